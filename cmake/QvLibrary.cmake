@@ -1,0 +1,26 @@
+# qv_library(NAME EXPORT_PREFIX SOURCES... [DEPENDS libs...])
+# Builds one shared library of the tree: hidden visibility, its own export macro
+# (<EXPORT_PREFIX>_EXPORT in <name>_export.h), public headers under include/.
+include(GenerateExportHeader)
+
+function(qv_library name)
+  cmake_parse_arguments(QV "" "EXPORT_PREFIX" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  add_library(${name} SHARED ${QV_SOURCES})
+  generate_export_header(${name}
+    BASE_NAME ${QV_EXPORT_PREFIX}
+    EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/include/${name}_export.h)
+  target_include_directories(${name} PUBLIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/include
+    ${CMAKE_CURRENT_BINARY_DIR}/include)
+  target_link_libraries(${name} PUBLIC ${QV_DEPENDS} PRIVATE ${QV_PRIVATE_DEPENDS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# qv_test(NAME LABEL SOURCES... DEPENDS libs...)
+# One GoogleTest program per library, every case registered with CTest under the label.
+function(qv_test name label)
+  cmake_parse_arguments(QV "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${QV_SOURCES})
+  target_link_libraries(${name} PRIVATE ${QV_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+endfunction()
