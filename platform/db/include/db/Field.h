@@ -1,0 +1,59 @@
+// Fields: one column of a data set's current record. A field reads its value from its data set
+// and writes it back there, converting what it is given to its own type first; the data set
+// decides where the value goes (the record, an edit buffer, a search key).
+#pragma once
+
+#include "db_export.h"
+
+#include "db/FieldDef.h"
+#include "rtl/Class.h"
+#include "rtl/Variant.h"
+
+#include <string>
+
+namespace db {
+
+class TDataSet;
+
+class QV_DB_EXPORT TField : public rtl::TObject {
+  QV_CLASS(TField)
+public:
+  // A field of DataSet at position Index, made as FieldDef says.
+  TField(TDataSet& DataSet, int Index, const TFieldDef& FieldDef);
+  ~TField() override;
+
+  TDataSet& DataSet() const noexcept { return DataSet_; }
+  const std::string& FieldName() const noexcept { return Def_.Name; }
+  TFieldType DataType() const noexcept { return Def_.DataType; }
+  int Size() const noexcept { return Def_.Size; }
+  bool Required() const noexcept { return Def_.Required; }
+  // The position among the data set's fields, from 0.
+  int Index() const noexcept { return Index_; }
+
+  // The value in the current record (or edit buffer, or search key); Null when there is none.
+  rtl::Variant Value() const;
+  // Converts Value to this field's type (Coerce) and hands it to the data set; raises what
+  // Coerce raises, or the data set's error when its state takes no values.
+  void SetValue(const rtl::Variant& Value);
+
+  bool IsNull() const { return Value().IsNull(); }
+  std::string AsString() const;        // "" for Null
+  int32_t AsInteger() const;           // 0 for Null
+  int64_t AsLargeInt() const;          // 0 for Null
+  double AsFloat() const;              // 0 for Null
+  bool AsBoolean() const;              // false for Null
+  rtl::TDateTime AsDateTime() const;   // 0 for Null
+  void SetAsString(const std::string& Text) { SetValue(rtl::Variant(Text)); }
+
+  // Value as this field holds it: Null and Empty become Null; anything else is converted to
+  // the field's type. Raises rtl::EConvertError naming the field and the value when it does
+  // not convert, is out of the type's range, or is longer than the field's size.
+  rtl::Variant Coerce(const rtl::Variant& Value) const;
+
+private:
+  TDataSet& DataSet_; // the data set whose records hold this field's values
+  int Index_;         // position among the data set's fields
+  TFieldDef Def_;     // name, type, size, required
+};
+
+} // namespace db

@@ -1,0 +1,126 @@
+// Fields: reading and writing through the data set, and the conversion of any value to the
+// field's type.
+#include "db/Field.h"
+
+#include "db/DataSet.h"
+#include "rtl/Exception.h"
+
+#include <cmath>
+#include <limits>
+
+namespace db {
+namespace {
+
+// Characters (code points) of UTF-8 text: every byte that does not continue a sequence.
+size_t CharCount(std::string_view Text) noexcept {
+  size_t n = 0;
+  for (unsigned char c : Text)
+    n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+} // namespace
+
+QV_DEFINE_CLASS(TField, rtl::TObject)
+
+TField::TField(TDataSet& DataSet, int Index, const TFieldDef& FieldDef)
+    : DataSet_(DataSet), Index_(Index), Def_(FieldDef) {}
+
+TField::~TField() = default;
+
+rtl::Variant TField::Value() const { return DataSet_.GetFieldData(*this); }
+
+void TField::SetValue(const rtl::Variant& Value) { DataSet_.SetFieldData(*this, Coerce(Value)); }
+
+std::string TField::AsString() const {
+  const rtl::Variant v = Value();
+  return v.IsNull() ? std::string() : v.AsString();
+}
+
+int32_t TField::AsInteger() const {
+  const rtl::Variant v = Value();
+  return v.IsNull() ? 0 : v.AsInteger();
+}
+
+int64_t TField::AsLargeInt() const {
+  const rtl::Variant v = Value();
+  return v.IsNull() ? 0 : v.AsInt64();
+}
+
+double TField::AsFloat() const {
+  const rtl::Variant v = Value();
+  return v.IsNull() ? 0 : v.AsDouble();
+}
+
+bool TField::AsBoolean() const {
+  const rtl::Variant v = Value();
+  return v.IsNull() ? false : v.AsBoolean();
+}
+
+rtl::TDateTime TField::AsDateTime() const {
+  const rtl::Variant v = Value();
+  return v.IsNull() ? 0 : v.AsDateTime();
+}
+
+rtl::Variant TField::Coerce(const rtl::Variant& Value) const {
+  if (Value.IsNull() || Value.IsEmpty())
+    return rtl::Null();
+  const std::string type = FieldTypeName(Def_.DataType);
+  auto refuse = [&](const std::string& why) -> rtl::Variant {
+    throw rtl::EConvertError("field '" + Def_.Name + "' (" + type + ") cannot take " +
+                             Value.ToDisplay() + ": " + why);
+  };
+  auto ranged = [&](int64_t low, int64_t high) -> rtl::Variant {
+    const int64_t v = Value.AsInt64();
+    if (v < low || v > high)
+      return refuse("out of range [" + std::to_string(low) + ".." + std::to_string(high) + "]");
+    return rtl::Variant(static_cast<int32_t>(v));
+  };
+  if (Value.IsArray())
+    return refuse("an array is no field value");
+  try {
+    switch (Def_.DataType) {
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftWideString: {
+      if (Value.VarType() == rtl::TVarType::String) {
+        if (Def_.Size > 0 && CharCount(Value.StringView()) > static_cast<size_t>(Def_.Size))
+          return refuse("longer than " + std::to_string(Def_.Size) + " characters");
+        return Value;
+      }
+      rtl::Variant text(Value.AsString());
+      if (Def_.Size > 0 && CharCount(text.StringView()) > static_cast<size_t>(Def_.Size))
+        return refuse("longer than " + std::to_string(Def_.Size) + " characters");
+      return text;
+    }
+    case TFieldType::ftMemo:
+    case TFieldType::ftBlob:
+      return Value.VarType() == rtl::TVarType::String ? Value : rtl::Variant(Value.AsString());
+    case TFieldType::ftSmallint: return ranged(-32768, 32767);
+    case TFieldType::ftWord: return ranged(0, 65535);
+    case TFieldType::ftInteger:
+      return ranged(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    case TFieldType::ftLargeint: return rtl::Variant(Value.AsInt64());
+    case TFieldType::ftBoolean: return rtl::Variant(Value.AsBoolean());
+    case TFieldType::ftFloat: return rtl::Variant(Value.AsDouble());
+    case TFieldType::ftCurrency: return rtl::Variant(Value.AsDecimal().Rescaled(4));
+    case TFieldType::ftBCD:
+      return rtl::Variant(Value.AsDecimal().Rescaled(static_cast<uint8_t>(Def_.Size)));
+    case TFieldType::ftDate: return rtl::Variant::FromDateTime(std::floor(Value.AsDateTime()));
+    case TFieldType::ftTime: {
+      const double t = Value.AsDateTime();
+      return rtl::Variant::FromDateTime(t - std::floor(t));
+    }
+    case TFieldType::ftDateTime: return rtl::Variant::FromDateTime(Value.AsDateTime());
+    case TFieldType::ftUnknown: break;
+    }
+  } catch (const rtl::EConvertError& e) {
+    // Say which field refused, keeping the conversion's own reason.
+    if (e.Message().rfind("field '", 0) == 0)
+      throw;
+    return refuse(e.Message());
+  }
+  return refuse("the field has no known type");
+}
+
+} // namespace db

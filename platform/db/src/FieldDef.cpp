@@ -1,0 +1,58 @@
+// Field definitions and field-name lists.
+#include "db/FieldDef.h"
+
+#include "db/DatabaseError.h"
+#include "rtl/Exception.h"
+
+#include <algorithm>
+
+namespace db {
+
+bool SameFieldName(std::string_view A, std::string_view B) noexcept {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
+           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+std::vector<std::string> SplitFieldNames(std::string_view FieldNames) {
+  std::vector<std::string> names;
+  while (!FieldNames.empty()) {
+    const size_t end = FieldNames.find(';');
+    std::string_view name = FieldNames.substr(0, end);
+    while (!name.empty() && name.front() == ' ')
+      name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ')
+      name.remove_suffix(1);
+    if (!name.empty())
+      names.emplace_back(name);
+    if (end == std::string_view::npos)
+      break;
+    FieldNames.remove_prefix(end + 1);
+  }
+  return names;
+}
+
+TFieldDef& TFieldDefs::Add(std::string_view Name, TFieldType DataType, int Size, bool Required) {
+  if (Name.empty())
+    DatabaseError({}, "a field definition needs a name");
+  if (IndexOf(Name) >= 0)
+    DatabaseError({}, "duplicate field name '" + std::string(Name) + "'");
+  if (DataType == TFieldType::ftUnknown)
+    DatabaseError({}, "field '" + std::string(Name) + "' has no known type");
+  return Items_.emplace_back(TFieldDef{std::string(Name), DataType, Size, Required});
+}
+
+const TFieldDef& TFieldDefs::Items(int Index) const {
+  rtl::CheckListIndex(Index, Count(), "FieldDefs");
+  return Items_[static_cast<size_t>(Index)];
+}
+
+int TFieldDefs::IndexOf(std::string_view Name) const noexcept {
+  for (size_t i = 0; i < Items_.size(); ++i)
+    if (SameFieldName(Items_[i].Name, Name))
+      return static_cast<int>(i);
+  return -1;
+}
+
+} // namespace db

@@ -1,0 +1,86 @@
+// The key matcher: one search's conditions, compiled once and tested per record.
+#include "db/Locate.h"
+
+#include "db/Compare.h"
+#include "db/Field.h"
+#include "rtl/Exception.h"
+#include "rtl/Strings.h"
+
+namespace db {
+namespace {
+
+bool IsExactNumberType(TFieldType t) noexcept {
+  return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftLargeint ||
+         t == TFieldType::ftWord || t == TFieldType::ftCurrency || t == TFieldType::ftBCD;
+}
+
+// A fixed-length text value is padded with spaces to its size; the padding is no part of it.
+std::string_view Unpadded(std::string_view Text, TFieldType Type) noexcept {
+  if (Type == TFieldType::ftFixedChar)
+    while (!Text.empty() && Text.back() == ' ')
+      Text.remove_suffix(1);
+  return Text;
+}
+
+} // namespace
+
+void TKeyMatcher::Add(const TField& Field, const rtl::Variant& Key, bool CaseInsensitive,
+                      bool Partial) {
+  const TFieldType type = Field.DataType();
+  const bool text = IsStringType(type);
+  Part part{Field.Index(), type, rtl::Null(), {}, CaseInsensitive && text, Partial && text, false};
+  try {
+    if (IsExactNumberType(type) && !Key.IsNull() && !Key.IsEmpty()) {
+      // A key with more decimals than the field keeps (2.5 for an integer) equals no value;
+      // converting it would round it onto one.
+      const rtl::TDecimal exact = Key.AsDecimal();
+      const uint8_t scale = type == TFieldType::ftCurrency ? 4
+                            : type == TFieldType::ftBCD     ? static_cast<uint8_t>(Field.Size())
+                                                            : 0;
+      if (exact.Scale > scale && rtl::Compare(exact.Rescaled(scale), exact) != 0)
+        part.Unmatchable = true;
+    }
+    if (!part.Unmatchable) {
+      // Partial text keys are prefixes: only their own length matters, not the field's size.
+      part.Key = part.Partial && !Key.IsNull() ? rtl::Variant(Key.AsString()) : Field.Coerce(Key);
+    }
+  } catch (const rtl::EConvertError&) {
+    part.Unmatchable = true;
+  }
+  if (part.CaseInsensitive && part.Key.VarType() == rtl::TVarType::String)
+    part.FoldedKey = rtl::FoldCase(Unpadded(part.Key.StringView(), type));
+  Parts_.push_back(std::move(part));
+}
+
+bool TKeyMatcher::Unmatchable() const noexcept {
+  for (const Part& p : Parts_)
+    if (p.Unmatchable)
+      return true;
+  return false;
+}
+
+bool TKeyMatcher::Matches(size_t I, const rtl::Variant& Value) const {
+  const Part& p = Parts_[I];
+  if (p.Unmatchable)
+    return false;
+  if (p.Key.IsNull())
+    return Value.IsNull();
+  if (Value.IsNull() || Value.IsEmpty())
+    return false;
+  if (p.Key.VarType() == rtl::TVarType::String) {
+    if (Value.VarType() != rtl::TVarType::String)
+      return false;
+    const std::string_view value = Unpadded(Value.StringView(), p.DataType);
+    if (p.CaseInsensitive) {
+      const std::string folded = rtl::FoldCase(value);
+      return p.Partial ? folded.starts_with(p.FoldedKey) : folded == p.FoldedKey;
+    }
+    const std::string_view key = Unpadded(p.Key.StringView(), p.DataType);
+    return p.Partial ? value.starts_with(key) : value == key;
+  }
+  if (p.Key.VarType() == rtl::TVarType::Integer && Value.VarType() == rtl::TVarType::Integer)
+    return p.Key.RawInteger() == Value.RawInteger();
+  return CompareValues(Value, p.Key) == 0;
+}
+
+} // namespace db

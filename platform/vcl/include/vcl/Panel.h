@@ -1,0 +1,20 @@
+// Panels: plain windowed controls that group other controls under an optional caption.
+#pragma once
+
+#include "vcl_export.h"
+
+#include "vcl/Controls.h"
+
+namespace vcl {
+
+class QV_VCL_EXPORT TCustomPanel : public TCustomControl {
+  QV_CLASS(TCustomPanel)
+public:
+  // A new panel is 185 by 41 pixels, like a panel dropped on a form.
+  explicit TCustomPanel(TComponent* Owner);
+  ~TCustomPanel() override;
+
+  void Paint() override;
+};
+
+} // namespace vcl

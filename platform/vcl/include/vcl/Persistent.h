@@ -1,0 +1,28 @@
+// Persistent objects: objects that can copy their state from one another (Assign) and take
+// part in streaming (DefineProperties). Components and find indexes build on it.
+#pragma once
+
+#include "vcl_export.h"
+
+#include "rtl/Class.h"
+
+namespace vcl {
+
+class TFiler; // the streaming system's reader/writer base; streaming passes it through
+class TReader;
+class TWriter;
+
+class QV_VCL_EXPORT TPersistent : public rtl::TObject {
+  QV_CLASS(TPersistent)
+public:
+  TPersistent() = default;
+  ~TPersistent() override;
+
+  // Copies Source's state into this object. The default asks Source to AssignTo this object;
+  // raises rtl::EConvertError when neither knows how ("cannot assign a TA to a TB").
+  virtual void AssignTo(TPersistent* Dest) const;
+  virtual void DefineProperties(TFiler& Filer);
+  virtual void Assign(const TPersistent* Source);
+};
+
+} // namespace vcl
