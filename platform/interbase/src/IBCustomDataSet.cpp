@@ -1,0 +1,250 @@
+// The buffered InterBase-family data set: a cursor over rows held column by column, fetched
+// from the engine in batches as the cursor or a search moves past the rows buffered so far.
+#include "interbase/IBCustomDataSet.h"
+
+#include "db/Compare.h"
+#include "rtl/Exception.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace ib {
+
+QV_DEFINE_COMPONENT(TIBCustomDataSet, db::TDataSet)
+QV_DEFINE_COMPONENT(TIBBufferDataSet, TIBCustomDataSet)
+
+TIBCustomDataSet::TIBCustomDataSet(vcl::TComponent* Owner) : db::TDataSet(Owner), IndexDefs_(this) {}
+
+TIBCustomDataSet::~TIBCustomDataSet() {
+  // Close here, while the hooks of this class still exist; a descendant that holds engine
+  // handles closes in its own destructor first.
+  Close();
+}
+
+void TIBCustomDataSet::SetIndexFieldNames(const std::string& Value) {
+  if (Value == IndexFieldNames_ && IndexName_.empty())
+    return;
+  IndexFieldNames_ = Value;
+  IndexName_.clear();
+  IndexOrderChanged();
+  IndexChanged();
+}
+
+void TIBCustomDataSet::SetIndexName(const std::string& Value) {
+  if (!Value.empty() && IndexDefs_.FindIndex(Value) == nullptr)
+    db::DatabaseError(DisplayName(), "index '" + Value + "' not found");
+  IndexName_ = Value;
+  IndexFieldNames_.clear();
+  IndexOrderChanged();
+  IndexChanged();
+}
+
+std::string TIBCustomDataSet::ActiveIndexFields() const {
+  if (!IndexFieldNames_.empty())
+    return IndexFieldNames_;
+  const db::TIndexDef* def = IndexDefs_.FindIndex(IndexName_);
+  return def ? def->Fields : std::string();
+}
+
+std::string TIBCustomDataSet::CurrentIndexName() const { return IndexName_; }
+std::string TIBCustomDataSet::CurrentIndexFieldNames() const { return ActiveIndexFields(); }
+db::TIndexDefs* TIBCustomDataSet::CurrentIndexDefs() { return &IndexDefs_; }
+
+void TIBCustomDataSet::OpenCursor() {}
+void TIBCustomDataSet::CloseCursor() {}
+bool TIBCustomDataSet::FetchRows(size_t) { return false; }
+void TIBCustomDataSet::IndexOrderChanged() {}
+
+void TIBCustomDataSet::AppendRow(std::span<rtl::Variant> Row) {
+  const size_t n = Columns_.size();
+  for (size_t c = 0; c < n; ++c)
+    Columns_[c].push_back(c < Row.size() ? std::move(Row[c]) : rtl::Null());
+  ++Count_;
+}
+
+void TIBCustomDataSet::ClearBuffer() noexcept {
+  for (auto& column : Columns_)
+    column.clear();
+  Count_ = 0;
+  Current_ = 0;
+}
+
+void TIBCustomDataSet::FetchAll() {
+  CheckActive();
+  while (FetchBatch()) {
+  }
+}
+
+bool TIBCustomDataSet::FetchBatch() {
+  if (AllFetched_)
+    return false;
+  const size_t before = Count_;
+  AllFetched_ = !FetchRows(BatchSize);
+  return Count_ > before;
+}
+
+void TIBCustomDataSet::SortBuffer(const std::string& FieldNames, const std::string& CaseInsFields,
+                                  const std::string& DescFields) {
+  struct Key {
+    size_t Column;
+    bool CaseInsensitive;
+    bool Descending;
+  };
+  auto listed = [](const std::string& list, const std::string& name) {
+    const std::vector<std::string> names = db::SplitFieldNames(list);
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return db::SameFieldName(n, name); });
+  };
+  std::vector<Key> keys;
+  for (const std::string& name : db::SplitFieldNames(FieldNames)) {
+    const int column = FieldDefs().IndexOf(name);
+    if (column < 0)
+      db::DatabaseError(DisplayName(), "index field '" + name + "' not found");
+    keys.push_back({static_cast<size_t>(column), listed(CaseInsFields, name), listed(DescFields, name)});
+  }
+  if (keys.empty() || Count_ < 2)
+    return;
+  std::vector<uint32_t> order(Count_);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    for (const Key& k : keys) {
+      int c = db::CompareValues(Columns_[k.Column][a], Columns_[k.Column][b], k.CaseInsensitive);
+      if (c != 0)
+        return k.Descending ? c > 0 : c < 0;
+    }
+    return false;
+  });
+  for (auto& column : Columns_) {
+    std::vector<rtl::Variant> sorted;
+    sorted.reserve(Count_);
+    for (uint32_t row : order)
+      sorted.push_back(std::move(column[row]));
+    column = std::move(sorted);
+  }
+}
+
+// ---- the data set's hooks
+
+void TIBCustomDataSet::InternalOpen() {
+  OpenCursor();
+  Columns_.assign(static_cast<size_t>(FieldDefs().Count()), {});
+  Count_ = 0;
+  Current_ = 0;
+  AllFetched_ = false;
+}
+
+void TIBCustomDataSet::InternalClose() {
+  CloseCursor();
+  ClearBuffer();
+  Columns_.clear();
+  AllFetched_ = true;
+}
+
+bool TIBCustomDataSet::InternalFirst() {
+  if (Count_ == 0 && !FetchBatch())
+    return false;
+  Current_ = 0;
+  return true;
+}
+
+bool TIBCustomDataSet::InternalLast() {
+  while (FetchBatch()) {
+  }
+  if (Count_ == 0)
+    return false;
+  Current_ = Count_ - 1;
+  return true;
+}
+
+bool TIBCustomDataSet::InternalNext() {
+  if (Current_ + 1 >= Count_)
+    FetchBatch();
+  if (Current_ + 1 >= Count_)
+    return false;
+  ++Current_;
+  return true;
+}
+
+bool TIBCustomDataSet::InternalPrior() {
+  if (Current_ == 0)
+    return false;
+  --Current_;
+  return true;
+}
+
+int64_t TIBCustomDataSet::InternalRecNo() { return static_cast<int64_t>(Current_) + 1; }
+
+int64_t TIBCustomDataSet::InternalRecordCount() {
+  while (FetchBatch()) {
+  }
+  return static_cast<int64_t>(Count_);
+}
+
+rtl::Variant TIBCustomDataSet::InternalGetValue(int FieldIndex) const {
+  if (Count_ == 0)
+    return rtl::Null();
+  return Columns_[static_cast<size_t>(FieldIndex)][Current_];
+}
+
+db::TBookmark TIBCustomDataSet::InternalGetBookmark() {
+  return rtl::Variant(static_cast<int64_t>(Current_));
+}
+
+bool TIBCustomDataSet::InternalGotoBookmark(const db::TBookmark& Bookmark) {
+  if (Bookmark.VarType() != rtl::TVarType::Int64)
+    return false;
+  const int64_t row = Bookmark.RawInt64();
+  if (row < 0 || static_cast<uint64_t>(row) >= Count_)
+    return false;
+  Current_ = static_cast<size_t>(row);
+  return true;
+}
+
+bool TIBCustomDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
+  const auto& parts = Matcher.Parts();
+  for (size_t row = 0;; ++row) {
+    if (row == Count_ && !FetchBatch())
+      return false;
+    bool all = true;
+    for (size_t i = 0; all && i < parts.size(); ++i)
+      all = Matcher.Matches(i, Columns_[static_cast<size_t>(parts[i].FieldIndex)][row]);
+    if (all) {
+      Current_ = row;
+      return true;
+    }
+  }
+}
+
+// ---- application rows
+
+TIBBufferDataSet::TIBBufferDataSet(vcl::TComponent* Owner) : TIBCustomDataSet(Owner) {}
+
+TIBBufferDataSet::~TIBBufferDataSet() = default;
+
+void TIBBufferDataSet::AppendRecord(std::span<const rtl::Variant> Values) {
+  CheckBrowseMode();
+  if (Values.size() > static_cast<size_t>(FieldCount()))
+    db::DatabaseError(DisplayName(), "AppendRecord got " + std::to_string(Values.size()) +
+                                         " values for " + std::to_string(FieldCount()) + " fields");
+  // Convert every value before touching the buffer, so that a refused value appends nothing.
+  std::vector<rtl::Variant> row(static_cast<size_t>(FieldCount()), rtl::Null());
+  for (size_t i = 0; i < Values.size(); ++i)
+    row[i] = Fields(static_cast<int>(i)).Coerce(Values[i]);
+  AppendRow(row);
+  Last();
+}
+
+void TIBBufferDataSet::IndexOrderChanged() {
+  if (!Active())
+    return;
+  const db::TIndexDef* def = IndexDefs().FindIndex(IndexName());
+  std::string caseIns, desc;
+  if (def != nullptr) {
+    caseIns = def->Options.Contains(db::TIndexOption::ixCaseInsensitive) ? def->Fields : def->CaseInsFields;
+    desc = def->Options.Contains(db::TIndexOption::ixDescending) ? def->Fields : def->DescFields;
+  }
+  SortBuffer(ActiveIndexFields(), caseIns, desc);
+  First();
+}
+
+} // namespace ib
