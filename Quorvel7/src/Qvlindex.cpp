@@ -25,6 +25,13 @@ std::string QuoteIdentifier(const std::string& Name) {
 
 } // namespace
 
+db::TField& IndexField(const TIndexFieldDef& Def, int Position) {
+  if (Def.Field == nullptr)
+    db::DatabaseError({}, "index field [" + std::to_string(Position) + "] '" + Def.FieldName +
+                              "' has no field in the data set");
+  return *Def.Field;
+}
+
 bool CaseSensitiveDependent(db::TFieldType DataType) noexcept { return db::IsStringType(DataType); }
 
 // ---- TQVIndexDefs

@@ -13,9 +13,7 @@ using Qvlindex::TIndexFieldDef;
 // The index field at Position with its field, or EDatabaseError naming the position.
 TIndexFieldDef FieldAt(TQVFindIndex& Index, int Position) {
   TIndexFieldDef def = Index.GetItem(Position);
-  if (def.Field == nullptr)
-    db::DatabaseError({}, "index field [" + std::to_string(Position) + "] '" + def.FieldName +
-                              "' has no field in the data set");
+  Qvlindex::IndexField(def, Position);
   return def;
 }
 

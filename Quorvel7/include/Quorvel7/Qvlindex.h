@@ -21,6 +21,10 @@ struct TIndexFieldDef {
   bool Descending = false;      // sorted descending
 };
 
+// The field of Def, the index field at Position; raises EDatabaseError naming the position
+// and the field name when the data set has no such field.
+QV_QUORVEL7_EXPORT db::TField& IndexField(const TIndexFieldDef& Def, int Position);
+
 // True for the field types whose values compare by letter case: the text types.
 QV_QUORVEL7_EXPORT bool CaseSensitiveDependent(db::TFieldType DataType) noexcept;
 

@@ -1,0 +1,78 @@
+// The InterBase find unit: keyed search through Locate on InterBase data sets.
+#include "QvlIBSet.h"
+
+#include "interbase/IBCustomDataSet.h"
+
+namespace QvlIBSet {
+namespace {
+
+// The panel inside the InterBase find dialog; known only to this unit.
+class TIBFindComponent : public Qvlset::TDBFindComponent {
+  QV_CLASS(TIBFindComponent)
+public:
+  using Qvlset::TDBFindComponent::TDBFindComponent;
+
+  std::unique_ptr<Qvlset::TQVFindIndex> CreateFindIndex() override {
+    return std::make_unique<TQVIBFindIndex>(this);
+  }
+};
+
+QV_DEFINE_COMPONENT(TIBFindComponent, Qvlset::TDBFindComponent)
+
+} // namespace
+
+// ---- TQVIBFindIndex
+
+QV_DEFINE_CLASS(TQVIBFindIndex, Qvlset::TQVFindIndex)
+
+TQVIBFindIndex::~TQVIBFindIndex() = default;
+
+bool TQVIBFindIndex::FindKey(const rtl::Variant& Values) {
+  if (rtl::IsA<ib::TIBCustomDataSet>(DataSet))
+    return TableFindKey(Values, true);
+  return Qvlset::TQVFindIndex::FindKey(Values);
+}
+
+void TQVIBFindIndex::FindNearest(const rtl::Variant& Values) {
+  if (!rtl::IsA<ib::TIBCustomDataSet>(DataSet) || !TableFindKey(Values, false))
+    Qvlset::TQVFindIndex::FindNearest(Values);
+}
+
+bool TQVIBFindIndex::TableFindKey(const rtl::Variant& Values, bool Exact) {
+  const int32_t high = rtl::VarArrayHighBound(Values, 1);
+  // One value is passed as itself, every other count as the whole array.
+  const rtl::Variant keyValue = high == 0 ? rtl::VarArrayGet(Values, {0}) : Values;
+  db::TLocateOptions options;
+  std::string fieldNames;
+  for (int32_t i = 0; i <= high; ++i) {
+    const Qvlindex::TIndexFieldDef def = GetItem(i);
+    const db::TField& field = Qvlindex::IndexField(def, i);
+    fieldNames += field.FieldName();
+    fieldNames += ';';
+    if (def.CaseInsensitive && Qvlindex::CaseSensitiveDependent(field.DataType()))
+      options.Include(db::TLocateOption::loCaseInsensitive);
+  }
+  if (!Exact)
+    options.Include(db::TLocateOption::loPartialKey);
+  return DataSet->Locate(fieldNames, keyValue, options);
+}
+
+// ---- TQVIBFindPanel
+
+QV_DEFINE_COMPONENT(TQVIBFindPanel, Qvlset::TDBFindPanel)
+
+TQVIBFindPanel::~TQVIBFindPanel() = default;
+
+std::unique_ptr<Qvlset::TQVFindIndex> TQVIBFindPanel::CreateFindIndex() {
+  return std::make_unique<TQVIBFindIndex>(this);
+}
+
+// ---- TQVIBFindDialog
+
+QV_DEFINE_CLASS_EX(TQVIBFindDialog, Qvlset::TDBFindDialog, &vcl::ComponentFactory<TQVIBFindDialog>, {})
+
+TQVIBFindDialog::~TQVIBFindDialog() = default;
+
+Qvlset::TDBFindComponent* TQVIBFindDialog::CreatePanelFieldsSet() { return new TIBFindComponent(this); }
+
+} // namespace QvlIBSet
