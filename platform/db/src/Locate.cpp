@@ -28,7 +28,8 @@ void TKeyMatcher::Add(const TField& Field, const rtl::Variant& Key, bool CaseIns
                       bool Partial) {
   const TFieldType type = Field.DataType();
   const bool text = IsStringType(type);
-  Part part{Field.Index(), type, rtl::Null(), {}, CaseInsensitive && text, Partial && text, false};
+  Part part{TMatch::General, Field.Index(), type, rtl::Null(), {}, CaseInsensitive && text,
+            Partial && text, false};
   try {
     if (IsExactNumberType(type) && !Key.IsNull() && !Key.IsEmpty()) {
       // A key with more decimals than the field keeps (2.5 for an integer) equals no value;
@@ -49,6 +50,15 @@ void TKeyMatcher::Add(const TField& Field, const rtl::Variant& Key, bool CaseIns
   }
   if (part.CaseInsensitive && part.Key.VarType() == rtl::TVarType::String)
     part.FoldedKey = rtl::FoldCase(Unpadded(part.Key.StringView(), type));
+  if (part.Unmatchable)
+    part.Match = TMatch::Never;
+  else if (part.Key.IsNull())
+    part.Match = TMatch::Null;
+  else if (part.Key.VarType() == rtl::TVarType::String && !part.CaseInsensitive && !part.Partial &&
+           type != TFieldType::ftFixedChar)
+    part.Match = TMatch::Bytes;
+  else if (part.Key.VarType() == rtl::TVarType::Integer)
+    part.Match = TMatch::Integer;
   Parts_.push_back(std::move(part));
 }
 
@@ -59,8 +69,7 @@ bool TKeyMatcher::Unmatchable() const noexcept {
   return false;
 }
 
-bool TKeyMatcher::Matches(size_t I, const rtl::Variant& Value) const {
-  const Part& p = Parts_[I];
+bool TKeyMatcher::MatchesGeneral(const Part& p, const rtl::Variant& Value) {
   if (p.Unmatchable)
     return false;
   if (p.Key.IsNull())
@@ -78,8 +87,6 @@ bool TKeyMatcher::Matches(size_t I, const rtl::Variant& Value) const {
     const std::string_view key = Unpadded(p.Key.StringView(), p.DataType);
     return p.Partial ? value.starts_with(key) : value == key;
   }
-  if (p.Key.VarType() == rtl::TVarType::Integer && Value.VarType() == rtl::TVarType::Integer)
-    return p.Key.RawInteger() == Value.RawInteger();
   return CompareValues(Value, p.Key) == 0;
 }
 

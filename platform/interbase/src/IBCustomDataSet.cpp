@@ -2,7 +2,7 @@
 // from the engine in batches as the cursor or a search moves past the rows buffered so far.
 #include "interbase/IBCustomDataSet.h"
 
-#include "db/Compare.h"
+#include "IBColumn.h"
 #include "rtl/Exception.h"
 
 #include <algorithm>
@@ -58,13 +58,13 @@ void TIBCustomDataSet::IndexOrderChanged() {}
 void TIBCustomDataSet::AppendRow(std::span<rtl::Variant> Row) {
   const size_t n = Columns_.size();
   for (size_t c = 0; c < n; ++c)
-    Columns_[c].push_back(c < Row.size() ? std::move(Row[c]) : rtl::Null());
+    Columns_[c].Push(c < Row.size() ? std::move(Row[c]) : rtl::Null());
   ++Count_;
 }
 
 void TIBCustomDataSet::ClearBuffer() noexcept {
-  for (auto& column : Columns_)
-    column.clear();
+  for (TColumn& column : Columns_)
+    column.Clear();
   Count_ = 0;
   Current_ = 0;
 }
@@ -108,26 +108,23 @@ void TIBCustomDataSet::SortBuffer(const std::string& FieldNames, const std::stri
   std::iota(order.begin(), order.end(), 0u);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
     for (const Key& k : keys) {
-      int c = db::CompareValues(Columns_[k.Column][a], Columns_[k.Column][b], k.CaseInsensitive);
+      const int c = Columns_[k.Column].Compare(a, b, k.CaseInsensitive);
       if (c != 0)
         return k.Descending ? c > 0 : c < 0;
     }
     return false;
   });
-  for (auto& column : Columns_) {
-    std::vector<rtl::Variant> sorted;
-    sorted.reserve(Count_);
-    for (uint32_t row : order)
-      sorted.push_back(std::move(column[row]));
-    column = std::move(sorted);
-  }
+  for (TColumn& column : Columns_)
+    column.Permute(order);
 }
 
 // ---- the data set's hooks
 
 void TIBCustomDataSet::InternalOpen() {
   OpenCursor();
-  Columns_.assign(static_cast<size_t>(FieldDefs().Count()), {});
+  Columns_.clear();
+  for (const db::TFieldDef& def : FieldDefs())
+    Columns_.emplace_back(db::IsStringType(def.DataType) || def.DataType == db::TFieldType::ftBlob);
   Count_ = 0;
   Current_ = 0;
   AllFetched_ = false;
@@ -183,7 +180,7 @@ int64_t TIBCustomDataSet::InternalRecordCount() {
 rtl::Variant TIBCustomDataSet::InternalGetValue(int FieldIndex) const {
   if (Count_ == 0)
     return rtl::Null();
-  return Columns_[static_cast<size_t>(FieldIndex)][Current_];
+  return Columns_[static_cast<size_t>(FieldIndex)].Get(Current_);
 }
 
 db::TBookmark TIBCustomDataSet::InternalGetBookmark() {
@@ -202,16 +199,22 @@ bool TIBCustomDataSet::InternalGotoBookmark(const db::TBookmark& Bookmark) {
 
 bool TIBCustomDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
   const auto& parts = Matcher.Parts();
-  for (size_t row = 0;; ++row) {
-    if (row == Count_ && !FetchBatch())
-      return false;
-    bool all = true;
-    for (size_t i = 0; all && i < parts.size(); ++i)
-      all = Matcher.Matches(i, Columns_[static_cast<size_t>(parts[i].FieldIndex)][row]);
-    if (all) {
-      Current_ = row;
-      return true;
+  const TColumn& first = Columns_[static_cast<size_t>(parts.front().FieldIndex)];
+  // Scan the buffered rows a column at a time; fetch the next batch only when they run out.
+  for (size_t row = 0;;) {
+    for (; row < Count_; ++row) {
+      if (!first.Matches(Matcher, 0, row))
+        continue;
+      bool rest = true;
+      for (size_t i = 1; rest && i < parts.size(); ++i)
+        rest = Columns_[static_cast<size_t>(parts[i].FieldIndex)].Matches(Matcher, i, row);
+      if (rest) {
+        Current_ = row;
+        return true;
+      }
     }
+    if (!FetchBatch())
+      return false;
   }
 }
 

@@ -32,8 +32,11 @@ Variant::Variant(TDecimal Value) noexcept : Type_(TVarType::Decimal), Scale_(Val
 }
 
 Variant::Variant(std::string_view Value) : Type_(TVarType::String) {
+  // The header is eight bytes, so that a short text and its header share one small block.
+  if (Value.size() > UINT32_MAX - sizeof(StringRep) - 1)
+    throw EVariantError("text of " + std::to_string(Value.size()) + " bytes is too long for a variant");
   void* block = ::operator new(sizeof(StringRep) + Value.size() + 1);
-  StringRep* rep = new (block) StringRep{{1}, Value.size()};
+  StringRep* rep = new (block) StringRep{{1}, static_cast<uint32_t>(Value.size())};
   if (!Value.empty())
     std::memcpy(rep->Data(), Value.data(), Value.size());
   rep->Data()[Value.size()] = '\0';
@@ -103,12 +106,6 @@ Variant& Variant::operator=(Variant&& Other) noexcept {
 }
 
 Variant::~Variant() { Release(); }
-
-std::string_view Variant::StringView() const noexcept {
-  if (Type_ != TVarType::String)
-    return {};
-  return {Payload_.String->Data(), Payload_.String->Size};
-}
 
 bool operator==(const Variant& A, const Variant& B) noexcept {
   if (A.Type_ != B.Type_)

@@ -1,4 +1,4 @@
-// The heap representations behind string and array variants; private to this library.
+// The heap representation behind array variants; private to this library.
 #pragma once
 
 #include "rtl/Variant.h"
@@ -7,13 +7,6 @@
 #include <vector>
 
 namespace rtl {
-
-struct Variant::StringRep {
-  std::atomic<uint32_t> Refs; // variants sharing this text
-  size_t Size;                // bytes of text, without the terminating zero
-  char* Data() noexcept { return reinterpret_cast<char*>(this + 1); }
-  const char* Data() const noexcept { return reinterpret_cast<const char*>(this + 1); }
-};
 
 struct Variant::ArrayRep {
   std::atomic<uint32_t> Refs;          // variants sharing these elements

@@ -9,7 +9,9 @@
 #include "rtl/Set.h"
 #include "rtl/Variant.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace db {
@@ -21,7 +23,17 @@ using TLocateOptions = rtl::TSet<TLocateOption>;
 
 class QV_DB_EXPORT TKeyMatcher {
 public:
+  // How a part tests a value, decided once when the part is added.
+  enum class TMatch : uint8_t {
+    Never,     // the key does not convert: nothing matches
+    Null,      // only Null matches
+    Bytes,     // text equal byte for byte
+    Integer,   // a 32-bit integer equal to the key
+    General,   // everything else: prefixes, folding, padding, other types
+  };
+
   struct Part {
+    TMatch Match;            // how values are tested
     int FieldIndex;          // which field of the record
     TFieldType DataType;     // that field's type
     rtl::Variant Key;        // the key converted to the field's type (Null for a Null key)
@@ -41,9 +53,33 @@ public:
   bool Unmatchable() const noexcept;
 
   // True when Value (a value of the part's field) meets part I's condition.
-  bool Matches(size_t I, const rtl::Variant& Value) const;
+  bool Matches(size_t I, const rtl::Variant& Value) const {
+    const Part& p = Parts_[I];
+    switch (p.Match) {
+    case TMatch::Never: return false;
+    case TMatch::Null: return Value.IsNull();
+    case TMatch::Bytes:
+      return Value.VarType() == rtl::TVarType::String && Value.StringView() == p.Key.StringView();
+    case TMatch::Integer:
+      return Value.VarType() == rtl::TVarType::Integer && Value.RawInteger() == p.Key.RawInteger();
+    case TMatch::General: break;
+    }
+    return MatchesGeneral(p, Value);
+  }
+
+  // True when Text, a value of part I's field that is not Null, meets part I's condition.
+  bool MatchesText(size_t I, std::string_view Text) const {
+    const Part& p = Parts_[I];
+    switch (p.Match) {
+    case TMatch::Bytes: return Text == p.Key.StringView();
+    case TMatch::General: return MatchesGeneral(p, rtl::Variant(Text));
+    default: return false;
+    }
+  }
 
 private:
+  static bool MatchesGeneral(const Part& P, const rtl::Variant& Value);
+
   std::vector<Part> Parts_; // the conditions, all of which a record must meet
 };
 

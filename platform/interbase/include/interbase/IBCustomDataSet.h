@@ -16,6 +16,8 @@
 
 namespace ib {
 
+class TColumn;
+
 class QV_IB_EXPORT TIBCustomDataSet : public db::TDataSet {
   QV_CLASS(TIBCustomDataSet)
 public:
@@ -84,7 +86,7 @@ private:
   // Fetches one more batch; answers whether rows were added.
   bool FetchBatch();
 
-  std::vector<std::vector<rtl::Variant>> Columns_; // one per field, Count_ values each
+  std::vector<TColumn> Columns_; // one per field, Count_ values each
   size_t Count_ = 0;          // rows buffered
   size_t Current_ = 0;        // the row under the cursor, when Count_ > 0
   bool AllFetched_ = true;    // the cursor has no more rows to give

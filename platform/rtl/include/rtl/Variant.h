@@ -8,6 +8,7 @@
 
 #include "rtl/Decimal.h"
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -49,6 +50,7 @@ public:
   Variant(int64_t Value) noexcept : Type_(TVarType::Int64) { Payload_.Int64 = Value; }
   Variant(double Value) noexcept : Type_(TVarType::Double) { Payload_.Double = Value; }
   Variant(TDecimal Value) noexcept;
+  // Raises EVariantError for text of 4 GiB or more.
   Variant(std::string_view Value);
   Variant(const std::string& Value) : Variant(std::string_view(Value)) {}
   Variant(const char* Value) : Variant(std::string_view(Value)) {}
@@ -80,8 +82,12 @@ public:
   TDateTime AsDateTime() const;
   std::string AsString() const;
 
-  // The string's bytes without a copy; valid while this variant lives. Only for String.
-  std::string_view StringView() const noexcept;
+  // The string's bytes without a copy; valid while this variant lives. Empty for a variant
+  // that is not a String.
+  std::string_view StringView() const noexcept {
+    return Type_ == TVarType::String ? std::string_view(Payload_.String->Data(), Payload_.String->Size)
+                                     : std::string_view();
+  }
   // Raw payloads for hot loops that have checked VarType() first.
   int32_t RawInteger() const noexcept { return Payload_.Integer; }
   int64_t RawInt64() const noexcept { return Payload_.Int64; }
@@ -95,8 +101,14 @@ public:
   // Same type and same value, element by element for arrays.
   friend QV_RTL_EXPORT bool operator==(const Variant& A, const Variant& B) noexcept;
 
-  // The heap blocks behind strings and arrays; defined inside the library only.
-  struct StringRep;
+  // The immutable text block shared by copies of a string variant; the text follows it.
+  struct StringRep {
+    std::atomic<uint32_t> Refs; // variants sharing this text
+    uint32_t Size;              // bytes of text, without the terminating zero
+    char* Data() noexcept { return reinterpret_cast<char*>(this + 1); }
+    const char* Data() const noexcept { return reinterpret_cast<const char*>(this + 1); }
+  };
+  // The element block behind arrays; defined inside the library only.
   struct ArrayRep;
 
 private:

@@ -1,0 +1,55 @@
+// One field's values in the buffer of an InterBase-family data set. Text (and binary) values
+// are kept back to back in one byte arena per column, so that buffering a row costs no
+// allocation per value and a search over the column reads memory in order; other values are
+// kept as variants.
+#pragma once
+
+#include "db/Locate.h"
+#include "rtl/Variant.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ib {
+
+class TColumn {
+public:
+  explicit TColumn(bool Text) noexcept : Text_(Text) {}
+
+  size_t Size() const noexcept { return Text_ ? Ends_.size() : Values_.size(); }
+  // Appends a value of the column's type, or Null.
+  void Push(rtl::Variant&& Value);
+  // The value at Row as a variant (a new string variant for text).
+  rtl::Variant Get(size_t Row) const;
+  // True when the value at Row meets part I of Matcher.
+  bool Matches(const db::TKeyMatcher& Matcher, size_t I, size_t Row) const {
+    if (!Text_)
+      return Matcher.Matches(I, Values_[Row]);
+    if (Ends_[Row] & NullBit)
+      return Matcher.Matches(I, rtl::Null());
+    return Matcher.MatchesText(I, TextAt(Row));
+  }
+  // The order of the values at rows A and B: Null first, text by bytes or case folding.
+  int Compare(size_t A, size_t B, bool CaseInsensitive) const;
+  // Reorders the values: the value at Order[i] moves to row i.
+  void Permute(const std::vector<uint32_t>& Order);
+  void Clear() noexcept;
+
+private:
+  static constexpr uint64_t NullBit = uint64_t{1} << 63; // marks a Null text value in Ends_
+
+  std::string_view TextAt(size_t Row) const noexcept {
+    const uint64_t begin = Row == 0 ? 0 : Ends_[Row - 1] & ~NullBit;
+    const uint64_t end = Ends_[Row] & ~NullBit;
+    return std::string_view(Bytes_.data() + begin, end - begin);
+  }
+
+  bool Text_;                        // values are text in the arena, not variants
+  std::vector<rtl::Variant> Values_; // the values of a column that is not text
+  std::vector<uint64_t> Ends_;       // text: where each value ends in Bytes_, NullBit for Null
+  std::string Bytes_;                // text: the values back to back
+};
+
+} // namespace ib

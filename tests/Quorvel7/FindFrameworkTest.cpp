@@ -1,0 +1,186 @@
+// The base find framework on a data set of no family: the index description follows the data
+// set, the generic exact and nearest searches, and the panels' and dialog's factories.
+#include "Quorvel7/Qvlset.h"
+#include "support/MemoryDataSet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using rtl::Variant;
+using rtl::VarArrayOf;
+
+class FindFramework : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ds.FieldDefs().Add("CITY", db::TFieldType::ftString, 20);
+    ds.FieldDefs().Add("ID", db::TFieldType::ftInteger);
+    ds.FieldDefs().Add("NOTE", db::TFieldType::ftString, 20);
+    // In CITY;ID order, as the current index says.
+    ds.Rows = {{"Berlin", 1, "b1"}, {"Berlin", 5, "b5"}, {"Köln", 2, "k2"}, {"Wien", 3, "w3"}};
+    ds.Indexes.Add("BY_CITY", "CITY;ID", {db::TIndexOption::ixCaseInsensitive});
+    ds.SetIndexFieldNames("CITY;ID");
+    ds.Open();
+    panel.SetDataSet(&ds);
+  }
+  std::string Note() { return ds.FieldByName("NOTE").AsString(); }
+
+  qvtest::TMemoryDataSet ds;
+  Qvlset::TDBFindPanel panel{nullptr};
+};
+
+TEST_F(FindFramework, IndexFieldsFollowTheDataSetsCurrentIndex) {
+  Qvlset::TQVFindIndex& index = panel.FindIndex();
+  ASSERT_EQ(index.GetCount(), 2);
+  EXPECT_EQ(index.GetItem(0).Field, &ds.FieldByName("CITY"));
+  EXPECT_TRUE(index.GetItem(1).CaseInsensitive); // the index definition is case-insensitive
+  EXPECT_TRUE(index.InternalGetOptions().Contains(db::TIndexOption::ixCaseInsensitive));
+  EXPECT_EQ(index.GetSQLStrings(), "\"CITY\", \"ID\"");
+  EXPECT_EQ(index.GetIndexDefs(), &ds.Indexes);
+
+  ds.SetIndexFieldNames("NOTE");
+  ASSERT_EQ(index.GetCount(), 1);
+  EXPECT_EQ(index.GetItem(0).FieldName, "NOTE");
+  EXPECT_EQ(index.GetDefaultIndexDef(), nullptr);
+  EXPECT_TRUE(index.InternalGetOptions().Empty());
+
+  try {
+    index.GetItem(1);
+    FAIL() << "no list error";
+  } catch (const rtl::EListError& e) {
+    EXPECT_NE(e.Message().find("[1]"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("count 1"), std::string::npos) << e.Message();
+  }
+
+  ds.Close();
+  EXPECT_EQ(index.GetCount(), 0); // a closed data set has no fields to search
+}
+
+TEST_F(FindFramework, GenericFindKeySearchesTheLeadingFieldsThatHaveValues) {
+  Qvlset::TQVFindIndex& index = panel.FindIndex();
+  EXPECT_TRUE(index.FindKey(VarArrayOf({"berlin", "5"}))); // case-insensitive, "5" converts
+  EXPECT_EQ(Note(), "b5");
+  EXPECT_TRUE(index.FindKey(VarArrayOf({"WIEN"})));
+  EXPECT_EQ(Note(), "w3");
+  EXPECT_FALSE(index.FindKey(VarArrayOf({"Berlin", "9"})));
+  EXPECT_EQ(Note(), "w3"); // the record stays
+  EXPECT_FALSE(index.FindKey(VarArrayOf({"Berlin", "x"}))); // does not convert: no match
+  EXPECT_TRUE(index.FindKey(VarArrayOf({}))); // no values: the first record
+  EXPECT_EQ(Note(), "b1");
+  EXPECT_THROW(index.FindKey(Variant("Berlin")), rtl::EVariantError);
+}
+
+TEST_F(FindFramework, GenericFindNearestGoesToTheFirstKeyNotLessOrTheLast) {
+  struct Case {
+    std::vector<Variant> Values;
+    const char* Note;
+  } cases[] = {
+      {{"Berlin", 2}, "b5"}, {{"C"}, "k2"},  {{"köln"}, "k2"},
+      {{"Zürich"}, "w3"},    {{"A"}, "b1"},  {{}, "b1"},
+  };
+  for (const Case& c : cases) {
+    panel.FindIndex().FindNearest(rtl::VarArrayOf(c.Values));
+    EXPECT_EQ(Note(), c.Note) << rtl::VarArrayOf(c.Values).ToDisplay();
+  }
+  EXPECT_THROW(panel.FindIndex().FindNearest(VarArrayOf({"Berlin", "x"})), rtl::EConvertError);
+}
+
+TEST_F(FindFramework, PanelSearchesWithTypedTextsAndForgetsADestroyedDataSet) {
+  ASSERT_EQ(panel.ValueCount(), 2);
+  panel.SetKeyText(0, "Köln");
+  EXPECT_TRUE(panel.FindKey());
+  EXPECT_EQ(Note(), "k2");
+  panel.SetKeyText(0, "Bonn");
+  panel.FindNearest();
+  EXPECT_EQ(Note(), "k2");
+  EXPECT_THROW(panel.SetKeyText(2, "x"), rtl::EListError);
+
+  auto other = std::make_unique<qvtest::TMemoryDataSet>();
+  other->FieldDefs().Add("X", db::TFieldType::ftInteger);
+  other->Open();
+  panel.SetDataSet(other.get());
+  EXPECT_EQ(panel.FindIndex().GetDataSet(), other.get());
+  other.reset();
+  EXPECT_EQ(panel.DataSet(), nullptr);
+  EXPECT_EQ(panel.FindIndex().GetDataSet(), nullptr);
+  EXPECT_FALSE(panel.FindIndex().FindKey(VarArrayOf({1})));
+}
+
+// Counts the find indexes a panel asks for.
+class TCountingPanel : public Qvlset::TDBFindPanel {
+public:
+  using Qvlset::TDBFindPanel::TDBFindPanel;
+  int Created = 0;
+  std::unique_ptr<Qvlset::TQVFindIndex> CreateFindIndex() override {
+    ++Created;
+    return Qvlset::TDBFindPanel::CreateFindIndex();
+  }
+};
+
+TEST_F(FindFramework, PanelCreatesItsFindIndexOnceOnFirstNeed) {
+  TCountingPanel counting(nullptr);
+  EXPECT_EQ(counting.Created, 0);
+  counting.SetDataSet(&ds);
+  counting.FindIndex();
+  counting.FindKey();
+  counting.SetDataSet(nullptr);
+  counting.SetDataSet(&ds);
+  EXPECT_EQ(counting.Created, 1);
+  EXPECT_EQ(counting.FindIndex().Owner(), &counting);
+}
+
+TEST_F(FindFramework, DialogMakesItsPanelOnceAndOwnsIt) {
+  auto dialog = std::make_unique<Qvlset::TDBFindDialog>(nullptr);
+  dialog->SetDataSet(&ds);
+  Qvlset::TDBCustomFindPanel& inner = dialog->Panel();
+  EXPECT_EQ(&dialog->Panel(), &inner);
+  EXPECT_EQ(inner.Owner(), dialog.get());
+  EXPECT_TRUE(rtl::IsA<Qvlset::TDBFindComponent>(&inner));
+  EXPECT_EQ(inner.DataSet(), &ds);
+  inner.SetKeyText(0, "Wien");
+  EXPECT_TRUE(dialog->FindKey());
+  EXPECT_EQ(Note(), "w3");
+  EXPECT_EQ(dialog->ComponentCount(), 1);
+  EXPECT_EQ(dialog->FieldsSetClass(), Qvlset::TDBFindDialog::ClassInfo());
+}
+
+// A dialog class with its own GetFieldsSetClass, and one that inherits it.
+class TOwnDialog : public Qvlset::TDBFindDialog {
+  QV_CLASS(TOwnDialog)
+public:
+  using Qvlset::TDBFindDialog::TDBFindDialog;
+  static rtl::TClassRef GetFieldsSetClass(const Qvlset::TFieldsSet&) { return ClassInfo(); }
+};
+std::span<const rtl::TDynamicEntry> OwnDynamics() {
+  static const rtl::TDynamicEntry Table[] = {Qvlset::FieldsSetClassEntry(&TOwnDialog::GetFieldsSetClass)};
+  return Table;
+}
+QV_DEFINE_CLASS_EX(TOwnDialog, Qvlset::TDBFindDialog, nullptr, OwnDynamics())
+
+class TDerivedDialog : public TOwnDialog {
+  QV_CLASS(TDerivedDialog)
+public:
+  using TOwnDialog::TOwnDialog;
+};
+QV_DEFINE_CLASS(TDerivedDialog, TOwnDialog)
+
+TEST(FieldsSetClass, IsADynamicOperationFoundAlongTheClassChain) {
+  TOwnDialog own(nullptr);
+  TDerivedDialog derived(nullptr);
+  Qvlset::TFieldsSet plain(nullptr);
+  EXPECT_EQ(own.FieldsSetClass(), TOwnDialog::ClassInfo());
+  EXPECT_EQ(derived.FieldsSetClass(), TOwnDialog::ClassInfo());
+  EXPECT_EQ(plain.FieldsSetClass(), Qvlset::TFieldsSet::ClassInfo());
+}
+
+TEST(CaseSensitiveDependent, HoldsForTheTextTypesOnly) {
+  using db::TFieldType;
+  for (TFieldType t : {TFieldType::ftString, TFieldType::ftFixedChar, TFieldType::ftWideString,
+                       TFieldType::ftMemo})
+    EXPECT_TRUE(Qvlindex::CaseSensitiveDependent(t)) << db::FieldTypeName(t);
+  for (TFieldType t : {TFieldType::ftInteger, TFieldType::ftDate, TFieldType::ftBoolean,
+                       TFieldType::ftBlob, TFieldType::ftFloat})
+    EXPECT_FALSE(Qvlindex::CaseSensitiveDependent(t)) << db::FieldTypeName(t);
+}
+
+} // namespace

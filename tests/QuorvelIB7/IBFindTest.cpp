@@ -1,0 +1,214 @@
+// The InterBase find unit: the exact Locate call each search makes, checked on a data set that
+// records it, and the results on real buffered rows, fallback to the base search included.
+#include "QvlIBSet.h"
+#include "interbase/IBCustomDataSet.h"
+#include "support/MemoryDataSet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using rtl::Variant;
+using rtl::VarArrayOf;
+using LO = db::TLocateOption;
+
+// An InterBase data set (a descendant of the family's class) that records each Locate and
+// then performs it.
+class TRecordingIBDataSet : public ib::TIBBufferDataSet {
+public:
+  using ib::TIBBufferDataSet::TIBBufferDataSet;
+  struct Call {
+    std::string KeyFields;
+    Variant KeyValues;
+    db::TLocateOptions Options;
+  };
+  std::vector<Call> Calls;
+  // When set, the current index the data set reports, whatever orders its buffer.
+  std::string ReportedIndexFields;
+  std::string CurrentIndexFieldNames() const override {
+    return ReportedIndexFields.empty() ? ib::TIBBufferDataSet::CurrentIndexFieldNames()
+                                       : ReportedIndexFields;
+  }
+  void Report(const std::string& Fields) {
+    ReportedIndexFields = Fields;
+    IndexChanged();
+  }
+  bool Locate(const std::string& KeyFields, const Variant& KeyValues,
+              db::TLocateOptions Options) override {
+    Calls.push_back({KeyFields, KeyValues, Options});
+    return ib::TIBBufferDataSet::Locate(KeyFields, KeyValues, Options);
+  }
+};
+
+// A data set of another family that notices a Locate.
+class TOtherFamily : public qvtest::TMemoryDataSet {
+public:
+  int Locates = 0;
+  bool Locate(const std::string& F, const Variant& V, db::TLocateOptions O) override {
+    ++Locates;
+    return qvtest::TMemoryDataSet::Locate(F, V, O);
+  }
+};
+
+class IBFind : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ds.FieldDefs().Add("LAST", db::TFieldType::ftString, 20);
+    ds.FieldDefs().Add("FIRST", db::TFieldType::ftString, 20);
+    ds.FieldDefs().Add("AGE", db::TFieldType::ftInteger);
+    ds.CreateDataSet();
+    ds.AppendRecord({"Meyer", "Anna", 31});
+    ds.AppendRecord({"Müller", "Jörg", 45});
+    ds.AppendRecord({"Müller", "Karl", 45});
+    ds.AppendRecord({"Schmidt", "Eva", 28});
+    // Case-insensitive on LAST only; AGE is flagged too but is no text.
+    db::TIndexDef& def = ds.IndexDefs().Add("NAMES", "LAST;FIRST;AGE", {});
+    def.CaseInsFields = "LAST;AGE";
+    ds.SetIndexName("NAMES");
+    panel.SetDataSet(&ds);
+    ds.Calls.clear();
+  }
+  QvlIBSet::TQVIBFindIndex& Index() {
+    return static_cast<QvlIBSet::TQVIBFindIndex&>(panel.FindIndex());
+  }
+  std::string First() { return ds.FieldByName("FIRST").AsString(); }
+
+  TRecordingIBDataSet ds{nullptr};
+  QvlIBSet::TQVIBFindPanel panel{nullptr};
+};
+
+TEST_F(IBFind, EachSearchMakesOneLocateWithTheseArguments) {
+  struct Case {
+    const char* Name;
+    Variant Values;
+    bool Exact;
+    const char* KeyFields;
+    Variant KeyValues;
+    db::TLocateOptions Options;
+  } cases[] = {
+      {"one value is passed as itself", VarArrayOf({"Meyer"}), true, "LAST;", "Meyer",
+       {LO::loCaseInsensitive}},
+      {"three values: the whole array", VarArrayOf({"müller", "Karl", 45}), true, "LAST;FIRST;AGE;",
+       VarArrayOf({"müller", "Karl", 45}), {LO::loCaseInsensitive}},
+      {"two of three: the third's flag is not read", VarArrayOf({"Müller", "Jörg"}), true,
+       "LAST;FIRST;", VarArrayOf({"Müller", "Jörg"}), {LO::loCaseInsensitive}},
+      {"empty array", VarArrayOf({}), true, "", VarArrayOf({}), {}},
+      {"empty array, nearest", VarArrayOf({}), false, "", VarArrayOf({}), {LO::loPartialKey}},
+      {"nearest adds the partial key", VarArrayOf({"Sch"}), false, "LAST;", "Sch",
+       {LO::loCaseInsensitive, LO::loPartialKey}},
+  };
+  for (const Case& c : cases) {
+    ds.Calls.clear();
+    Index().TableFindKey(c.Values, c.Exact);
+    ASSERT_EQ(ds.Calls.size(), 1u) << c.Name;
+    EXPECT_EQ(ds.Calls[0].KeyFields, c.KeyFields) << c.Name;
+    EXPECT_EQ(ds.Calls[0].KeyValues, c.KeyValues) << c.Name;
+    EXPECT_EQ(ds.Calls[0].Options, c.Options) << c.Name;
+  }
+}
+
+TEST_F(IBFind, ACaseFlagOnAFieldThatDoesNotCompareByCaseIsIgnored) {
+  ds.IndexDefs().Add("BY_AGE", "AGE", {db::TIndexOption::ixCaseInsensitive});
+  ds.SetIndexName("BY_AGE");
+  ds.Calls.clear();
+  EXPECT_TRUE(Index().FindKey(VarArrayOf({45})));
+  ASSERT_EQ(ds.Calls.size(), 1u);
+  EXPECT_TRUE(ds.Calls[0].Options.Empty());
+}
+
+TEST_F(IBFind, FindKeyAnswersWhatLocateFindsAndNothingElseIsTried) {
+  EXPECT_TRUE(Index().FindKey(VarArrayOf({"MÜLLER", "Karl"}))); // LAST compares without case
+  EXPECT_EQ(First(), "Karl");
+  // One case-insensitive field makes the whole Locate case-insensitive, FIRST included.
+  EXPECT_TRUE(Index().FindKey(VarArrayOf({"Müller", "jörg"})));
+  EXPECT_EQ(First(), "Jörg");
+  EXPECT_FALSE(Index().FindKey(VarArrayOf({"Müller", "Kurt"})));
+  EXPECT_EQ(First(), "Jörg");
+  EXPECT_EQ(ds.Calls.size(), 3u);
+}
+
+TEST_F(IBFind, FindNearestUsesAPartialKeyAndFallsBackToTheBaseSearch) {
+  Index().FindNearest(VarArrayOf({"schm"}));
+  EXPECT_EQ(First(), "Eva");
+  EXPECT_EQ(ds.Calls.size(), 1u);
+
+  // No record starts with "Mo": Locate answers false and the base goes to the nearest key.
+  Index().FindNearest(VarArrayOf({"Mo"}));
+  EXPECT_EQ(ds.Calls.size(), 2u);
+  EXPECT_EQ(First(), "Jörg");
+
+  Index().FindNearest(VarArrayOf({"Zimmer"}));
+  EXPECT_EQ(First(), "Eva"); // past every key: the last record
+}
+
+TEST_F(IBFind, OtherFamiliesAndNoDataSetGetTheBaseSearch) {
+  TOtherFamily other;
+  other.FieldDefs().Add("LAST", db::TFieldType::ftString, 20);
+  other.Rows = {{"Alpha"}, {"Beta"}};
+  other.SetIndexFieldNames("LAST");
+  other.Open();
+  panel.SetDataSet(&other);
+  EXPECT_TRUE(Index().FindKey(VarArrayOf({"Beta"})));
+  EXPECT_EQ(other.FieldByName("LAST").AsString(), "Beta");
+  Index().FindNearest(VarArrayOf({"A"}));
+  EXPECT_EQ(other.FieldByName("LAST").AsString(), "Alpha");
+  EXPECT_EQ(other.Locates, 0);
+
+  panel.SetDataSet(nullptr);
+  EXPECT_FALSE(Index().FindKey(VarArrayOf({"Beta"})));
+  EXPECT_NO_THROW(Index().FindNearest(VarArrayOf({"Beta"})));
+  EXPECT_TRUE(ds.Calls.empty());
+}
+
+TEST_F(IBFind, BadInputFailsBeforeOrInsteadOfLocate) {
+  EXPECT_THROW(Index().FindKey(Variant("Meyer")), rtl::EVariantError);
+  EXPECT_TRUE(ds.Calls.empty());
+
+  // An index naming a field the data set lacks: the position is named, Locate is not called.
+  ds.Report("LAST;NICKNAME");
+  try {
+    Index().FindKey(VarArrayOf({"Meyer", "Ann"}));
+    FAIL() << "no error";
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("[1]"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("NICKNAME"), std::string::npos) << e.Message();
+  }
+  EXPECT_TRUE(ds.Calls.empty());
+}
+
+TEST(IBFactories, MakeANewObjectOfTheUnitsClassEachTime) {
+  QvlIBSet::TQVIBFindPanel panel(nullptr);
+  auto a = panel.CreateFindIndex();
+  auto b = panel.CreateFindIndex();
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_TRUE(rtl::IsA<QvlIBSet::TQVIBFindIndex>(a.get()));
+  EXPECT_EQ(a->Owner(), &panel);
+  EXPECT_EQ(a->GetDataSet(), nullptr); // the factory binds nothing
+
+  QvlIBSet::TQVIBFindDialog dialog(nullptr);
+  Qvlset::TDBFindComponent* inner = dialog.CreatePanelFieldsSet();
+  EXPECT_NE(inner, dialog.CreatePanelFieldsSet());
+  EXPECT_EQ(inner->Owner(), &dialog);
+  EXPECT_EQ(inner->ClassName(), "TIBFindComponent");
+  EXPECT_TRUE(rtl::IsA<QvlIBSet::TQVIBFindIndex>(inner->CreateFindIndex().get()));
+  EXPECT_EQ(dialog.FieldsSetClass(), Qvlset::TDBFindDialog::ClassInfo()); // the base's answer
+}
+
+TEST(IBDialog, SearchesThroughItsInnerComponent) {
+  ib::TIBBufferDataSet ds(nullptr);
+  ds.FieldDefs().Add("CODE", db::TFieldType::ftString, 5);
+  ds.CreateDataSet();
+  for (const char* code : {"AB", "AC", "BD"})
+    ds.AppendRecord({code});
+  ds.SetIndexFieldNames("CODE");
+  QvlIBSet::TQVIBFindDialog dialog(nullptr);
+  dialog.SetDataSet(&ds);
+  dialog.Panel().SetKeyText(0, "B");
+  dialog.FindNearest();
+  EXPECT_EQ(ds.FieldByName("CODE").AsString(), "BD");
+  dialog.Panel().SetKeyText(0, "AC");
+  EXPECT_TRUE(dialog.FindKey());
+  EXPECT_EQ(ds.RecNo(), 2);
+}
+
+} // namespace
