@@ -116,9 +116,17 @@ std::string RenderTerminal(const TPicture& Picture, std::string_view Indent) {
   std::string out;
   for (int y = 0; y < PictureSize; y += 2) {
     out += Indent;
-    for (int x = 0; x < PictureSize; ++x)
-      out += "\x1b[38;2;" + rgb(Picture.At(x, y)) + "m\x1b[48;2;" + rgb(Picture.At(x, y + 1)) +
-             "m\u2580";
+    int front = -1, back = -1; // colours in effect on this line; -1 for none yet
+    for (int x = 0; x < PictureSize; ++x) {
+      const TColour upper = Picture.At(x, y), lower = Picture.At(x, y + 1);
+      if (upper != front)
+        out += "\x1b[38;2;" + rgb(upper) + "m";
+      if (lower != back)
+        out += "\x1b[48;2;" + rgb(lower) + "m";
+      front = upper;
+      back = lower;
+      out += "\u2580";
+    }
     out += "\x1b[0m\n";
   }
   return out;

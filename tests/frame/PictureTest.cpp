@@ -5,7 +5,9 @@
 
 #include "rtl/Module.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -198,6 +200,45 @@ TEST(PictureFile, PutsTheBmpFileHeaderInFront) {
   EXPECT_EQ(U32(file, 6), 0u);
   EXPECT_EQ(U32(file, 10), 14u + 40u + 64u);
   EXPECT_TRUE(std::equal(dib.begin(), dib.end(), file.begin() + 14));
+}
+
+// Reads the terminal drawing back, cell by cell, as a terminal would.
+TEST(PictureTerminal, DrawsEachPixelPairAsOneColouredHalfBlock) {
+  const TPicture picture = frame::ComposeDialog(Art(), "CLN");
+  const std::string text = frame::RenderTerminal(picture, "  ");
+  auto colourOf = [](int R, int G, int B) {
+    for (int i = 0; i < 16; ++i)
+      if (frame::StandardColours[i] ==
+          frame::TRgb{std::uint8_t(R), std::uint8_t(G), std::uint8_t(B)})
+        return i;
+    return -1;
+  };
+  std::istringstream lines(text);
+  std::string line;
+  int row = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_LT(row, 12);
+    ASSERT_EQ(line.rfind("  ", 0), 0u);
+    int front = -1, back = -1, x = 0;
+    for (std::size_t at = 2; at < line.size();) {
+      int kind = 0, r = 0, g = 0, b = 0, used = 0;
+      if (std::sscanf(line.c_str() + at, "\x1b[%d;2;%d;%d;%dm%n", &kind, &r, &g, &b, &used) == 4) {
+        (kind == 38 ? front : back) = colourOf(r, g, b);
+        at += used;
+      } else if (line.compare(at, 3, "\u2580") == 0) {
+        EXPECT_EQ(front, picture.At(x, 2 * row)) << x << "," << 2 * row;
+        EXPECT_EQ(back, picture.At(x, 2 * row + 1)) << x << "," << 2 * row + 1;
+        ++x;
+        at += 3;
+      } else {
+        EXPECT_EQ(line.substr(at), "\x1b[0m");
+        break;
+      }
+    }
+    EXPECT_EQ(x, 24);
+    ++row;
+  }
+  EXPECT_EQ(row, 12);
 }
 
 // The generator's output, compiled into a module and found through the runtime by the class

@@ -154,8 +154,8 @@ TPicture DecodeDib(std::span<const std::uint8_t> Dib);
 std::vector<std::uint8_t> BmpFile(std::span<const std::uint8_t> Dib);
 
 // Picture for a terminal with 24-bit colour: 12 lines of 24 upper half blocks, each coloured
-// with the upper pixel in front and the lower one behind, every line ending in a reset and
-// '\n'; Indent is written at the start of every line.
+// with the upper pixel in front and the lower one behind (a colour is set only where it
+// changes along the line), every line ending in a reset and '\n'; Indent starts every line.
 std::string RenderTerminal(const TPicture& Picture, std::string_view Indent = "");
 
 } // namespace frame

@@ -1,0 +1,162 @@
+// The palette command: the host's side of loading, starting, registering and unloading
+// modules, and the page it shows.
+#include "PaletteCommand.h"
+
+#include "frame/Picture.h"
+#include "rtl/Module.h"
+#include "vcl/Palette.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+EHostError::~EHostError() = default;
+
+namespace {
+
+std::string VersionText(const rtl::TModuleVersion& Version) {
+  return std::to_string(Version.Major) + "." + std::to_string(Version.Minor) + "." +
+         std::to_string(Version.Release) + "." + std::to_string(Version.Build);
+}
+
+std::string UsageText(std::uint32_t Flags) {
+  const bool design = (Flags & rtl::mfDesignTime) != 0;
+  const bool run = (Flags & rtl::mfRunTime) != 0;
+  if (design && run)
+    return "design time and run time";
+  if (design)
+    return "design time";
+  return run ? "run time" : "none";
+}
+
+// The lines of Text, without their line ends.
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> lines;
+  std::istringstream in(Text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// Writes one component: its picture on the left, what it is on the right.
+void ShowComponent(std::ostream& Out, rtl::TClassRef Class) {
+  const rtl::TModule* module = rtl::FindModuleOf(Class);
+  std::vector<std::string> facts{std::string(Class->Name)};
+  const rtl::TResource* picture = nullptr;
+  if (module != nullptr) {
+    const rtl::TModuleTable& table = module->Table();
+    facts.push_back("module       " + std::string(table.Name));
+    facts.push_back("description  " + std::string(table.Description));
+    facts.push_back("version      " + VersionText(table.FileVersion) + " (product " +
+                    VersionText(table.ProductVersion) + ")");
+    facts.push_back("usable at    " + UsageText(table.Flags));
+    picture = module->FindResource(rtl::TResourceType::Bitmap, Class->Name);
+  } else {
+    facts.push_back("module       (none loaded holds this class)");
+  }
+  std::vector<std::string> art;
+  if (picture != nullptr)
+    art = Lines(frame::RenderTerminal(frame::DecodeDib(picture->Data), "  "));
+  else
+    facts.push_back("picture      (none)");
+  const std::string blank(2 + frame::PictureSize, ' ');
+  for (std::size_t i = 0; i < std::max(art.size(), facts.size()); ++i) {
+    Out << (i < art.size() ? art[i] : blank);
+    if (i < facts.size())
+      Out << "  " << facts[i];
+    Out << '\n';
+  }
+  Out << '\n';
+}
+
+// Writes each component's picture to Folder as <RESOURCE NAME>.bmp; answers how many.
+int ExportPictures(const std::vector<rtl::TClassRef>& Classes, const std::string& Folder) {
+  std::error_code error;
+  fs::create_directories(Folder, error);
+  if (error)
+    throw EHostError("cannot create export folder [" + Folder + "]: [" + error.message() + "]");
+  int written = 0;
+  for (rtl::TClassRef Class : Classes) {
+    const rtl::TModule* module = rtl::FindModuleOf(Class);
+    const rtl::TResource* picture =
+        module ? module->FindResource(rtl::TResourceType::Bitmap, Class->Name) : nullptr;
+    if (picture == nullptr)
+      continue;
+    frame::DecodeDib(picture->Data); // refuse to export what is no palette picture
+    const std::vector<std::uint8_t> file = frame::BmpFile(picture->Data);
+    const std::string path = (fs::path(Folder) / (std::string(picture->Name) + ".bmp")).string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
+    out.close();
+    if (!out)
+      throw EHostError("cannot write picture [" + path + "]");
+    ++written;
+  }
+  return written;
+}
+
+} // namespace
+
+std::string ProgramFolder() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : self.parent_path().string();
+}
+
+std::vector<std::string> ModuleFiles(const std::vector<std::string>& Modules,
+                                     const std::string& ProgramFolder) {
+  std::vector<std::string> names = Modules;
+  if (names.empty())
+    names = {"QuorvelIB7", "QuorvelAdo7", "QuorvelClient7"};
+  std::vector<std::string> files;
+  for (const std::string& name : names) {
+    if (name.find('/') != std::string::npos || name.ends_with(".so")) {
+      files.push_back(name);
+      continue;
+    }
+    const fs::path beside = fs::path(ProgramFolder) / rtl::ModuleFileName(name);
+    std::error_code error;
+    if (fs::exists(beside, error)) {
+      files.push_back(beside.string());
+      continue;
+    }
+    files.push_back(
+        (fs::path(ProgramFolder).parent_path() / "lib" / rtl::ModuleFileName(name)).string());
+  }
+  return files;
+}
+
+void RunPalette(const TPaletteOptions& Options, std::ostream& Out) {
+  // Declared first, destroyed last: unloading in reverse order on every path.
+  std::vector<rtl::TModuleHandle> modules;
+  for (const std::string& file : ModuleFiles(Options.Modules, ProgramFolder()))
+    modules.push_back(rtl::LoadModule(file));
+  for (const rtl::TModuleHandle& module : modules)
+    module->Initialize();
+  for (const rtl::TModuleHandle& module : modules)
+    module->Register();
+
+  std::vector<rtl::TClassRef> classes;
+  for (const vcl::TPalettePage& page : vcl::PalettePages())
+    if (page.Name == AdditionPage)
+      classes = page.Classes;
+  Out << "Palette page \"" << AdditionPage << "\": " << classes.size() << " components from "
+      << modules.size() << " modules\n\n";
+  for (rtl::TClassRef Class : classes)
+    ShowComponent(Out, Class);
+  if (!Options.ExportFolder.empty())
+    Out << "Exported " << ExportPictures(classes, Options.ExportFolder) << " pictures to "
+        << Options.ExportFolder << "\n";
+
+  for (auto it = modules.rbegin(); it != modules.rend(); ++it)
+    (*it)->Finalize();
+  while (!modules.empty())
+    modules.pop_back();
+}
+
+} // namespace host
