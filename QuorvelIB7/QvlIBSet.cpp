@@ -69,10 +69,13 @@ std::unique_ptr<Qvlset::TQVFindIndex> TQVIBFindPanel::CreateFindIndex() {
 
 // ---- TQVIBFindDialog
 
-QV_DEFINE_CLASS_EX(TQVIBFindDialog, Qvlset::TDBFindDialog, &vcl::ComponentFactory<TQVIBFindDialog>, {})
+QV_DEFINE_CLASS_EX(TQVIBFindDialog, Qvlset::TDBFindDialog, &vcl::ComponentFactory<TQVIBFindDialog>,
+                   {})
 
 TQVIBFindDialog::~TQVIBFindDialog() = default;
 
-Qvlset::TDBFindComponent* TQVIBFindDialog::CreatePanelFieldsSet() { return new TIBFindComponent(this); }
+Qvlset::TDBFindComponent* TQVIBFindDialog::CreatePanelFieldsSet() {
+  return new TIBFindComponent(this);
+}
 
 } // namespace QvlIBSet

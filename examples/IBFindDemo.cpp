@@ -17,9 +17,9 @@ struct Customer {
 };
 
 const Customer Customers[] = {
-    {"Andersen", "Lene", "Aarhus"},   {"Bauer", "Jonas", "Graz"},     {"Çelik", "Ayşe", "Izmir"},
-    {"Dubois", "Claire", "Lyon"},     {"Müller", "Jörg", "Zürich"},   {"Müller", "Karl", "Bern"},
-    {"Nowak", "Piotr", "Kraków"},     {"O'Brien", "Siobhán", "Cork"}, {"Rossi", "Giulia", "Torino"},
+    {"Andersen", "Lene", "Aarhus"}, {"Bauer", "Jonas", "Graz"},     {"Çelik", "Ayşe", "Izmir"},
+    {"Dubois", "Claire", "Lyon"},   {"Müller", "Jörg", "Zürich"},   {"Müller", "Karl", "Bern"},
+    {"Nowak", "Piotr", "Kraków"},   {"O'Brien", "Siobhán", "Cork"}, {"Rossi", "Giulia", "Torino"},
     {"Straße", "Uwe", "Kassel"},
 };
 

@@ -32,7 +32,9 @@ db::TField& IndexField(const TIndexFieldDef& Def, int Position) {
   return *Def.Field;
 }
 
-bool CaseSensitiveDependent(db::TFieldType DataType) noexcept { return db::IsStringType(DataType); }
+bool CaseSensitiveDependent(db::TFieldType DataType) noexcept {
+  return db::IsStringType(DataType);
+}
 
 // ---- TQVIndexDefs
 
@@ -71,20 +73,48 @@ void TQVIndexDefs::RebuildFields() {
     Items_.push_back({dataSet->FindField(name), name, Listed(caseIns, name), Listed(desc, name)});
 }
 
-db::TDataSet* TQVIndexDefs::GetDataSet() const { return nullptr; }
-void TQVIndexDefs::DoAfterDataSetChanged() { RebuildFields(); }
-void TQVIndexDefs::DoAfterIndexChanged() { RebuildFields(); }
-const db::TIndexDef* TQVIndexDefs::GetIndexRecord() { return nullptr; }
-bool TQVIndexDefs::IsUpdateIndex() const { return false; }
-bool TQVIndexDefs::IsUpdateDataSet() const { return false; }
-db::TIndexOptions TQVIndexDefs::InternalGetOptions() { return {}; }
-std::string TQVIndexDefs::InternalGetCaseInsFields() { return {}; }
-std::string TQVIndexDefs::InternalGetDescFields() { return {}; }
-std::string TQVIndexDefs::InternalGetFieldNames() { return {}; }
-std::string TQVIndexDefs::GetSQLStrings() { return {}; }
-std::string TQVIndexDefs::GetIndexFieldNames() { return {}; }
-std::string TQVIndexDefs::GetIndexName() { return {}; }
-db::TIndexDefs* TQVIndexDefs::GetIndexDefs() { return nullptr; }
+db::TDataSet* TQVIndexDefs::GetDataSet() const {
+  return nullptr;
+}
+void TQVIndexDefs::DoAfterDataSetChanged() {
+  RebuildFields();
+}
+void TQVIndexDefs::DoAfterIndexChanged() {
+  RebuildFields();
+}
+const db::TIndexDef* TQVIndexDefs::GetIndexRecord() {
+  return nullptr;
+}
+bool TQVIndexDefs::IsUpdateIndex() const {
+  return false;
+}
+bool TQVIndexDefs::IsUpdateDataSet() const {
+  return false;
+}
+db::TIndexOptions TQVIndexDefs::InternalGetOptions() {
+  return {};
+}
+std::string TQVIndexDefs::InternalGetCaseInsFields() {
+  return {};
+}
+std::string TQVIndexDefs::InternalGetDescFields() {
+  return {};
+}
+std::string TQVIndexDefs::InternalGetFieldNames() {
+  return {};
+}
+std::string TQVIndexDefs::GetSQLStrings() {
+  return {};
+}
+std::string TQVIndexDefs::GetIndexFieldNames() {
+  return {};
+}
+std::string TQVIndexDefs::GetIndexName() {
+  return {};
+}
+db::TIndexDefs* TQVIndexDefs::GetIndexDefs() {
+  return nullptr;
+}
 
 // ---- TQueryIndex
 
@@ -112,7 +142,9 @@ QV_DEFINE_CLASS(TDataSetIndex, TQueryIndex)
 
 TDataSetIndex::~TDataSetIndex() = default;
 
-void TDataSetIndex::DoAfterDataSetChanged() { RebuildFields(); }
+void TDataSetIndex::DoAfterDataSetChanged() {
+  RebuildFields();
+}
 
 const db::TIndexDef* TDataSetIndex::GetIndexRecord() {
   db::TIndexDefs* defs = GetIndexDefs();
@@ -130,7 +162,9 @@ bool TDataSetIndex::IsUpdateIndex() const {
   return dataSet != nullptr && dataSet->LayoutVersion() != BuiltVersion_;
 }
 
-bool TDataSetIndex::IsUpdateDataSet() const { return GetDataSet() != BuiltFor_; }
+bool TDataSetIndex::IsUpdateDataSet() const {
+  return GetDataSet() != BuiltFor_;
+}
 
 db::TIndexOptions TDataSetIndex::InternalGetOptions() {
   const db::TIndexDef* def = GetDefaultIndexDef();
@@ -151,7 +185,9 @@ std::string TDataSetIndex::InternalGetDescFields() {
   return def ? def->DescFields : std::string();
 }
 
-std::string TDataSetIndex::InternalGetFieldNames() { return GetIndexFieldNames(); }
+std::string TDataSetIndex::InternalGetFieldNames() {
+  return GetIndexFieldNames();
+}
 
 std::string TDataSetIndex::GetIndexFieldNames() {
   db::TDataSet* dataSet = GetDataSet();

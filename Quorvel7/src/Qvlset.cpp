@@ -23,7 +23,8 @@ std::span<const rtl::TDynamicEntry> FieldsSetDynamics() {
 }
 
 std::span<const rtl::TDynamicEntry> FindDialogDynamics() {
-  static const rtl::TDynamicEntry Table[] = {FieldsSetClassEntry(&TDBFindDialog::GetFieldsSetClass)};
+  static const rtl::TDynamicEntry Table[] = {
+      FieldsSetClassEntry(&TDBFindDialog::GetFieldsSetClass)};
   return Table;
 }
 
@@ -42,9 +43,13 @@ void TQVFindIndex::SetDataSet(db::TDataSet* Value) {
   DoAfterDataSetChanged();
 }
 
-db::TDataSet* TQVFindIndex::GetDataSet() const { return DataSet; }
+db::TDataSet* TQVFindIndex::GetDataSet() const {
+  return DataSet;
+}
 
-void TQVFindIndex::DoAfterIndexChanged() { RebuildFields(); }
+void TQVFindIndex::DoAfterIndexChanged() {
+  RebuildFields();
+}
 
 bool TQVFindIndex::FindKey(const rtl::Variant& Values) {
   const int32_t high = rtl::VarArrayHighBound(Values, 1);
@@ -156,7 +161,9 @@ rtl::Variant TPanelFieldsSet::Values() {
   return rtl::VarArrayOf(values);
 }
 
-void TPanelFieldsSet::DefineProperties(vcl::TFiler& Filer) { vcl::TCustomPanel::DefineProperties(Filer); }
+void TPanelFieldsSet::DefineProperties(vcl::TFiler& Filer) {
+  vcl::TCustomPanel::DefineProperties(Filer);
+}
 void TPanelFieldsSet::Loaded() {
   vcl::TCustomPanel::Loaded();
   LayoutChanged();
@@ -168,9 +175,15 @@ void TPanelFieldsSet::Notification(vcl::TComponent* AComponent, vcl::TOperation 
     SetDataSet(nullptr);
 }
 
-void TPanelFieldsSet::SetAutoSize(bool Value) { vcl::TCustomPanel::SetAutoSize(Value); }
-void TPanelFieldsSet::Invalidate() { PaintComponent(); }
-void TPanelFieldsSet::SetFocus() { vcl::TCustomPanel::SetFocus(); }
+void TPanelFieldsSet::SetAutoSize(bool Value) {
+  vcl::TCustomPanel::SetAutoSize(Value);
+}
+void TPanelFieldsSet::Invalidate() {
+  PaintComponent();
+}
+void TPanelFieldsSet::SetFocus() {
+  vcl::TCustomPanel::SetFocus();
+}
 
 void TPanelFieldsSet::SetOldDataSet(db::TDataSet* OldDataSet) {
   if (OldDataSet != nullptr)
@@ -189,7 +202,9 @@ void TPanelFieldsSet::LayoutChanged() {
   Invalidate();
 }
 
-void TPanelFieldsSet::ActiveChanged() { LayoutChanged(); }
+void TPanelFieldsSet::ActiveChanged() {
+  LayoutChanged();
+}
 
 int TPanelFieldsSet::GetIndexFieldNo(const db::TField* Field) {
   const std::vector<TIndexFieldDef> fields = PanelFields();
@@ -205,8 +220,12 @@ bool TPanelFieldsSet::CaseInsensitiveField(int Index) {
   return fields[static_cast<size_t>(Index)].CaseInsensitive;
 }
 
-void TPanelFieldsSet::SetHeight(int Value) { SetBounds(Left(), Top(), Width(), Value); }
-void TPanelFieldsSet::SetWidth(int Value) { SetBounds(Left(), Top(), Value, Height()); }
+void TPanelFieldsSet::SetHeight(int Value) {
+  SetBounds(Left(), Top(), Width(), Value);
+}
+void TPanelFieldsSet::SetWidth(int Value) {
+  SetBounds(Left(), Top(), Value, Height());
+}
 void TPanelFieldsSet::PaintComponent() {}
 
 int TPanelFieldsSet::GetComponentState() {
@@ -220,8 +239,12 @@ int TPanelFieldsSet::GetComponentState() {
   return state;
 }
 
-void TPanelFieldsSet::SetLocaleID(unsigned Value) { LocaleID_ = Value; }
-void TPanelFieldsSet::ValuesChanged() { Invalidate(); }
+void TPanelFieldsSet::SetLocaleID(unsigned Value) {
+  LocaleID_ = Value;
+}
+void TPanelFieldsSet::ValuesChanged() {
+  Invalidate();
+}
 
 int TPanelFieldsSet::CountState() {
   CheckLayout();
@@ -281,9 +304,13 @@ TQVFindIndex& TDBCustomFindPanel::FindIndex() {
   return *FindIndex_;
 }
 
-bool TDBCustomFindPanel::FindKey() { return FindIndex().FindKey(Values()); }
+bool TDBCustomFindPanel::FindKey() {
+  return FindIndex().FindKey(Values());
+}
 
-void TDBCustomFindPanel::FindNearest() { FindIndex().FindNearest(Values()); }
+void TDBCustomFindPanel::FindNearest() {
+  FindIndex().FindNearest(Values());
+}
 
 void TDBCustomFindPanel::UpdateDataSet() {
   if (FindIndex_)
@@ -319,10 +346,16 @@ TDBFindComponent::~TDBFindComponent() = default;
 
 // The inner component fills its dialog's client area: its size follows the dialog, not the
 // user, so it keeps at least the height of one row of key values.
-void TDBFindComponent::SetHeight(int Value) { TDBCustomFindPanel::SetHeight(std::max(Value, 24)); }
-void TDBFindComponent::SetWidth(int Value) { TDBCustomFindPanel::SetWidth(std::max(Value, 24)); }
+void TDBFindComponent::SetHeight(int Value) {
+  TDBCustomFindPanel::SetHeight(std::max(Value, 24));
+}
+void TDBFindComponent::SetWidth(int Value) {
+  TDBCustomFindPanel::SetWidth(std::max(Value, 24));
+}
 void TDBFindComponent::PaintComponent() {}
-int TDBFindComponent::GetComponentState() { return TDBCustomFindPanel::GetComponentState() | 8; }
+int TDBFindComponent::GetComponentState() {
+  return TDBCustomFindPanel::GetComponentState() | 8;
+}
 
 std::unique_ptr<TQVFindIndex> TDBFindComponent::CreateFindIndex() {
   return std::make_unique<TQVFindIndex>(this);
@@ -330,7 +363,8 @@ std::unique_ptr<TQVFindIndex> TDBFindComponent::CreateFindIndex() {
 
 // ---- TFieldsSet
 
-QV_DEFINE_CLASS_EX(TFieldsSet, vcl::TComponent, &vcl::ComponentFactory<TFieldsSet>, FieldsSetDynamics())
+QV_DEFINE_CLASS_EX(TFieldsSet, vcl::TComponent, &vcl::ComponentFactory<TFieldsSet>,
+                   FieldsSetDynamics())
 
 TFieldsSet::TFieldsSet(vcl::TComponent* Owner) : vcl::TComponent(Owner) {}
 TFieldsSet::~TFieldsSet() = default;
@@ -350,7 +384,9 @@ rtl::TClassRef TFieldsSet::FieldsSetClass() const {
   return reinterpret_cast<Method>(ClassType()->FindDynamic(dmGetFieldsSetClass))(*this);
 }
 
-rtl::TClassRef TFieldsSet::GetFieldsSetClass(const TFieldsSet&) { return TFieldsSet::ClassInfo(); }
+rtl::TClassRef TFieldsSet::GetFieldsSetClass(const TFieldsSet&) {
+  return TFieldsSet::ClassInfo();
+}
 
 void TFieldsSet::Assign(const vcl::TPersistent* Source) {
   const TFieldsSet* other = rtl::DynCast<TFieldsSet>(Source);
@@ -361,8 +397,12 @@ void TFieldsSet::Assign(const vcl::TPersistent* Source) {
   vcl::TComponent::Assign(Source);
 }
 
-void TFieldsSet::DefineProperties(vcl::TFiler& Filer) { vcl::TComponent::DefineProperties(Filer); }
-void TFieldsSet::Loaded() { vcl::TComponent::Loaded(); }
+void TFieldsSet::DefineProperties(vcl::TFiler& Filer) {
+  vcl::TComponent::DefineProperties(Filer);
+}
+void TFieldsSet::Loaded() {
+  vcl::TComponent::Loaded();
+}
 
 void TFieldsSet::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   vcl::TComponent::Notification(AComponent, Operation);
@@ -398,7 +438,9 @@ void TDBFindDialog::Notification(vcl::TComponent* AComponent, vcl::TOperation Op
     Panel_ = nullptr;
 }
 
-TDBFindComponent* TDBFindDialog::CreatePanelFieldsSet() { return new TDBFindComponent(this); }
+TDBFindComponent* TDBFindDialog::CreatePanelFieldsSet() {
+  return new TDBFindComponent(this);
+}
 
 rtl::TClassRef TDBFindDialog::GetFieldsSetClass(const TFieldsSet&) {
   return TDBFindDialog::ClassInfo();

@@ -7,8 +7,8 @@
 
 namespace {
 
-using rtl::Variant;
 using rtl::VarArrayOf;
+using rtl::Variant;
 
 class FindFramework : public ::testing::Test {
 protected:
@@ -63,9 +63,9 @@ TEST_F(FindFramework, GenericFindKeySearchesTheLeadingFieldsThatHaveValues) {
   EXPECT_TRUE(index.FindKey(VarArrayOf({"WIEN"})));
   EXPECT_EQ(Note(), "w3");
   EXPECT_FALSE(index.FindKey(VarArrayOf({"Berlin", "9"})));
-  EXPECT_EQ(Note(), "w3"); // the record stays
+  EXPECT_EQ(Note(), "w3");                                  // the record stays
   EXPECT_FALSE(index.FindKey(VarArrayOf({"Berlin", "x"}))); // does not convert: no match
-  EXPECT_TRUE(index.FindKey(VarArrayOf({}))); // no values: the first record
+  EXPECT_TRUE(index.FindKey(VarArrayOf({})));               // no values: the first record
   EXPECT_EQ(Note(), "b1");
   EXPECT_THROW(index.FindKey(Variant("Berlin")), rtl::EVariantError);
 }
@@ -75,8 +75,8 @@ TEST_F(FindFramework, GenericFindNearestGoesToTheFirstKeyNotLessOrTheLast) {
     std::vector<Variant> Values;
     const char* Note;
   } cases[] = {
-      {{"Berlin", 2}, "b5"}, {{"C"}, "k2"},  {{"köln"}, "k2"},
-      {{"Zürich"}, "w3"},    {{"A"}, "b1"},  {{}, "b1"},
+      {{"Berlin", 2}, "b5"}, {{"C"}, "k2"}, {{"köln"}, "k2"},
+      {{"Zürich"}, "w3"},    {{"A"}, "b1"}, {{}, "b1"},
   };
   for (const Case& c : cases) {
     panel.FindIndex().FindNearest(rtl::VarArrayOf(c.Values));
@@ -152,7 +152,8 @@ public:
   static rtl::TClassRef GetFieldsSetClass(const Qvlset::TFieldsSet&) { return ClassInfo(); }
 };
 std::span<const rtl::TDynamicEntry> OwnDynamics() {
-  static const rtl::TDynamicEntry Table[] = {Qvlset::FieldsSetClassEntry(&TOwnDialog::GetFieldsSetClass)};
+  static const rtl::TDynamicEntry Table[] = {
+      Qvlset::FieldsSetClassEntry(&TOwnDialog::GetFieldsSetClass)};
   return Table;
 }
 QV_DEFINE_CLASS_EX(TOwnDialog, Qvlset::TDBFindDialog, nullptr, OwnDynamics())

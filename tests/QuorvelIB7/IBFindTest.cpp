@@ -8,8 +8,8 @@
 
 namespace {
 
-using rtl::Variant;
 using rtl::VarArrayOf;
+using rtl::Variant;
 using LO = db::TLocateOption;
 
 // An InterBase data set (a descendant of the family's class) that records each Locate and
@@ -86,15 +86,31 @@ TEST_F(IBFind, EachSearchMakesOneLocateWithTheseArguments) {
     Variant KeyValues;
     db::TLocateOptions Options;
   } cases[] = {
-      {"one value is passed as itself", VarArrayOf({"Meyer"}), true, "LAST;", "Meyer",
+      {"one value is passed as itself",
+       VarArrayOf({"Meyer"}),
+       true,
+       "LAST;",
+       "Meyer",
        {LO::loCaseInsensitive}},
-      {"three values: the whole array", VarArrayOf({"müller", "Karl", 45}), true, "LAST;FIRST;AGE;",
-       VarArrayOf({"müller", "Karl", 45}), {LO::loCaseInsensitive}},
-      {"two of three: the third's flag is not read", VarArrayOf({"Müller", "Jörg"}), true,
-       "LAST;FIRST;", VarArrayOf({"Müller", "Jörg"}), {LO::loCaseInsensitive}},
+      {"three values: the whole array",
+       VarArrayOf({"müller", "Karl", 45}),
+       true,
+       "LAST;FIRST;AGE;",
+       VarArrayOf({"müller", "Karl", 45}),
+       {LO::loCaseInsensitive}},
+      {"two of three: the third's flag is not read",
+       VarArrayOf({"Müller", "Jörg"}),
+       true,
+       "LAST;FIRST;",
+       VarArrayOf({"Müller", "Jörg"}),
+       {LO::loCaseInsensitive}},
       {"empty array", VarArrayOf({}), true, "", VarArrayOf({}), {}},
       {"empty array, nearest", VarArrayOf({}), false, "", VarArrayOf({}), {LO::loPartialKey}},
-      {"nearest adds the partial key", VarArrayOf({"Sch"}), false, "LAST;", "Sch",
+      {"nearest adds the partial key",
+       VarArrayOf({"Sch"}),
+       false,
+       "LAST;",
+       "Sch",
        {LO::loCaseInsensitive, LO::loPartialKey}},
   };
   for (const Case& c : cases) {

@@ -66,7 +66,9 @@ protected:
   rtl::Variant InternalGetValue(int FieldIndex) const override {
     return Rows[Current_][static_cast<size_t>(FieldIndex)];
   }
-  db::TBookmark InternalGetBookmark() override { return rtl::Variant(static_cast<int64_t>(Current_)); }
+  db::TBookmark InternalGetBookmark() override {
+    return rtl::Variant(static_cast<int64_t>(Current_));
+  }
   bool InternalGotoBookmark(const db::TBookmark& Bookmark) override {
     const int64_t row = Bookmark.AsInt64();
     if (row < 0 || static_cast<size_t>(row) >= Rows.size())

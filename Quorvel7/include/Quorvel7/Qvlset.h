@@ -171,7 +171,8 @@ public:
   std::unique_ptr<TQVFindIndex> CreateFindIndex() override;
 };
 
-// Identifier of the dynamic operation GetFieldsSetClass, signature rtl::TClassRef(const TFieldsSet&).
+// Identifier of the dynamic operation GetFieldsSetClass, signature rtl::TClassRef(const
+// TFieldsSet&).
 inline constexpr int dmGetFieldsSetClass = 1;
 
 // A non-visual component that offers a set of fields of a data set for the user to fill.

@@ -12,20 +12,27 @@ using rtl::TVarType;
 int Kind(TVarType t) noexcept {
   switch (t) {
   case TVarType::Empty:
-  case TVarType::Null: return 0;
+  case TVarType::Null:
+    return 0;
   case TVarType::Boolean:
   case TVarType::Integer:
   case TVarType::Int64:
   case TVarType::Double:
-  case TVarType::Decimal: return 1;
-  case TVarType::DateTime: return 2;
-  case TVarType::String: return 3;
-  case TVarType::Array: return 4;
+  case TVarType::Decimal:
+    return 1;
+  case TVarType::DateTime:
+    return 2;
+  case TVarType::String:
+    return 3;
+  case TVarType::Array:
+    return 4;
   }
   return 5;
 }
 
-template <class T> int Order(T a, T b) noexcept { return (a > b) - (a < b); }
+template <class T> int Order(T a, T b) noexcept {
+  return (a > b) - (a < b);
+}
 
 bool IsWhole(TVarType t) noexcept {
   return t == TVarType::Integer || t == TVarType::Int64 || t == TVarType::Boolean;
@@ -33,9 +40,12 @@ bool IsWhole(TVarType t) noexcept {
 
 int64_t Whole(const rtl::Variant& v) noexcept {
   switch (v.VarType()) {
-  case TVarType::Integer: return v.RawInteger();
-  case TVarType::Boolean: return v.RawBoolean() ? 1 : 0;
-  default: return v.RawInt64();
+  case TVarType::Integer:
+    return v.RawInteger();
+  case TVarType::Boolean:
+    return v.RawBoolean() ? 1 : 0;
+  default:
+    return v.RawInt64();
   }
 }
 
@@ -55,16 +65,20 @@ int CompareValues(const rtl::Variant& A, const rtl::Variant& B, bool CaseInsensi
   if (ka != kb)
     return Order(ka, kb);
   switch (ka) {
-  case 0: return 0;
-  case 1: return CompareNumbers(A, B);
-  case 2: return Order(A.RawDouble(), B.RawDouble());
+  case 0:
+    return 0;
+  case 1:
+    return CompareNumbers(A, B);
+  case 2:
+    return Order(A.RawDouble(), B.RawDouble());
   case 3: {
     if (CaseInsensitive)
       return rtl::CompareText(A.StringView(), B.StringView());
     const int c = A.StringView().compare(B.StringView());
     return (c > 0) - (c < 0);
   }
-  default: return 0; // arrays are not field values; they do not order
+  default:
+    return 0; // arrays are not field values; they do not order
   }
 }
 

@@ -15,7 +15,9 @@ std::string TDataSet::DisplayName() const {
   return Name().empty() ? std::string(ClassName()) : Name();
 }
 
-bool TDataSet::Active() const { return State_ != TDataSetState::dsInactive; }
+bool TDataSet::Active() const {
+  return State_ != TDataSetState::dsInactive;
+}
 
 void TDataSet::SetActive(bool Value) {
   if (Value)
@@ -95,9 +97,14 @@ void TDataSet::CheckBrowseMode() {
   CheckActive();
   switch (State_) {
   case TDataSetState::dsEdit:
-  case TDataSetState::dsInsert: Post(); break;
-  case TDataSetState::dsSetKey: Cancel(); break;
-  default: break;
+  case TDataSetState::dsInsert:
+    Post();
+    break;
+  case TDataSetState::dsSetKey:
+    Cancel();
+    break;
+  default:
+    break;
   }
 }
 
@@ -204,11 +211,19 @@ void TDataSet::Delete() {
   SetCursorFlags(any, false, false);
 }
 
-void TDataSet::InternalEdit() { DatabaseError(DisplayName(), "data set cannot be modified"); }
-void TDataSet::InternalInsert(bool) { DatabaseError(DisplayName(), "data set cannot be modified"); }
-void TDataSet::InternalPost() { DatabaseError(DisplayName(), "data set cannot be modified"); }
+void TDataSet::InternalEdit() {
+  DatabaseError(DisplayName(), "data set cannot be modified");
+}
+void TDataSet::InternalInsert(bool) {
+  DatabaseError(DisplayName(), "data set cannot be modified");
+}
+void TDataSet::InternalPost() {
+  DatabaseError(DisplayName(), "data set cannot be modified");
+}
 void TDataSet::InternalCancel() {}
-void TDataSet::InternalDelete() { DatabaseError(DisplayName(), "data set cannot be modified"); }
+void TDataSet::InternalDelete() {
+  DatabaseError(DisplayName(), "data set cannot be modified");
+}
 void TDataSet::InternalSetValue(int, const rtl::Variant&) {
   DatabaseError(DisplayName(), "data set cannot be modified");
 }
@@ -224,8 +239,8 @@ rtl::Variant TDataSet::GetFieldData(const TField& Field) const {
 void TDataSet::SetFieldData(const TField& Field, const rtl::Variant& Value) {
   if (State_ != TDataSetState::dsEdit && State_ != TDataSetState::dsInsert &&
       State_ != TDataSetState::dsSetKey)
-    DatabaseError(DisplayName(), "data set not in edit or insert mode (field '" +
-                                     Field.FieldName() + "')");
+    DatabaseError(DisplayName(),
+                  "data set not in edit or insert mode (field '" + Field.FieldName() + "')");
   InternalSetValue(Field.Index(), Value);
 }
 
@@ -288,9 +303,15 @@ bool TDataSet::InternalLocate(const TKeyMatcher& Matcher) {
 
 // ---- the current index
 
-std::string TDataSet::CurrentIndexName() const { return {}; }
-std::string TDataSet::CurrentIndexFieldNames() const { return {}; }
-TIndexDefs* TDataSet::CurrentIndexDefs() { return nullptr; }
+std::string TDataSet::CurrentIndexName() const {
+  return {};
+}
+std::string TDataSet::CurrentIndexFieldNames() const {
+  return {};
+}
+TIndexDefs* TDataSet::CurrentIndexDefs() {
+  return nullptr;
+}
 void TDataSet::UpdateIndexDefs() {}
 
 } // namespace db

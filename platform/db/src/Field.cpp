@@ -28,9 +28,13 @@ TField::TField(TDataSet& DataSet, int Index, const TFieldDef& FieldDef)
 
 TField::~TField() = default;
 
-rtl::Variant TField::Value() const { return DataSet_.GetFieldData(*this); }
+rtl::Variant TField::Value() const {
+  return DataSet_.GetFieldData(*this);
+}
 
-void TField::SetValue(const rtl::Variant& Value) { DataSet_.SetFieldData(*this, Coerce(Value)); }
+void TField::SetValue(const rtl::Variant& Value) {
+  DataSet_.SetFieldData(*this, Coerce(Value));
+}
 
 std::string TField::AsString() const {
   const rtl::Variant v = Value();
@@ -96,23 +100,32 @@ rtl::Variant TField::Coerce(const rtl::Variant& Value) const {
     case TFieldType::ftMemo:
     case TFieldType::ftBlob:
       return Value.VarType() == rtl::TVarType::String ? Value : rtl::Variant(Value.AsString());
-    case TFieldType::ftSmallint: return ranged(-32768, 32767);
-    case TFieldType::ftWord: return ranged(0, 65535);
+    case TFieldType::ftSmallint:
+      return ranged(-32768, 32767);
+    case TFieldType::ftWord:
+      return ranged(0, 65535);
     case TFieldType::ftInteger:
       return ranged(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-    case TFieldType::ftLargeint: return rtl::Variant(Value.AsInt64());
-    case TFieldType::ftBoolean: return rtl::Variant(Value.AsBoolean());
-    case TFieldType::ftFloat: return rtl::Variant(Value.AsDouble());
-    case TFieldType::ftCurrency: return rtl::Variant(Value.AsDecimal().Rescaled(4));
+    case TFieldType::ftLargeint:
+      return rtl::Variant(Value.AsInt64());
+    case TFieldType::ftBoolean:
+      return rtl::Variant(Value.AsBoolean());
+    case TFieldType::ftFloat:
+      return rtl::Variant(Value.AsDouble());
+    case TFieldType::ftCurrency:
+      return rtl::Variant(Value.AsDecimal().Rescaled(4));
     case TFieldType::ftBCD:
       return rtl::Variant(Value.AsDecimal().Rescaled(static_cast<uint8_t>(Def_.Size)));
-    case TFieldType::ftDate: return rtl::Variant::FromDateTime(std::floor(Value.AsDateTime()));
+    case TFieldType::ftDate:
+      return rtl::Variant::FromDateTime(std::floor(Value.AsDateTime()));
     case TFieldType::ftTime: {
       const double t = Value.AsDateTime();
       return rtl::Variant::FromDateTime(t - std::floor(t));
     }
-    case TFieldType::ftDateTime: return rtl::Variant::FromDateTime(Value.AsDateTime());
-    case TFieldType::ftUnknown: break;
+    case TFieldType::ftDateTime:
+      return rtl::Variant::FromDateTime(Value.AsDateTime());
+    case TFieldType::ftUnknown:
+      break;
     }
   } catch (const rtl::EConvertError& e) {
     // Say which field refused, keeping the conversion's own reason.

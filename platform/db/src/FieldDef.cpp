@@ -3,27 +3,19 @@
 
 #include "db/DatabaseError.h"
 #include "rtl/Exception.h"
-
-#include <algorithm>
+#include "rtl/Strings.h"
 
 namespace db {
 
 bool SameFieldName(std::string_view A, std::string_view B) noexcept {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
-           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
+  return rtl::SameAsciiText(A, B);
 }
 
 std::vector<std::string> SplitFieldNames(std::string_view FieldNames) {
   std::vector<std::string> names;
   while (!FieldNames.empty()) {
     const size_t end = FieldNames.find(';');
-    std::string_view name = FieldNames.substr(0, end);
-    while (!name.empty() && name.front() == ' ')
-      name.remove_prefix(1);
-    while (!name.empty() && name.back() == ' ')
-      name.remove_suffix(1);
+    const std::string_view name = rtl::TrimSpaces(FieldNames.substr(0, end));
     if (!name.empty())
       names.emplace_back(name);
     if (end == std::string_view::npos)

@@ -28,16 +28,16 @@ void TKeyMatcher::Add(const TField& Field, const rtl::Variant& Key, bool CaseIns
                       bool Partial) {
   const TFieldType type = Field.DataType();
   const bool text = IsStringType(type);
-  Part part{TMatch::General, Field.Index(), type, rtl::Null(), {}, CaseInsensitive && text,
-            Partial && text, false};
+  Part part{TMatch::General,         Field.Index(),   type, rtl::Null(), {},
+            CaseInsensitive && text, Partial && text, false};
   try {
     if (IsExactNumberType(type) && !Key.IsNull() && !Key.IsEmpty()) {
       // A key with more decimals than the field keeps (2.5 for an integer) equals no value;
       // converting it would round it onto one.
       const rtl::TDecimal exact = Key.AsDecimal();
       const uint8_t scale = type == TFieldType::ftCurrency ? 4
-                            : type == TFieldType::ftBCD     ? static_cast<uint8_t>(Field.Size())
-                                                            : 0;
+                            : type == TFieldType::ftBCD    ? static_cast<uint8_t>(Field.Size())
+                                                           : 0;
       if (exact.Scale > scale && rtl::Compare(exact.Rescaled(scale), exact) != 0)
         part.Unmatchable = true;
     }

@@ -13,7 +13,8 @@ namespace ib {
 QV_DEFINE_COMPONENT(TIBCustomDataSet, db::TDataSet)
 QV_DEFINE_COMPONENT(TIBBufferDataSet, TIBCustomDataSet)
 
-TIBCustomDataSet::TIBCustomDataSet(vcl::TComponent* Owner) : db::TDataSet(Owner), IndexDefs_(this) {}
+TIBCustomDataSet::TIBCustomDataSet(vcl::TComponent* Owner)
+    : db::TDataSet(Owner), IndexDefs_(this) {}
 
 TIBCustomDataSet::~TIBCustomDataSet() {
   // Close here, while the hooks of this class still exist; a descendant that holds engine
@@ -46,13 +47,21 @@ std::string TIBCustomDataSet::ActiveIndexFields() const {
   return def ? def->Fields : std::string();
 }
 
-std::string TIBCustomDataSet::CurrentIndexName() const { return IndexName_; }
-std::string TIBCustomDataSet::CurrentIndexFieldNames() const { return ActiveIndexFields(); }
-db::TIndexDefs* TIBCustomDataSet::CurrentIndexDefs() { return &IndexDefs_; }
+std::string TIBCustomDataSet::CurrentIndexName() const {
+  return IndexName_;
+}
+std::string TIBCustomDataSet::CurrentIndexFieldNames() const {
+  return ActiveIndexFields();
+}
+db::TIndexDefs* TIBCustomDataSet::CurrentIndexDefs() {
+  return &IndexDefs_;
+}
 
 void TIBCustomDataSet::OpenCursor() {}
 void TIBCustomDataSet::CloseCursor() {}
-bool TIBCustomDataSet::FetchRows(size_t) { return false; }
+bool TIBCustomDataSet::FetchRows(size_t) {
+  return false;
+}
 void TIBCustomDataSet::IndexOrderChanged() {}
 
 void TIBCustomDataSet::AppendRow(std::span<rtl::Variant> Row) {
@@ -100,7 +109,8 @@ void TIBCustomDataSet::SortBuffer(const std::string& FieldNames, const std::stri
     const int column = FieldDefs().IndexOf(name);
     if (column < 0)
       db::DatabaseError(DisplayName(), "index field '" + name + "' not found");
-    keys.push_back({static_cast<size_t>(column), listed(CaseInsFields, name), listed(DescFields, name)});
+    keys.push_back(
+        {static_cast<size_t>(column), listed(CaseInsFields, name), listed(DescFields, name)});
   }
   if (keys.empty() || Count_ < 2)
     return;
@@ -169,7 +179,9 @@ bool TIBCustomDataSet::InternalPrior() {
   return true;
 }
 
-int64_t TIBCustomDataSet::InternalRecNo() { return static_cast<int64_t>(Current_) + 1; }
+int64_t TIBCustomDataSet::InternalRecNo() {
+  return static_cast<int64_t>(Current_) + 1;
+}
 
 int64_t TIBCustomDataSet::InternalRecordCount() {
   while (FetchBatch()) {
@@ -243,7 +255,8 @@ void TIBBufferDataSet::IndexOrderChanged() {
   const db::TIndexDef* def = IndexDefs().FindIndex(IndexName());
   std::string caseIns, desc;
   if (def != nullptr) {
-    caseIns = def->Options.Contains(db::TIndexOption::ixCaseInsensitive) ? def->Fields : def->CaseInsFields;
+    caseIns = def->Options.Contains(db::TIndexOption::ixCaseInsensitive) ? def->Fields
+                                                                         : def->CaseInsFields;
     desc = def->Options.Contains(db::TIndexOption::ixDescending) ? def->Fields : def->DescFields;
   }
   SortBuffer(ActiveIndexFields(), caseIns, desc);

@@ -27,6 +27,8 @@ TClassRef TObject::ClassInfo() {
   return &Info;
 }
 
-TClassRef TObject::ClassType() const { return ClassInfo(); }
+TClassRef TObject::ClassType() const {
+  return ClassInfo();
+}
 
 } // namespace rtl

@@ -3,6 +3,7 @@
 #include "rtl/Decimal.h"
 
 #include "rtl/Exception.h"
+#include "rtl/Strings.h"
 
 #include <cmath>
 #include <limits>
@@ -21,20 +22,13 @@ constexpr int64_t Pow10(unsigned n) {
   throw EConvertError("'" + std::string(text) + "' is not a valid decimal number");
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-    s.remove_suffix(1);
-  return s;
-}
-
 } // namespace
 
 std::string TDecimal::ToString() const {
   const bool negative = Unscaled < 0;
   // Work on the magnitude as unsigned so that the most negative value prints correctly.
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(Unscaled) : static_cast<uint64_t>(Unscaled);
+  uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(Unscaled) : static_cast<uint64_t>(Unscaled);
   std::string digits = std::to_string(magnitude);
   if (digits.size() <= Scale)
     digits.insert(0, Scale + 1 - digits.size(), '0');
@@ -48,7 +42,7 @@ double TDecimal::ToDouble() const {
 }
 
 TDecimal TDecimal::Parse(std::string_view Text) {
-  std::string_view s = Trim(Text);
+  std::string_view s = TrimSpaces(Text);
   bool negative = false;
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
     negative = s.front() == '-';

@@ -24,11 +24,31 @@ std::string FoldCase(std::string_view Text) {
   return out;
 }
 
-bool SameText(std::string_view A, std::string_view B) { return FoldCase(A) == FoldCase(B); }
+bool SameText(std::string_view A, std::string_view B) {
+  return FoldCase(A) == FoldCase(B);
+}
 
 int CompareText(std::string_view A, std::string_view B) {
   const int c = FoldCase(A).compare(FoldCase(B));
   return (c > 0) - (c < 0);
+}
+
+bool SameAsciiText(std::string_view A, std::string_view B) noexcept {
+  if (A.size() != B.size())
+    return false;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t i = 0; i < A.size(); ++i)
+    if (lower(A[i]) != lower(B[i]))
+      return false;
+  return true;
+}
+
+std::string_view TrimSpaces(std::string_view Text) noexcept {
+  while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t'))
+    Text.remove_prefix(1);
+  while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t'))
+    Text.remove_suffix(1);
+  return Text;
 }
 
 std::string AsciiUpperCase(std::string_view Text) {

@@ -13,16 +13,26 @@ namespace rtl {
 
 const char* VarTypeName(TVarType Type) noexcept {
   switch (Type) {
-  case TVarType::Empty: return "Empty";
-  case TVarType::Null: return "Null";
-  case TVarType::Boolean: return "Boolean";
-  case TVarType::Integer: return "Integer";
-  case TVarType::Int64: return "Int64";
-  case TVarType::Double: return "Double";
-  case TVarType::Decimal: return "Decimal";
-  case TVarType::DateTime: return "DateTime";
-  case TVarType::String: return "String";
-  case TVarType::Array: return "Array";
+  case TVarType::Empty:
+    return "Empty";
+  case TVarType::Null:
+    return "Null";
+  case TVarType::Boolean:
+    return "Boolean";
+  case TVarType::Integer:
+    return "Integer";
+  case TVarType::Int64:
+    return "Int64";
+  case TVarType::Double:
+    return "Double";
+  case TVarType::Decimal:
+    return "Decimal";
+  case TVarType::DateTime:
+    return "DateTime";
+  case TVarType::String:
+    return "String";
+  case TVarType::Array:
+    return "Array";
   }
   return "Unknown";
 }
@@ -34,7 +44,8 @@ Variant::Variant(TDecimal Value) noexcept : Type_(TVarType::Decimal), Scale_(Val
 Variant::Variant(std::string_view Value) : Type_(TVarType::String) {
   // The header is eight bytes, so that a short text and its header share one small block.
   if (Value.size() > UINT32_MAX - sizeof(StringRep) - 1)
-    throw EVariantError("text of " + std::to_string(Value.size()) + " bytes is too long for a variant");
+    throw EVariantError("text of " + std::to_string(Value.size()) +
+                        " bytes is too long for a variant");
   void* block = ::operator new(sizeof(StringRep) + Value.size() + 1);
   StringRep* rep = new (block) StringRep{{1}, static_cast<uint32_t>(Value.size())};
   if (!Value.empty())
@@ -105,21 +116,30 @@ Variant& Variant::operator=(Variant&& Other) noexcept {
   return *this;
 }
 
-Variant::~Variant() { Release(); }
+Variant::~Variant() {
+  Release();
+}
 
 bool operator==(const Variant& A, const Variant& B) noexcept {
   if (A.Type_ != B.Type_)
     return false;
   switch (A.Type_) {
   case TVarType::Empty:
-  case TVarType::Null: return true;
-  case TVarType::Boolean: return A.Payload_.Boolean == B.Payload_.Boolean;
-  case TVarType::Integer: return A.Payload_.Integer == B.Payload_.Integer;
-  case TVarType::Int64: return A.Payload_.Int64 == B.Payload_.Int64;
+  case TVarType::Null:
+    return true;
+  case TVarType::Boolean:
+    return A.Payload_.Boolean == B.Payload_.Boolean;
+  case TVarType::Integer:
+    return A.Payload_.Integer == B.Payload_.Integer;
+  case TVarType::Int64:
+    return A.Payload_.Int64 == B.Payload_.Int64;
   case TVarType::Double:
-  case TVarType::DateTime: return A.Payload_.Double == B.Payload_.Double;
-  case TVarType::Decimal: return Compare(A.RawDecimal(), B.RawDecimal()) == 0;
-  case TVarType::String: return A.StringView() == B.StringView();
+  case TVarType::DateTime:
+    return A.Payload_.Double == B.Payload_.Double;
+  case TVarType::Decimal:
+    return Compare(A.RawDecimal(), B.RawDecimal()) == 0;
+  case TVarType::String:
+    return A.StringView() == B.StringView();
   case TVarType::Array:
     return A.Payload_.Array == B.Payload_.Array ||
            (A.Payload_.Array->Bounds.size() == B.Payload_.Array->Bounds.size() &&
@@ -155,7 +175,8 @@ const TVarArrayBound& CheckedDim(const Variant& V, int Dim, const char* Operatio
 size_t FlatIndex(const Variant::ArrayRep& Rep, std::span<const int32_t> Indices) {
   if (Indices.size() != Rep.Bounds.size())
     throw EVariantError("variant array of " + std::to_string(Rep.Bounds.size()) +
-                        " dimension(s) indexed with " + std::to_string(Indices.size()) + " index(es)");
+                        " dimension(s) indexed with " + std::to_string(Indices.size()) +
+                        " index(es)");
   size_t flat = 0;
   for (size_t d = 0; d < Indices.size(); ++d) {
     const TVarArrayBound& b = Rep.Bounds[d];

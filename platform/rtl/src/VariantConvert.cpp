@@ -4,6 +4,7 @@
 #include "rtl/Variant.h"
 
 #include "rtl/Exception.h"
+#include "rtl/Strings.h"
 
 #include <charconv>
 #include <cmath>
@@ -17,16 +18,8 @@ namespace {
   throw EConvertError("cannot convert " + V.ToDisplay() + " to " + Target);
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-    s.remove_suffix(1);
-  return s;
-}
-
 bool ParseInt64(std::string_view s, int64_t& out) {
-  s = Trim(s);
+  s = TrimSpaces(s);
   if (!s.empty() && s.front() == '+')
     s.remove_prefix(1);
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -34,26 +27,11 @@ bool ParseInt64(std::string_view s, int64_t& out) {
 }
 
 bool ParseDouble(std::string_view s, double& out) {
-  s = Trim(s);
+  s = TrimSpaces(s);
   if (!s.empty() && s.front() == '+')
     s.remove_prefix(1);
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size() && !s.empty() && std::isfinite(out);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z')
-      x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z')
-      y = static_cast<char>(y - 'A' + 'a');
-    if (x != y)
-      return false;
-  }
-  return true;
 }
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
@@ -91,7 +69,7 @@ bool ValidDate(int y, int m, int d) {
 
 // Reads "YYYY-MM-DD", "HH:MM[:SS[.mmm]]" or both separated by a space or 'T'.
 bool ParseDateTime(std::string_view s, TDateTime& out) {
-  s = Trim(s);
+  s = TrimSpaces(s);
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
   bool hasDate = false;
   auto number = [&s](int digits, int& value) {
@@ -180,7 +158,8 @@ int64_t RoundToInt64(const Variant& V, double value, const char* Target) {
 
 TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second,
                          int Millisecond) {
-  const int64_t days = DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day));
+  const int64_t days =
+      DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day));
   const double time =
       (Hour * 3600000.0 + Minute * 60000.0 + Second * 1000.0 + Millisecond) / 86400000.0;
   return static_cast<double>(days - SerialEpoch) + time;
@@ -206,34 +185,47 @@ TDateTimeParts DecodeDateTime(TDateTime Value) {
 
 bool Variant::AsBoolean() const {
   switch (Type_) {
-  case TVarType::Empty: return false;
-  case TVarType::Boolean: return Payload_.Boolean;
-  case TVarType::Integer: return Payload_.Integer != 0;
-  case TVarType::Int64: return Payload_.Int64 != 0;
-  case TVarType::Double: return Payload_.Double != 0;
-  case TVarType::Decimal: return Payload_.Int64 != 0;
+  case TVarType::Empty:
+    return false;
+  case TVarType::Boolean:
+    return Payload_.Boolean;
+  case TVarType::Integer:
+    return Payload_.Integer != 0;
+  case TVarType::Int64:
+    return Payload_.Int64 != 0;
+  case TVarType::Double:
+    return Payload_.Double != 0;
+  case TVarType::Decimal:
+    return Payload_.Int64 != 0;
   case TVarType::String: {
-    const std::string_view s = Trim(StringView());
-    if (EqualsNoCase(s, "true") || s == "1")
+    const std::string_view s = TrimSpaces(StringView());
+    if (SameAsciiText(s, "true") || s == "1")
       return true;
-    if (EqualsNoCase(s, "false") || s == "0")
+    if (SameAsciiText(s, "false") || s == "0")
       return false;
     break;
   }
-  default: break;
+  default:
+    break;
   }
   FailConvert(*this, "Boolean");
 }
 
 int64_t Variant::AsInt64() const {
   switch (Type_) {
-  case TVarType::Empty: return 0;
-  case TVarType::Boolean: return Payload_.Boolean ? 1 : 0;
-  case TVarType::Integer: return Payload_.Integer;
-  case TVarType::Int64: return Payload_.Int64;
+  case TVarType::Empty:
+    return 0;
+  case TVarType::Boolean:
+    return Payload_.Boolean ? 1 : 0;
+  case TVarType::Integer:
+    return Payload_.Integer;
+  case TVarType::Int64:
+    return Payload_.Int64;
   case TVarType::Double:
-  case TVarType::DateTime: return RoundToInt64(*this, Payload_.Double, "Int64");
-  case TVarType::Decimal: return RawDecimal().Rescaled(0).Unscaled;
+  case TVarType::DateTime:
+    return RoundToInt64(*this, Payload_.Double, "Int64");
+  case TVarType::Decimal:
+    return RawDecimal().Rescaled(0).Unscaled;
   case TVarType::String: {
     int64_t i = 0;
     if (ParseInt64(StringView(), i))
@@ -243,7 +235,8 @@ int64_t Variant::AsInt64() const {
       return RoundToInt64(*this, d, "Int64");
     break;
   }
-  default: break;
+  default:
+    break;
   }
   FailConvert(*this, "Int64");
 }
@@ -264,31 +257,43 @@ int32_t Variant::AsInteger() const {
 
 double Variant::AsDouble() const {
   switch (Type_) {
-  case TVarType::Empty: return 0;
-  case TVarType::Boolean: return Payload_.Boolean ? 1 : 0;
-  case TVarType::Integer: return Payload_.Integer;
-  case TVarType::Int64: return static_cast<double>(Payload_.Int64);
+  case TVarType::Empty:
+    return 0;
+  case TVarType::Boolean:
+    return Payload_.Boolean ? 1 : 0;
+  case TVarType::Integer:
+    return Payload_.Integer;
+  case TVarType::Int64:
+    return static_cast<double>(Payload_.Int64);
   case TVarType::Double:
-  case TVarType::DateTime: return Payload_.Double;
-  case TVarType::Decimal: return RawDecimal().ToDouble();
+  case TVarType::DateTime:
+    return Payload_.Double;
+  case TVarType::Decimal:
+    return RawDecimal().ToDouble();
   case TVarType::String: {
     double d = 0;
     if (ParseDouble(StringView(), d))
       return d;
     break;
   }
-  default: break;
+  default:
+    break;
   }
   FailConvert(*this, "Double");
 }
 
 TDecimal Variant::AsDecimal() const {
   switch (Type_) {
-  case TVarType::Empty: return {};
-  case TVarType::Boolean: return TDecimal{Payload_.Boolean ? 1 : 0, 0};
-  case TVarType::Integer: return TDecimal{Payload_.Integer, 0};
-  case TVarType::Int64: return TDecimal{Payload_.Int64, 0};
-  case TVarType::Decimal: return RawDecimal();
+  case TVarType::Empty:
+    return {};
+  case TVarType::Boolean:
+    return TDecimal{Payload_.Boolean ? 1 : 0, 0};
+  case TVarType::Integer:
+    return TDecimal{Payload_.Integer, 0};
+  case TVarType::Int64:
+    return TDecimal{Payload_.Int64, 0};
+  case TVarType::Decimal:
+    return RawDecimal();
   case TVarType::Double:
     if (std::isfinite(Payload_.Double)) {
       try {
@@ -299,50 +304,69 @@ TDecimal Variant::AsDecimal() const {
       }
     }
     break;
-  case TVarType::String: return TDecimal::Parse(StringView());
-  default: break;
+  case TVarType::String:
+    return TDecimal::Parse(StringView());
+  default:
+    break;
   }
   FailConvert(*this, "Decimal");
 }
 
 TDateTime Variant::AsDateTime() const {
   switch (Type_) {
-  case TVarType::Empty: return 0;
+  case TVarType::Empty:
+    return 0;
   case TVarType::DateTime:
-  case TVarType::Double: return Payload_.Double;
-  case TVarType::Integer: return Payload_.Integer;
-  case TVarType::Int64: return static_cast<double>(Payload_.Int64);
-  case TVarType::Decimal: return RawDecimal().ToDouble();
+  case TVarType::Double:
+    return Payload_.Double;
+  case TVarType::Integer:
+    return Payload_.Integer;
+  case TVarType::Int64:
+    return static_cast<double>(Payload_.Int64);
+  case TVarType::Decimal:
+    return RawDecimal().ToDouble();
   case TVarType::String: {
     TDateTime t = 0;
     if (ParseDateTime(StringView(), t))
       return t;
     break;
   }
-  default: break;
+  default:
+    break;
   }
   FailConvert(*this, "DateTime");
 }
 
 std::string Variant::AsString() const {
   switch (Type_) {
-  case TVarType::Empty: return {};
-  case TVarType::Boolean: return Payload_.Boolean ? "True" : "False";
-  case TVarType::Integer: return std::to_string(Payload_.Integer);
-  case TVarType::Int64: return std::to_string(Payload_.Int64);
-  case TVarType::Double: return FormatDouble(Payload_.Double);
-  case TVarType::Decimal: return RawDecimal().ToString();
-  case TVarType::DateTime: return FormatDateTime(Payload_.Double);
-  case TVarType::String: return std::string(StringView());
-  default: break;
+  case TVarType::Empty:
+    return {};
+  case TVarType::Boolean:
+    return Payload_.Boolean ? "True" : "False";
+  case TVarType::Integer:
+    return std::to_string(Payload_.Integer);
+  case TVarType::Int64:
+    return std::to_string(Payload_.Int64);
+  case TVarType::Double:
+    return FormatDouble(Payload_.Double);
+  case TVarType::Decimal:
+    return RawDecimal().ToString();
+  case TVarType::DateTime:
+    return FormatDateTime(Payload_.Double);
+  case TVarType::String:
+    return std::string(StringView());
+  default:
+    break;
   }
   FailConvert(*this, "String");
 }
 
 std::string Variant::ToDisplay() const {
   switch (Type_) {
-  case TVarType::Empty: return "Empty";
-  case TVarType::Null: return "Null";
+  case TVarType::Empty:
+    return "Empty";
+  case TVarType::Null:
+    return "Null";
   case TVarType::String: {
     std::string text(1, '\'');
     text.append(StringView());
@@ -351,7 +375,8 @@ std::string Variant::ToDisplay() const {
   }
   case TVarType::Array: {
     std::string text = "[";
-    const auto& rep = VarArrayDimCount(*this) == 1 ? VarArrayElements(*this) : std::span<const Variant>{};
+    const auto& rep =
+        VarArrayDimCount(*this) == 1 ? VarArrayElements(*this) : std::span<const Variant>{};
     for (size_t i = 0; i < rep.size(); ++i) {
       if (i > 0)
         text.append(", ");
@@ -359,7 +384,8 @@ std::string Variant::ToDisplay() const {
     }
     return text + "]";
   }
-  default: return AsString();
+  default:
+    return AsString();
   }
 }
 

@@ -9,9 +9,9 @@
 namespace rtl {
 
 struct Variant::ArrayRep {
-  std::atomic<uint32_t> Refs;          // variants sharing these elements
-  std::vector<TVarArrayBound> Bounds;  // one per dimension, the first dimension first
-  std::vector<Variant> Items;          // row-major, the last dimension varying fastest
+  std::atomic<uint32_t> Refs;         // variants sharing these elements
+  std::vector<TVarArrayBound> Bounds; // one per dimension, the first dimension first
+  std::vector<Variant> Items;         // row-major, the last dimension varying fastest
 };
 
 struct VariantAccess {

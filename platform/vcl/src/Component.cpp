@@ -3,6 +3,7 @@
 #include "vcl/Component.h"
 
 #include "rtl/Exception.h"
+#include "rtl/Strings.h"
 
 #include <algorithm>
 
@@ -17,13 +18,6 @@ bool IsIdentifier(const std::string& Name) {
     return false;
   return std::all_of(Name.begin(), Name.end(),
                      [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
-}
-
-bool SameAsciiName(const std::string& A, const std::string& B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
-           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
 }
 
 void Erase(std::vector<TComponent*>& List, TComponent* Item) {
@@ -82,7 +76,7 @@ TComponent* TComponent::FindComponent(const std::string& Name) const {
   if (Name.empty())
     return nullptr;
   for (TComponent* c : Components_)
-    if (SameAsciiName(c->Name_, Name))
+    if (rtl::SameAsciiText(c->Name_, Name))
       return c;
   return nullptr;
 }
@@ -109,7 +103,9 @@ void TComponent::Notification(TComponent*, TOperation) {}
 
 void TComponent::ReadState(TReader&) {}
 
-void TComponent::SetName(const std::string& NewName) { Name_ = NewName; }
+void TComponent::SetName(const std::string& NewName) {
+  Name_ = NewName;
+}
 
 void TComponent::UpdateRegistry(bool, const std::string&, const std::string&) {}
 
@@ -129,7 +125,9 @@ void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurNa
 
 void TComponent::WriteState(TWriter&) {}
 
-bool TComponent::QueryInterface(const std::string&) { return false; }
+bool TComponent::QueryInterface(const std::string&) {
+  return false;
+}
 
 TComponent* CreateComponent(rtl::TClassRef Class, TComponent* Owner) {
   if (Class == nullptr || Class->Create == nullptr || !Class->InheritsFrom(TComponent::ClassInfo()))

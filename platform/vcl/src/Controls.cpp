@@ -21,10 +21,16 @@ TControl::~TControl() {
   }
 }
 
-bool TControl::CanResize(int&, int&) { return true; }
-bool TControl::CanAutoSize(int&, int&) { return true; }
+bool TControl::CanResize(int&, int&) {
+  return true;
+}
+bool TControl::CanAutoSize(int&, int&) {
+  return true;
+}
 void TControl::ConstrainedResize(int&, int&, int&, int&) {}
-TBasicAction* TControl::GetAction() { return nullptr; }
+TBasicAction* TControl::GetAction() {
+  return nullptr;
+}
 TPoint TControl::GetClientOrigin() {
   TPoint origin{Left_, Top_};
   if (Parent_ != nullptr) {
@@ -34,18 +40,34 @@ TPoint TControl::GetClientOrigin() {
   }
   return origin;
 }
-TRect TControl::GetClientRect() { return TRect{0, 0, Width_, Height_}; }
+TRect TControl::GetClientRect() {
+  return TRect{0, 0, Width_, Height_};
+}
 THandle TControl::GetDeviceContext(THandle& WindowHandle) {
   WindowHandle = 0;
   return 0;
 }
-TDragImageList* TControl::GetDragImages() { return nullptr; }
-bool TControl::GetEnabled() { return Enabled_; }
-bool TControl::GetFloating() { return false; }
-rtl::TClassRef TControl::GetFloatingDockSiteClass() { return nullptr; }
-void TControl::SetAutoSize(bool Value) { AutoSize_ = Value; }
-void TControl::SetDragMode(TDragMode Value) { DragMode_ = Value; }
-void TControl::SetEnabled(bool Value) { Enabled_ = Value; }
+TDragImageList* TControl::GetDragImages() {
+  return nullptr;
+}
+bool TControl::GetEnabled() {
+  return Enabled_;
+}
+bool TControl::GetFloating() {
+  return false;
+}
+rtl::TClassRef TControl::GetFloatingDockSiteClass() {
+  return nullptr;
+}
+void TControl::SetAutoSize(bool Value) {
+  AutoSize_ = Value;
+}
+void TControl::SetDragMode(TDragMode Value) {
+  DragMode_ = Value;
+}
+void TControl::SetEnabled(bool Value) {
+  Enabled_ = Value;
+}
 
 void TControl::SetParent(TWinControl* NewParent) {
   if (NewParent == Parent_)
@@ -61,7 +83,9 @@ void TControl::SetParent(TWinControl* NewParent) {
 
 void TControl::SetParentBiDiMode(bool) {}
 void TControl::SetBiDiMode(int) {}
-void TControl::WndProc(TMessage& Message) { Message.Result = 0; }
+void TControl::WndProc(TMessage& Message) {
+  Message.Result = 0;
+}
 void TControl::InitiateAction() {}
 void TControl::Invalidate() {}
 void TControl::Repaint() {}
@@ -103,7 +127,9 @@ void TWinControl::CreateParams(TCreateParams& Params) {
 }
 void TWinControl::CreateWindowHandle(const TCreateParams&) {}
 void TWinControl::CreateWnd() {}
-bool TWinControl::CustomAlignInsertBefore(TControl*, TControl*) { return false; }
+bool TWinControl::CustomAlignInsertBefore(TControl*, TControl*) {
+  return false;
+}
 void TWinControl::CustomAlignPosition(TControl*, int&, int&, int&, int&, TRect&, TAlignInfo&) {}
 void TWinControl::DestroyWindowHandle() {}
 void TWinControl::DestroyWnd() {}
@@ -125,12 +151,16 @@ TRect TWinControl::GetControlExtents() {
   return extents;
 }
 void TWinControl::PaintWindow(THandle) {}
-void TWinControl::SetParentBackground(bool Value) { ParentBackground_ = Value; }
+void TWinControl::SetParentBackground(bool Value) {
+  ParentBackground_ = Value;
+}
 void TWinControl::ShowControl(TControl* AControl) {
   if (AControl != nullptr)
     AControl->SetVisible(true);
 }
-void TWinControl::SetFocus() { Focused_ = GetEnabled() && Visible(); }
+void TWinControl::SetFocus() {
+  Focused_ = GetEnabled() && Visible();
+}
 
 TCustomControl::TCustomControl(TComponent* Owner) : TWinControl(Owner) {}
 TCustomControl::~TCustomControl() = default;

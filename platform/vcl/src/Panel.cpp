@@ -5,7 +5,9 @@ namespace vcl {
 
 QV_DEFINE_COMPONENT(TCustomPanel, TCustomControl)
 
-TCustomPanel::TCustomPanel(TComponent* Owner) : TCustomControl(Owner) { SetBounds(0, 0, 185, 41); }
+TCustomPanel::TCustomPanel(TComponent* Owner) : TCustomControl(Owner) {
+  SetBounds(0, 0, 185, 41);
+}
 
 TCustomPanel::~TCustomPanel() = default;
 

@@ -17,6 +17,7 @@ public:
 
 // Raises EDatabaseError with Message, prefixed by the component's name when it has one
 // ("Customers: Field 'Nmae' not found").
-[[noreturn]] QV_DB_EXPORT void DatabaseError(std::string_view ComponentName, std::string_view Message);
+[[noreturn]] QV_DB_EXPORT void DatabaseError(std::string_view ComponentName,
+                                             std::string_view Message);
 
 } // namespace db

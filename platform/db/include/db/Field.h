@@ -37,12 +37,12 @@ public:
   void SetValue(const rtl::Variant& Value);
 
   bool IsNull() const { return Value().IsNull(); }
-  std::string AsString() const;        // "" for Null
-  int32_t AsInteger() const;           // 0 for Null
-  int64_t AsLargeInt() const;          // 0 for Null
-  double AsFloat() const;              // 0 for Null
-  bool AsBoolean() const;              // false for Null
-  rtl::TDateTime AsDateTime() const;   // 0 for Null
+  std::string AsString() const;      // "" for Null
+  int32_t AsInteger() const;         // 0 for Null
+  int64_t AsLargeInt() const;        // 0 for Null
+  double AsFloat() const;            // 0 for Null
+  bool AsBoolean() const;            // false for Null
+  rtl::TDateTime AsDateTime() const; // 0 for Null
   void SetAsString(const std::string& Text) { SetValue(rtl::Variant(Text)); }
 
   // Value as this field holds it: Null and Empty become Null; anything else is converted to

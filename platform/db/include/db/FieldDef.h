@@ -15,7 +15,7 @@ namespace db {
 struct TFieldDef {
   std::string Name;                            // the field's name as the data set knows it
   TFieldType DataType = TFieldType::ftUnknown; // the type of its values
-  int Size = 0;      // characters for text (0: unlimited), digits after the point for BCD
+  int Size = 0;          // characters for text (0: unlimited), digits after the point for BCD
   bool Required = false; // the record needs a value (NOT NULL)
 };
 

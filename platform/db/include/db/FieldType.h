@@ -21,13 +21,13 @@ enum class TFieldType : uint8_t {
   ftLargeint,   // 64-bit signed integer
   ftWord,       // 16-bit unsigned integer
   ftBoolean,
-  ftFloat,      // double-precision floating point
-  ftCurrency,   // exact decimal with four places
-  ftBCD,        // exact decimal with Size places (NUMERIC, DECIMAL)
-  ftDate,       // calendar date, no time of day
-  ftTime,       // time of day, no date
-  ftDateTime,   // date and time (TIMESTAMP)
-  ftBlob,       // binary data of any length, held as a byte string
+  ftFloat,    // double-precision floating point
+  ftCurrency, // exact decimal with four places
+  ftBCD,      // exact decimal with Size places (NUMERIC, DECIMAL)
+  ftDate,     // calendar date, no time of day
+  ftTime,     // time of day, no date
+  ftDateTime, // date and time (TIMESTAMP)
+  ftBlob,     // binary data of any length, held as a byte string
 };
 
 // The type's name as messages show it: "ftInteger" -> "Integer".

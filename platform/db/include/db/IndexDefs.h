@@ -13,7 +13,14 @@ namespace db {
 
 class TDataSet;
 
-enum class TIndexOption { ixPrimary, ixUnique, ixDescending, ixCaseInsensitive, ixExpression, ixNonMaintained };
+enum class TIndexOption {
+  ixPrimary,
+  ixUnique,
+  ixDescending,
+  ixCaseInsensitive,
+  ixExpression,
+  ixNonMaintained
+};
 using TIndexOptions = rtl::TSet<TIndexOption>;
 
 struct TIndexDef {

@@ -25,22 +25,22 @@ class QV_DB_EXPORT TKeyMatcher {
 public:
   // How a part tests a value, decided once when the part is added.
   enum class TMatch : uint8_t {
-    Never,     // the key does not convert: nothing matches
-    Null,      // only Null matches
-    Bytes,     // text equal byte for byte
-    Integer,   // a 32-bit integer equal to the key
-    General,   // everything else: prefixes, folding, padding, other types
+    Never,   // the key does not convert: nothing matches
+    Null,    // only Null matches
+    Bytes,   // text equal byte for byte
+    Integer, // a 32-bit integer equal to the key
+    General, // everything else: prefixes, folding, padding, other types
   };
 
   struct Part {
-    TMatch Match;            // how values are tested
-    int FieldIndex;          // which field of the record
-    TFieldType DataType;     // that field's type
-    rtl::Variant Key;        // the key converted to the field's type (Null for a Null key)
-    std::string FoldedKey;   // for text compared without case: the folded key
-    bool CaseInsensitive;    // text compares by case folding
-    bool Partial;            // text matches when it starts with the key
-    bool Unmatchable;        // the key does not convert to the field's type: nothing matches
+    TMatch Match;          // how values are tested
+    int FieldIndex;        // which field of the record
+    TFieldType DataType;   // that field's type
+    rtl::Variant Key;      // the key converted to the field's type (Null for a Null key)
+    std::string FoldedKey; // for text compared without case: the folded key
+    bool CaseInsensitive;  // text compares by case folding
+    bool Partial;          // text matches when it starts with the key
+    bool Unmatchable;      // the key does not convert to the field's type: nothing matches
   };
 
   // Adds the condition "Field equals Key"; CaseInsensitive and Partial apply to text fields
@@ -56,13 +56,16 @@ public:
   bool Matches(size_t I, const rtl::Variant& Value) const {
     const Part& p = Parts_[I];
     switch (p.Match) {
-    case TMatch::Never: return false;
-    case TMatch::Null: return Value.IsNull();
+    case TMatch::Never:
+      return false;
+    case TMatch::Null:
+      return Value.IsNull();
     case TMatch::Bytes:
       return Value.VarType() == rtl::TVarType::String && Value.StringView() == p.Key.StringView();
     case TMatch::Integer:
       return Value.VarType() == rtl::TVarType::Integer && Value.RawInteger() == p.Key.RawInteger();
-    case TMatch::General: break;
+    case TMatch::General:
+      break;
     }
     return MatchesGeneral(p, Value);
   }
@@ -71,9 +74,12 @@ public:
   bool MatchesText(size_t I, std::string_view Text) const {
     const Part& p = Parts_[I];
     switch (p.Match) {
-    case TMatch::Bytes: return Text == p.Key.StringView();
-    case TMatch::General: return MatchesGeneral(p, rtl::Variant(Text));
-    default: return false;
+    case TMatch::Bytes:
+      return Text == p.Key.StringView();
+    case TMatch::General:
+      return MatchesGeneral(p, rtl::Variant(Text));
+    default:
+      return false;
     }
   }
 

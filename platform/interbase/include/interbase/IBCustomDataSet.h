@@ -87,9 +87,9 @@ private:
   bool FetchBatch();
 
   std::vector<TColumn> Columns_; // one per field, Count_ values each
-  size_t Count_ = 0;          // rows buffered
-  size_t Current_ = 0;        // the row under the cursor, when Count_ > 0
-  bool AllFetched_ = true;    // the cursor has no more rows to give
+  size_t Count_ = 0;             // rows buffered
+  size_t Current_ = 0;           // the row under the cursor, when Count_ > 0
+  bool AllFetched_ = true;       // the cursor has no more rows to give
   std::string IndexFieldNames_;
   std::string IndexName_;
   db::TIndexDefs IndexDefs_;

@@ -17,14 +17,14 @@ class TObject;
 
 // One dynamic operation: an identifier and a function whose signature the identifier fixes.
 struct TDynamicEntry {
-  int Id;            // the operation's identifier, unique within the framework
-  void (*Method)();  // the implementation, cast back to its signature by the dispatcher
+  int Id;           // the operation's identifier, unique within the framework
+  void (*Method)(); // the implementation, cast back to its signature by the dispatcher
 };
 
 struct QV_RTL_EXPORT TClass {
-  std::string_view Name;                  // the class name as written in code
-  const TClass* Parent;                   // the parent class; null only for TObject
-  TObject* (*Create)(TObject* Owner);     // constructs an instance; null if not creatable
+  std::string_view Name;                   // the class name as written in code
+  const TClass* Parent;                    // the parent class; null only for TObject
+  TObject* (*Create)(TObject* Owner);      // constructs an instance; null if not creatable
   std::span<const TDynamicEntry> Dynamics; // dynamic operations this class itself defines
 
   // True when this class is Other or derives from it; false for a null Other.
@@ -79,6 +79,8 @@ private:
     static const ::rtl::TClass Info{#Self, Parent::ClassInfo(), Factory, DynamicTable};            \
     return &Info;                                                                                  \
   }                                                                                                \
-  ::rtl::TClassRef Self::ClassType() const { return ClassInfo(); }
+  ::rtl::TClassRef Self::ClassType() const {                                                       \
+    return ClassInfo();                                                                            \
+  }
 
 #define QV_DEFINE_CLASS(Self, Parent) QV_DEFINE_CLASS_EX(Self, Parent, nullptr, {})

@@ -26,7 +26,9 @@ public:
     return *this;
   }
   // True when every member of Other is in this set.
-  constexpr bool ContainsAll(TSet Other) const noexcept { return (Bits_ & Other.Bits_) == Other.Bits_; }
+  constexpr bool ContainsAll(TSet Other) const noexcept {
+    return (Bits_ & Other.Bits_) == Other.Bits_;
+  }
   constexpr uint64_t Bits() const noexcept { return Bits_; }
 
   friend constexpr TSet operator+(TSet A, TSet B) noexcept { return FromBits(A.Bits_ | B.Bits_); }
@@ -35,7 +37,9 @@ public:
   friend constexpr bool operator==(TSet A, TSet B) noexcept { return A.Bits_ == B.Bits_; }
 
 private:
-  static constexpr uint64_t Bit(E Member) noexcept { return uint64_t{1} << static_cast<unsigned>(Member); }
+  static constexpr uint64_t Bit(E Member) noexcept {
+    return uint64_t{1} << static_cast<unsigned>(Member);
+  }
   static constexpr TSet FromBits(uint64_t Bits) noexcept {
     TSet s;
     s.Bits_ = Bits;

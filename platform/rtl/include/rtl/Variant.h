@@ -22,15 +22,15 @@ namespace rtl {
 using TDateTime = double;
 
 enum class TVarType : uint8_t {
-  Empty,    // unassigned
-  Null,     // the SQL null
+  Empty, // unassigned
+  Null,  // the SQL null
   Boolean,
-  Integer,  // 32-bit signed
+  Integer, // 32-bit signed
   Int64,
   Double,
-  Decimal,  // exact scaled integer (NUMERIC, DECIMAL, currency)
+  Decimal, // exact scaled integer (NUMERIC, DECIMAL, currency)
   DateTime,
-  String,   // UTF-8
+  String, // UTF-8
   Array,
 };
 
@@ -38,8 +38,8 @@ enum class TVarType : uint8_t {
 QV_RTL_EXPORT const char* VarTypeName(TVarType Type) noexcept;
 
 struct TVarArrayBound {
-  int32_t LowBound;   // the first index of the dimension
-  int32_t HighBound;  // the last index; LowBound - 1 for an empty dimension
+  int32_t LowBound;  // the first index of the dimension
+  int32_t HighBound; // the last index; LowBound - 1 for an empty dimension
 };
 
 class QV_RTL_EXPORT Variant {
@@ -85,8 +85,9 @@ public:
   // The string's bytes without a copy; valid while this variant lives. Empty for a variant
   // that is not a String.
   std::string_view StringView() const noexcept {
-    return Type_ == TVarType::String ? std::string_view(Payload_.String->Data(), Payload_.String->Size)
-                                     : std::string_view();
+    return Type_ == TVarType::String
+               ? std::string_view(Payload_.String->Data(), Payload_.String->Size)
+               : std::string_view();
   }
   // Raw payloads for hot loops that have checked VarType() first.
   int32_t RawInteger() const noexcept { return Payload_.Integer; }
@@ -131,11 +132,21 @@ private:
 
 static_assert(sizeof(Variant) == 16, "a variant is a tag and an eight-byte payload");
 
-inline Variant Null() noexcept { return Variant::Null(); }
-inline Variant Unassigned() noexcept { return Variant(); }
-inline bool VarIsNull(const Variant& V) noexcept { return V.IsNull(); }
-inline bool VarIsEmpty(const Variant& V) noexcept { return V.IsEmpty(); }
-inline bool VarIsArray(const Variant& V) noexcept { return V.IsArray(); }
+inline Variant Null() noexcept {
+  return Variant::Null();
+}
+inline Variant Unassigned() noexcept {
+  return Variant();
+}
+inline bool VarIsNull(const Variant& V) noexcept {
+  return V.IsNull();
+}
+inline bool VarIsEmpty(const Variant& V) noexcept {
+  return V.IsEmpty();
+}
+inline bool VarIsArray(const Variant& V) noexcept {
+  return V.IsArray();
+}
 
 // A one-dimensional array with lower bound 0 holding Values in order.
 QV_RTL_EXPORT Variant VarArrayOf(std::span<const Variant> Values);
@@ -154,11 +165,13 @@ QV_RTL_EXPORT int32_t VarArrayHighBound(const Variant& Array, int Dim);
 // Reads (a copy of) or writes the element at Indices, one index per dimension. Raises
 // EVariantError for a non-array, a wrong number of indices or an index out of bounds.
 QV_RTL_EXPORT Variant VarArrayGet(const Variant& Array, std::span<const int32_t> Indices);
-QV_RTL_EXPORT void VarArrayPut(Variant& Array, const Variant& Value, std::span<const int32_t> Indices);
+QV_RTL_EXPORT void VarArrayPut(Variant& Array, const Variant& Value,
+                               std::span<const int32_t> Indices);
 inline Variant VarArrayGet(const Variant& Array, std::initializer_list<int32_t> Indices) {
   return VarArrayGet(Array, std::span<const int32_t>(Indices.begin(), Indices.size()));
 }
-inline void VarArrayPut(Variant& Array, const Variant& Value, std::initializer_list<int32_t> Indices) {
+inline void VarArrayPut(Variant& Array, const Variant& Value,
+                        std::initializer_list<int32_t> Indices) {
   VarArrayPut(Array, Value, std::span<const int32_t>(Indices.begin(), Indices.size()));
 }
 // The elements of a one-dimensional array in index order, without copying.

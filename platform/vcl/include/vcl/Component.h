@@ -57,10 +57,10 @@ private:
   void Insert(TComponent* Child);
   void Remove(TComponent* Child);
 
-  TComponent* Owner_;                        // destroys this component; null for none
-  std::string Name_;                         // unique among the owner's components, or empty
-  std::vector<TComponent*> Components_;      // owned, destroyed with this component
-  std::vector<TComponent*> FreeNotifies_;    // told when this component goes, and vice versa
+  TComponent* Owner_;                     // destroys this component; null for none
+  std::string Name_;                      // unique among the owner's components, or empty
+  std::vector<TComponent*> Components_;   // owned, destroyed with this component
+  std::vector<TComponent*> FreeNotifies_; // told when this component goes, and vice versa
 };
 
 // Raised for a misuse of components: a duplicate or invalid name, a class without a factory.

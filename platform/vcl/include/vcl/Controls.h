@@ -27,7 +27,7 @@ using THandle = std::uintptr_t; // a window or device-context handle; 0 for none
 enum class TDragMode { dmManual, dmAutomatic };
 
 struct TMessage {
-  unsigned Msg = 0;     // the message identifier
+  unsigned Msg = 0; // the message identifier
   std::intptr_t WParam = 0;
   std::intptr_t LParam = 0;
   std::intptr_t Result = 0; // what the handler answers
