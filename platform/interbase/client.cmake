@@ -1,0 +1,25 @@
+# The engine layer of the InterBase family: the client API of Firebird (libfbclient) behind
+# RAII guards, one status-vector converter, the XSQLDA wrapper, connections, transactions and
+# statements. Included by this folder's CMakeLists.txt, which compiles the sources into the
+# interbase library; the private headers live beside them (the tests reach them as
+# "client/..." from src/).
+set(QV_IB_CLIENT_SOURCES
+  src/client/IBConnection.cpp
+  src/client/IBEmbedded.cpp
+  src/client/IBError.cpp
+  src/client/IBSqlda.cpp
+  src/client/IBStatement.cpp
+  src/client/IBStatus.cpp
+  src/client/IBTransaction.cpp)
+
+# Firebird's client library and ibase.h (Debian: firebird-dev, libfbclient2), as one imported
+# target visible to the whole tree, so that the benchmark's floor links the same library.
+if(NOT TARGET Firebird::fbclient)
+  find_path(QV_FBCLIENT_INCLUDE_DIR ibase.h PATH_SUFFIXES firebird REQUIRED)
+  find_library(QV_FBCLIENT_LIBRARY NAMES fbclient REQUIRED)
+  add_library(Firebird::fbclient UNKNOWN IMPORTED GLOBAL)
+  set_target_properties(Firebird::fbclient PROPERTIES
+    IMPORTED_LOCATION ${QV_FBCLIENT_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${QV_FBCLIENT_INCLUDE_DIR})
+endif()
+set(QV_IB_CLIENT_LIBS Firebird::fbclient)

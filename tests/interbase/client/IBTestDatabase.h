@@ -1,0 +1,88 @@
+// A database of the embedded engine for one test: a fresh temporary folder (its name not plain
+// ASCII, so that UTF-8 file names are exercised too) holding a new database, with helpers that
+// run a statement or read a query's rows. The folder and everything in it go with the fixture.
+#pragma once
+
+#include "client/IBConnection.h"
+#include "client/IBStatement.h"
+#include "client/IBTransaction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace ibtest {
+
+// A new folder under the system's temporary folder, removed with everything in it.
+class TTempFolder {
+public:
+  TTempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-ib-dätä-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("cannot create a temporary folder from " + pattern);
+    Path_ = pattern;
+  }
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  ~TTempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path_, ignored);
+  }
+  const std::filesystem::path& Path() const { return Path_; }
+
+private:
+  std::filesystem::path Path_; // the folder, absolute
+};
+
+using TRows = std::vector<std::vector<rtl::Variant>>;
+
+// A fixture with a new database "test.fdb" attached as Db and no transaction running.
+class TIBDatabaseTest : public ::testing::Test {
+protected:
+  void SetUp() override { Db.Create(DatabasePath(), ib::client::TConnectParams{}); }
+  void TearDown() override {
+    if (Db.Connected())
+      Db.Drop();
+  }
+
+  std::string DatabasePath() const { return (Folder.Path() / "test.fdb").string(); }
+
+  // Runs Sql with Params in a transaction of its own and commits it.
+  void Execute(const std::string& Sql, std::initializer_list<rtl::Variant> Params = {}) {
+    ib::client::TTransaction tr;
+    tr.Start(Db);
+    ib::client::TStatement st(Db, tr);
+    st.Prepare(Sql);
+    st.SetParams(Params);
+    st.Execute();
+    tr.Commit();
+  }
+
+  // Every row of Sql with Params, read in Transaction (one of its own when none is given).
+  TRows Query(const std::string& Sql, std::initializer_list<rtl::Variant> Params = {},
+              ib::client::TTransaction* Transaction = nullptr) {
+    ib::client::TTransaction own;
+    if (Transaction == nullptr) {
+      own.Start(Db);
+      Transaction = &own;
+    }
+    ib::client::TStatement st(Db, *Transaction);
+    st.Prepare(Sql);
+    st.SetParams(Params);
+    st.Execute();
+    TRows rows;
+    std::vector<rtl::Variant> row;
+    while (st.FetchRow(row))
+      rows.push_back(row);
+    return rows;
+  }
+
+  TTempFolder Folder;         // holds the database file
+  ib::client::TConnection Db; // attached to the new database
+};
+
+} // namespace ibtest
