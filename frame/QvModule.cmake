@@ -21,3 +21,20 @@ function(qv_module_pictures target)
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# qv_module(TARGET ROW row.cpp LABEL letters PANEL class DIALOG class)
+# Makes the library TARGET (made with qv_library) a loadable module: compiles its row and its
+# palette pictures in, links the frame's table and entry points in, binds the module's own
+# names inside the module (so no other library's definitions stand in for them), and lets the
+# system find its required modules beside it.
+function(qv_module target)
+  cmake_parse_arguments(QV "" "ROW;LABEL;PANEL;DIALOG" "" ${ARGN})
+  if(NOT QV_ROW)
+    message(FATAL_ERROR "qv_module(${target}): ROW is required")
+  endif()
+  target_sources(${target} PRIVATE ${QV_ROW})
+  target_link_libraries(${target} PRIVATE qvframe)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
+  qv_module_pictures(${target} LABEL ${QV_LABEL} PANEL ${QV_PANEL} DIALOG ${QV_DIALOG})
+  set_target_properties(${target} PROPERTIES BUILD_RPATH "\$ORIGIN" INSTALL_RPATH "\$ORIGIN")
+endfunction()

@@ -1,6 +1,7 @@
 // A tiny test module with components and palette pictures: its Register puts a panel and a
 // dialog class on "QV Addition", and the frame's generator compiled its two bitmaps in. It
-// uses the vcl unit, so the palette is up while it is initialized.
+// uses the rtl and vcl units, as the add-on modules do, so the palette is up while it is
+// initialized.
 #include "TestUnits.h"
 
 #include "vcl/Component.h"
@@ -45,7 +46,7 @@ void Register() {
 
 constinit const rtl::TUnit OwnUnit{"Pictured", nullptr, nullptr};
 constexpr std::string_view Requires[] = {"rtl", "vcl"};
-const rtl::TUnit* const Units[] = {&vcl::VclUnit, &OwnUnit};
+const rtl::TUnit* const Units[] = {&rtl::RtlUnit, &vcl::VclUnit, &OwnUnit};
 
 const rtl::TModuleTable& ModuleTable() {
   static const rtl::TModuleTable Table{rtl::ModuleTableFormat,

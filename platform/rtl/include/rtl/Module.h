@@ -100,6 +100,10 @@ QV_RTL_EXPORT bool UnitsInitialized(const TModuleTable& Table) noexcept;
 // True while Unit has at least one started module using it.
 QV_RTL_EXPORT bool UnitStarted(const TUnit& Unit) noexcept;
 
+// The rtl library's unit, first in every module's table. No start-up or clean-up work: the
+// runtime's own state is built on first use and holds nothing once the last module is gone.
+QV_RTL_EXPORT extern const TUnit RtlUnit;
+
 // The file name of the module called Name: "lib" + Name + ".so".
 QV_RTL_EXPORT std::string ModuleFileName(std::string_view Name);
 

@@ -1,0 +1,41 @@
+// The InterBase module's row of the module frame: its name and description, the modules it
+// requires, every unit it uses in start order (its own unit QvlIBSet last), the classes its
+// Register puts on the palette, and the unit QvlIBSet's visible Register, start-up and
+// clean-up. The frame (frame/Frame.h) does the rest; the picture label is in CMakeLists.txt.
+#include "QvlIBSet.h"
+
+#include "Quorvel7/Unit.h"
+#include "db/Unit.h"
+#include "frame/Frame.h"
+#include "interbase/Unit.h"
+#include "vcl/Palette.h"
+
+namespace QvlIBSet {
+
+// Puts TQVIBFindPanel and then TQVIBFindDialog on the palette page "QV Addition".
+QV_QUORVELIB7_EXPORT void Register() {
+  frame::RegisterModule();
+}
+// The unit keeps no state, so its start-up and clean-up have nothing to do.
+QV_QUORVELIB7_EXPORT void Startup() {}
+QV_QUORVELIB7_EXPORT void Cleanup() {}
+
+} // namespace QvlIBSet
+
+namespace {
+
+constexpr std::string_view Requires[] = {"Quorvel7", "interbase"};
+constinit const rtl::TUnit OwnUnit{"QvlIBSet", &QvlIBSet::Startup, &QvlIBSet::Cleanup};
+const rtl::TUnit* const Units[] = {&rtl::RtlUnit, &vcl::VclUnit,           &db::DbUnit,
+                                   &ib::IBUnit,   &Qvlindex::QvlindexUnit, &Qvlset::QvlsetUnit,
+                                   &OwnUnit};
+
+} // namespace
+
+constinit const frame::TModuleRow frame::ModuleRow{"QuorvelIB7",
+                                                   "Quorvel Components (InterBase)",
+                                                   Requires,
+                                                   Units,
+                                                   &QvlIBSet::TQVIBFindPanel::ClassInfo,
+                                                   &QvlIBSet::TQVIBFindDialog::ClassInfo,
+                                                   &QvlIBSet::Register};

@@ -1,0 +1,27 @@
+// The module frame's table, registration and entry points; compiled into each module, where
+// the row file supplies ModuleRow and the generated pictures ModulePictures.
+#include "frame/Frame.h"
+
+#include "qvframe_export.h"
+
+#include "vcl/Palette.h"
+
+namespace frame {
+
+const rtl::TModuleTable& ModuleTable() {
+  static const rtl::TModuleTable Table{rtl::ModuleTableFormat, ModuleRow.Name,
+                                       ModuleRow.Description,  ModuleVersion,
+                                       ModuleVersion,          rtl::mfDesignTime | rtl::mfRunTime,
+                                       ModuleRow.Requires,     ModuleRow.Units,
+                                       ModulePictures(),       ModuleRow.Register};
+  return Table;
+}
+
+void RegisterModule() {
+  vcl::RegisterComponents(AdditionPage, {ModuleRow.Panel()});
+  vcl::RegisterComponents(AdditionPage, {ModuleRow.Dialog()});
+}
+
+} // namespace frame
+
+QV_MODULE_ENTRY_POINTS(QV_FRAME_EXPORT, frame::ModuleTable())

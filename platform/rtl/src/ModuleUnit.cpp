@@ -1,0 +1,8 @@
+// The rtl library's unit: constant data, so that loading rtl runs nothing.
+#include "rtl/Module.h"
+
+namespace rtl {
+
+constinit const TUnit RtlUnit{"rtl", nullptr, nullptr};
+
+} // namespace rtl
