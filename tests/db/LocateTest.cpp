@@ -1,0 +1,277 @@
+// Locate's semantics as tables of cases over six customers: field lists "A;B;", one key value or
+// an array of them, Null matching only Null, numbers matching keys of other types that convert
+// exactly, dates, case-insensitive matching by Unicode folding, partial keys, no key fields, no
+// match leaving the record where it was, and the errors for unknown fields, closed data sets and
+// key counts that do not fit.
+#include "db/DataSet.h"
+
+#include "VariantPrinter.h"
+#include "VectorDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using db::TFieldType;
+using db::TLocateOption;
+using db::TLocateOptions;
+using rtl::TDecimal;
+using rtl::Variant;
+
+// Key and field values: a date-time, an Integer, a BCD(2) amount given in cents.
+Variant Date(int Y, int M, int D, int H = 0) {
+  return Variant::FromDateTime(rtl::EncodeDateTime(Y, M, D, H));
+}
+Variant Int(int32_t V) {
+  return Variant(V);
+}
+Variant Money(int64_t Cents) {
+  return Variant(TDecimal{Cents, 2});
+}
+
+constexpr TLocateOptions None{};
+constexpr TLocateOptions Ci{TLocateOption::loCaseInsensitive};
+constexpr TLocateOptions Partial{TLocateOption::loPartialKey};
+constexpr TLocateOptions CiPartial{TLocateOption::loCaseInsensitive, TLocateOption::loPartialKey};
+
+// The record each search starts from: neither the first nor the last, so that a search that
+// started from the current record, or one that moved on failure, shows.
+constexpr int64_t StartRecNo = 4;
+
+struct TLocateCase {
+  const char* KeyFields;
+  Variant KeyValues;
+  TLocateOptions Options;
+  int64_t Found; // the record made current, from 1; 0 when Locate answers false
+};
+
+// The call a case makes, as a trace line.
+std::string Describe(const TLocateCase& c) {
+  std::string options;
+  if (c.Options.Contains(TLocateOption::loCaseInsensitive))
+    options += " loCaseInsensitive";
+  if (c.Options.Contains(TLocateOption::loPartialKey))
+    options += " loPartialKey";
+  return std::string("Locate(\"") + c.KeyFields + "\", " + c.KeyValues.ToDisplay() + " (" +
+         rtl::VarTypeName(c.KeyValues.VarType()) + "), [" + options + " ])";
+}
+
+class LocateFixture : public ::testing::Test {
+protected:
+  LocateFixture()
+      : DataSet_({{"ID", TFieldType::ftInteger},
+                  {"NAME", TFieldType::ftString, 20},
+                  {"CITY", TFieldType::ftString, 20},
+                  {"BORN", TFieldType::ftDate},
+                  {"SCORE", TFieldType::ftFloat},
+                  {"AMOUNT", TFieldType::ftBCD, 2},
+                  {"CODE", TFieldType::ftFixedChar, 4}},
+                 {
+                     {Int(1), Variant("Straße"), Variant("Berlin"), Date(1980, 5, 1), Variant(2.5),
+                      Money(1050), Variant("AB  ")},
+                     {Int(42), Variant("Smith"), Variant("london"), Date(1990, 1, 2), rtl::Null(),
+                      Money(0), Variant("CD  ")},
+                     {Int(7), rtl::Null(), Variant("Berlin"), rtl::Null(), Variant(2.0),
+                      Money(9999), rtl::Null()},
+                     {Int(3), Variant("smithers"), Variant("Paris"), Date(1990, 1, 2),
+                      Variant(7.25), Money(100), Variant("AB  ")},
+                     {Int(2), Variant(""), Variant("Köln"), Date(2000, 2, 29), Variant(0.0),
+                      Money(-310), Variant("EF  ")},
+                     {Int(0), Variant("ıstanbul"), Variant("İzmir"), Date(2001, 1, 1), rtl::Null(),
+                      rtl::Null(), Variant("GH  ")},
+                 }) {
+    DataSet_.Rename("Customers");
+    DataSet_.Open();
+  }
+
+  // Makes record StartRecNo current.
+  void GoToStart() {
+    DataSet_.First();
+    while (DataSet_.RecNo() < StartRecNo)
+      DataSet_.Next();
+  }
+
+  // Runs each case from the start record: the answer, the record made current (or kept).
+  void CheckCases(const std::vector<TLocateCase>& Cases) {
+    for (const TLocateCase& c : Cases) {
+      SCOPED_TRACE(Describe(c));
+      GoToStart();
+      bool found = false;
+      try {
+        found = DataSet_.Locate(c.KeyFields, c.KeyValues, c.Options);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "raised: " << e.what();
+        continue;
+      }
+      EXPECT_EQ(found, c.Found != 0);
+      EXPECT_EQ(DataSet_.RecNo(), c.Found != 0 ? c.Found : StartRecNo);
+      if (found) {
+        EXPECT_FALSE(DataSet_.Eof()); // a loop over the following records can start here
+      }
+    }
+  }
+
+  dbtest::TVectorDataSet DataSet_;
+};
+
+// The searches that answer as they should over the six customers.
+std::vector<TLocateCase> LocateCases() {
+  const Variant null = rtl::Null();
+  return {
+      // one integer field: keys of every numeric type and text that converts exactly
+      {"ID", Int(42), None, 2},
+      {"ID", Variant(int64_t{42}), None, 2},
+      {"ID", Variant(42.0), None, 2},
+      {"ID", Variant(TDecimal{4200, 2}), None, 2},
+      {"ID", Variant("42"), None, 2},
+      {"id", Int(7), None, 3}, // field names ignore ASCII case
+      {"ID", Variant("abc"), None, 0},
+      {"ID", Variant(2.5), None, 0}, // not rounded onto 2 or 3
+      {"ID", Variant("2.5"), None, 0},
+      {"ID", Variant(TDecimal{25, 1}), None, 0},
+      {"ID", Variant(3e9), None, 0}, // beyond the type: no match, no error
+      {"ID", null, None, 0},
+      // Null matches only Null, and the empty string is not Null
+      {"NAME", null, None, 3},
+      {"NAME", Variant(""), None, 5},
+      {"SCORE", null, None, 2},
+      {"BORN", null, None, 3},
+      // text: bytes, or Unicode case folding; partial keys are prefixes
+      {"NAME", Variant("Smith"), None, 2},
+      {"NAME", Variant("smith"), None, 0},
+      {"NAME", Variant("smith"), Ci, 2},
+      {"NAME", Variant("Smith "), None, 0},
+      {"NAME", Variant("STRASSE"), None, 0},
+      {"NAME", Variant("STRASSE"), Ci, 1},
+      {"NAME", Variant("strasse"), Ci, 1},
+      {"NAME", Variant("Smi"), Partial, 2},
+      {"NAME", Variant("smi"), Partial, 4},
+      {"NAME", Variant("SMI"), Partial, 0},
+      {"NAME", Variant("SMI"), CiPartial, 2},
+      {"NAME", Variant("STRAS"), CiPartial, 1},
+      {"NAME", Variant("SMITHERS"), CiPartial, 4},
+      {"NAME", Variant("Smith"), Partial, 2},
+      {"NAME", Variant(std::string(30, 'x')), None, 0}, // longer than the field: no match
+      {"NAME", Variant("ISTANBUL"), Ci, 0},             // dotless i is not i
+      {"CITY", Variant("izmir"), Ci, 0},                // nor is dotted capital I
+      {"CITY", Variant("KÖLN"), Ci, 5},
+      {"CITY", Variant("Berlin"), None, 1}, // the first of two matches
+      {"CODE", Variant("AB"), None, 1},     // a fixed-length value's padding is no part of it
+      {"CODE", Variant("ab"), Ci, 1},
+      {"CODE", Variant("AB  "), None, 1},
+      // floating point and exact decimals compare numerically
+      {"SCORE", Variant(2.5), None, 1},
+      {"SCORE", Variant("2.5"), None, 1},
+      {"SCORE", Int(2), None, 3},
+      {"SCORE", Variant(TDecimal{725, 2}), None, 4},
+      {"SCORE", Variant("x"), None, 0},
+      {"AMOUNT", Variant(TDecimal{105, 1}), None, 1},
+      {"AMOUNT", Variant(10.5), None, 1},
+      {"AMOUNT", Variant("10.50"), None, 1},
+      {"AMOUNT", Variant(10.505), None, 0},
+      {"AMOUNT", Variant(-3.1), None, 5},
+      {"AMOUNT", Int(1), None, 4},
+      // dates match dates, and text that reads as one
+      {"BORN", Date(1990, 1, 2), None, 2},
+      {"BORN", Variant("1990-01-02"), None, 2},
+      {"BORN", Variant("2000-02-29"), None, 5},
+      {"BORN", Variant("not a date"), None, 0},
+      // several fields: an array with one element per field, every part must match
+      {"ID;NAME", rtl::VarArrayOf({Int(42), Variant("Smith")}), None, 2},
+      {"ID;NAME;", rtl::VarArrayOf({Int(42), Variant("Smith")}), None, 2},
+      {"ID;;NAME", rtl::VarArrayOf({Int(42), Variant("Smith")}), None, 2},
+      {" ID ; NAME ", rtl::VarArrayOf({Int(42), Variant("Smith")}), None, 2},
+      {"ID;NAME", rtl::VarArrayOf({Int(42), Variant("Jones")}), None, 0},
+      {"CITY;NAME", rtl::VarArrayOf({Variant("berlin"), null}), Ci, 3},
+      {"CITY;NAME", rtl::VarArrayOf({Variant("Berlin"), null}), None, 3},
+      {"CITY;BORN", rtl::VarArrayOf({Variant("Berlin"), Date(1980, 5, 1)}), None, 1},
+      {"NAME;CITY", rtl::VarArrayOf({Variant("SMI"), Variant("PAR")}), CiPartial, 4},
+      {"CITY;ID", rtl::VarArrayOf({Variant("Berlin"), Variant("7")}), None, 3},
+      {"CITY;ID", rtl::VarArrayOf({Variant("Berlin"), Variant("abc")}), None, 0},
+      // no key fields: the first record matches
+      {"", Int(42), None, 1},
+      {";", null, None, 1},
+      {" ; ", null, Ci, 1},
+  };
+}
+
+// Keys Locate matches wrongly today; see /work/briefs/core-faults.md, 5. A tiny double that
+// prints in exponent form is rounded onto 0, a date-time key with a time of day is cut to its
+// date, and text in exponent form that converts to the integer field matches nothing.
+std::vector<TLocateCase> MisjudgedKeys() {
+  return {
+      {"ID", Variant(1e-5), None, 0},           {"AMOUNT", Variant(0.00001), None, 0},
+      {"BORN", Date(2000, 2, 29, 12), None, 0}, {"BORN", Variant("1990-01-02 08:00"), None, 0},
+      {"ID", Variant("7e0"), None, 3},
+  };
+}
+
+TEST_F(LocateFixture, TableOfSearches) {
+  CheckCases(LocateCases());
+}
+
+TEST_F(LocateFixture, DISABLED_KeysAreJudgedAsTheFieldWouldTakeThem) {
+  CheckCases(MisjudgedKeys());
+}
+
+TEST_F(LocateFixture, NoMatchLeavesEofAndTheRecordAsTheyWere) {
+  DataSet_.Last();
+  DataSet_.Next();
+  ASSERT_TRUE(DataSet_.Eof());
+  EXPECT_FALSE(DataSet_.Locate("NAME", Variant("nobody"), None));
+  EXPECT_TRUE(DataSet_.Eof());
+  EXPECT_EQ(DataSet_.RecNo(), 6);
+  EXPECT_EQ(DataSet_.FieldByName("ID").AsInteger(), 0);
+
+  EXPECT_TRUE(DataSet_.Locate("ID", Int(42), None));
+  EXPECT_FALSE(DataSet_.Eof());
+  EXPECT_EQ(DataSet_.FieldByName("NAME").AsString(), "Smith");
+}
+
+struct TLocateErrorCase {
+  const char* KeyFields;
+  Variant KeyValues;
+  std::vector<std::string> Named; // what the message must contain besides the data set's name
+};
+
+TEST_F(LocateFixture, UnknownFieldsAndKeyCountsThatDoNotFitRaiseAndMoveNothing) {
+  const TLocateErrorCase cases[] = {
+      {"NOSUCH", Int(1), {"'NOSUCH'"}},
+      {"NAME;NOSUCH", rtl::VarArrayOf({Variant("Smith"), Int(1)}), {"'NOSUCH'"}},
+      {"ID;NAME", Int(42), {}},
+      {"ID;NAME", rtl::VarArrayOf({Int(42)}), {"2", "1"}},
+      {"ID;NAME", rtl::VarArrayOf({Int(42), Variant("Smith"), Variant("x")}), {"2", "3"}},
+      {"ID;NAME", rtl::VarArrayCreate({rtl::TVarArrayBound{0, 1}, rtl::TVarArrayBound{0, 0}}), {}},
+  };
+  for (const TLocateErrorCase& c : cases) {
+    SCOPED_TRACE(std::string(c.KeyFields) + " <- " + c.KeyValues.ToDisplay());
+    GoToStart();
+    try {
+      DataSet_.Locate(c.KeyFields, c.KeyValues, None);
+      ADD_FAILURE() << "raised nothing";
+    } catch (const db::EDatabaseError& e) {
+      EXPECT_NE(e.Message().find("Customers"), std::string::npos) << e.Message();
+      for (const std::string& part : c.Named)
+        EXPECT_NE(e.Message().find(part), std::string::npos) << e.Message();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "raised another error: " << e.what();
+    }
+    EXPECT_EQ(DataSet_.RecNo(), StartRecNo);
+  }
+}
+
+TEST_F(LocateFixture, AClosedDataSetRefusesToSearch) {
+  DataSet_.Close();
+  try {
+    DataSet_.Locate("ID", Int(42), None);
+    ADD_FAILURE() << "raised nothing";
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("Customers"), std::string::npos) << e.Message();
+  }
+  EXPECT_THROW(DataSet_.Locate("", rtl::Null(), None), db::EDatabaseError);
+}
+
+} // namespace
