@@ -107,10 +107,9 @@ TEST(CompareValues, TheOrderIsTotalOverValuesOfMixedKinds) {
                    Variant("a")});
 }
 
-// Integers beyond 2^53 are compared through doubles when the other side is a Double, so a
-// 64-bit value equals a double it differs from, and equality stops being transitive.
-// See /work/briefs/core-faults.md, 4.
-TEST(CompareValues, DISABLED_LargeIntegersCompareExactlyWithDoubles) {
+// Integers beyond 2^53 compare exactly with doubles: through doubles a 64-bit value would equal
+// a double it differs from, and equality would stop being transitive.
+TEST(CompareValues, LargeIntegersCompareExactlyWithDoubles) {
   const int64_t big = int64_t{1} << 53;
   EXPECT_GT(db::CompareValues(Variant(big + 1), Variant(static_cast<double>(big))), 0);
   EXPECT_LT(db::CompareValues(Variant(std::numeric_limits<int64_t>::max()),

@@ -198,9 +198,9 @@ std::vector<TLocateCase> LocateCases() {
   };
 }
 
-// Keys Locate matches wrongly today; see /work/briefs/core-faults.md, 5. A tiny double that
-// prints in exponent form is rounded onto 0, a date-time key with a time of day is cut to its
-// date, and text in exponent form that converts to the integer field matches nothing.
+// Keys judged as written: a tiny double that prints in exponent form is not rounded onto 0, a
+// date-time key with a time of day equals no date, and text in exponent form that converts to
+// the integer field finds its record.
 std::vector<TLocateCase> MisjudgedKeys() {
   return {
       {"ID", Variant(1e-5), None, 0},           {"AMOUNT", Variant(0.00001), None, 0},
@@ -213,7 +213,7 @@ TEST_F(LocateFixture, TableOfSearches) {
   CheckCases(LocateCases());
 }
 
-TEST_F(LocateFixture, DISABLED_KeysAreJudgedAsTheFieldWouldTakeThem) {
+TEST_F(LocateFixture, KeysAreJudgedAsTheFieldWouldTakeThem) {
   CheckCases(MisjudgedKeys());
 }
 

@@ -177,9 +177,8 @@ std::vector<TConvertCase> ConvertCases() {
   };
 }
 
-// Conversions that go wrong today; see /work/briefs/core-faults.md, 1. A sign after a leading
-// '+' is read as the number's own sign; a time field's sign is read as part of its two digits; a
-// double too large for a decimal is named in another spelling than its own.
+// Signs where no sign belongs: a sign after a leading '+', a sign inside a time's two-digit
+// fields; and a double too large for a decimal is named in its own spelling.
 std::vector<TConvertCase> FaultyCases() {
   return {
       {Variant("+-5"), TTarget::Integer, std::nullopt},
@@ -225,7 +224,7 @@ TEST(VariantConvert, TableOfConversions) {
   CheckCases(ConvertCases());
 }
 
-TEST(VariantConvert, DISABLED_MisreadSignsAndMisnamedValues) {
+TEST(VariantConvert, MisreadSignsAndMisnamedValues) {
   CheckCases(FaultyCases());
 }
 

@@ -51,7 +51,11 @@ TEST(Decimal, ParseReadsTheScaleFromTheDigitsWritten) {
       {"-", std::nullopt},
       {".", std::nullopt},
       {"1.2.3", std::nullopt},
-      {"1e3", std::nullopt},
+      {"1e3", TDecimal{1000, 0}},
+      {"15e-1", TDecimal{15, 1}},
+      {"1.5E+2", TDecimal{150, 0}},
+      {"1e-19", std::nullopt}, // 19 places
+      {"1e", std::nullopt},
       {"1,5", std::nullopt},
       {"--1", std::nullopt},
       {"12a", std::nullopt},
@@ -72,9 +76,8 @@ TEST(Decimal, ParseReadsTheScaleFromTheDigitsWritten) {
   }
 }
 
-// The most negative unscaled value prints, but its own text does not read back.
-// See /work/briefs/core-faults.md, 2.
-TEST(Decimal, DISABLED_TheMostNegativeValueReadsBackFromItsText) {
+// The most negative unscaled value reads back from its own text.
+TEST(Decimal, TheMostNegativeValueReadsBackFromItsText) {
   const TDecimal lowest{MinUnscaled, 0};
   EXPECT_EQ(lowest.ToString(), "-9223372036854775808");
   EXPECT_TRUE(SameDecimal(TDecimal::Parse(lowest.ToString()), lowest));

@@ -189,8 +189,8 @@ TEST(ComponentFreeNotification, WatchersUnderDifferentOwnersAreToldWhenAnOwnerGo
 
 // A watcher that, told its data source is gone, destroys a helper it owns which watched the same
 // source. The source must not tell the helper once it is destroyed.
-// See /work/briefs/core-faults.md, 3; the use after free shows under the sanitizer build.
-TEST(ComponentFreeNotification, DISABLED_AWatcherMayDestroyAnotherWatcherWhenTold) {
+// A use after free here shows under the sanitizer build.
+TEST(ComponentFreeNotification, AWatcherMayDestroyAnotherWatcherWhenTold) {
   std::vector<std::string> deaths;
   auto* source = new TProbe(nullptr, "Source");
   TProbe holder(nullptr, "Holder");

@@ -3,6 +3,8 @@
 
 #include "rtl/Strings.h"
 
+#include <cmath>
+
 namespace db {
 namespace {
 
@@ -49,12 +51,40 @@ int64_t Whole(const rtl::Variant& v) noexcept {
   }
 }
 
+// An integer against a double, exactly: beyond 2^53 a double cannot tell neighbouring integers
+// apart, so converting the integer would make unequal values equal.
+int CompareWholeWithDouble(int64_t I, double D) {
+  if (std::isnan(D))
+    return -1; // NaN sorts after every number
+  if (D >= 9223372036854775808.0)
+    return -1;
+  if (D < -9223372036854775808.0)
+    return 1;
+  const double floor = std::floor(D);
+  const int64_t whole = static_cast<int64_t>(floor); // exact: floor is within range
+  if (I != whole)
+    return Order(I, whole);
+  return D > floor ? -1 : 0;
+}
+
+int CompareDoubles(double A, double B) {
+  if (std::isnan(A) || std::isnan(B))
+    return std::isnan(A) - std::isnan(B); // NaN after every number, equal to itself
+  return Order(A, B);
+}
+
 int CompareNumbers(const rtl::Variant& A, const rtl::Variant& B) {
   const TVarType a = A.VarType(), b = B.VarType();
   if (IsWhole(a) && IsWhole(b))
     return Order(Whole(A), Whole(B));
+  if (a == TVarType::Double && b == TVarType::Double)
+    return CompareDoubles(A.RawDouble(), B.RawDouble());
+  if (a == TVarType::Double && IsWhole(b))
+    return -CompareWholeWithDouble(Whole(B), A.RawDouble());
+  if (IsWhole(a) && b == TVarType::Double)
+    return CompareWholeWithDouble(Whole(A), B.RawDouble());
   if (a == TVarType::Double || b == TVarType::Double)
-    return Order(A.AsDouble(), B.AsDouble());
+    return CompareDoubles(A.AsDouble(), B.AsDouble()); // a decimal against a double
   return rtl::Compare(A.AsDecimal(), B.AsDecimal());
 }
 

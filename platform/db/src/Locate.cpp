@@ -6,6 +6,8 @@
 #include "rtl/Exception.h"
 #include "rtl/Strings.h"
 
+#include <cmath>
+
 namespace db {
 namespace {
 
@@ -33,12 +35,22 @@ void TKeyMatcher::Add(const TField& Field, const rtl::Variant& Key, bool CaseIns
   try {
     if (IsExactNumberType(type) && !Key.IsNull() && !Key.IsEmpty()) {
       // A key with more decimals than the field keeps (2.5 for an integer) equals no value;
-      // converting it would round it onto one.
-      const rtl::TDecimal exact = Key.AsDecimal();
+      // converting it would round it onto one. Doubles and text are read exactly as written.
+      const bool written =
+          Key.VarType() == rtl::TVarType::Double || Key.VarType() == rtl::TVarType::String;
+      const rtl::TDecimal exact = written ? rtl::TDecimal::Parse(Key.AsString()) : Key.AsDecimal();
       const uint8_t scale = type == TFieldType::ftCurrency ? 4
                             : type == TFieldType::ftBCD    ? static_cast<uint8_t>(Field.Size())
                                                            : 0;
       if (exact.Scale > scale && rtl::Compare(exact.Rescaled(scale), exact) != 0)
+        part.Unmatchable = true;
+    }
+    if ((type == TFieldType::ftDate || type == TFieldType::ftTime) && !Key.IsNull() &&
+        !Key.IsEmpty()) {
+      // A date keeps no time of day and a time no date: a key that has one equals no value.
+      const double when = Key.AsDateTime();
+      const double day = std::floor(when);
+      if (type == TFieldType::ftDate ? when != day : day != 0)
         part.Unmatchable = true;
     }
     if (!part.Unmatchable) {

@@ -5,6 +5,7 @@
 #include "rtl/Exception.h"
 #include "rtl/Strings.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,12 @@ constexpr int64_t Pow10(unsigned n) {
   while (n-- > 0)
     p *= 10;
   return p;
+}
+
+std::string ShortestText(double Value) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, Value);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 
 [[noreturn]] void FailConvert(std::string_view text) {
@@ -48,25 +55,61 @@ TDecimal TDecimal::Parse(std::string_view Text) {
     negative = s.front() == '-';
     s.remove_prefix(1);
   }
+  // Mantissa: digits with at most one point. 128 bits hold every mantissa that can still fit
+  // once the exponent and trailing zeros are taken into account.
+  constexpr __int128 Limit = static_cast<__int128>(1) << 120;
   __int128 value = 0;
-  unsigned scale = 0;
+  int scale = 0;
   bool seenPoint = false;
   bool seenDigit = false;
-  for (char c : s) {
+  size_t i = 0;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
     if (c == '.' && !seenPoint) {
       seenPoint = true;
       continue;
     }
     if (c < '0' || c > '9')
-      FailConvert(Text);
+      break;
     seenDigit = true;
     value = value * 10 + (c - '0');
     if (seenPoint)
       ++scale;
-    if (value > std::numeric_limits<int64_t>::max() || scale > MaxScale)
+    if (value > Limit)
       FailConvert(Text);
   }
   if (!seenDigit)
+    FailConvert(Text);
+  // Exponent: "e" or "E", an optional sign and digits.
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+      negativeExponent = s[i++] == '-';
+    int exponent = 0;
+    const size_t digitsAt = i;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+      exponent = exponent * 10 + (s[i] - '0');
+      if (exponent > 1000)
+        FailConvert(Text);
+    }
+    if (i == digitsAt)
+      FailConvert(Text);
+    scale += negativeExponent ? exponent : -exponent;
+  }
+  if (i != s.size())
+    FailConvert(Text);
+  for (; scale < 0; ++scale) {
+    value *= 10;
+    if (value > Limit)
+      FailConvert(Text);
+  }
+  // Places beyond the most a decimal keeps are only acceptable when they are zeros.
+  for (; scale > MaxScale && value % 10 == 0; --scale)
+    value /= 10;
+  const __int128 most =
+      static_cast<__int128>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+  if (scale > MaxScale || value > most)
     FailConvert(Text);
   return TDecimal{static_cast<int64_t>(negative ? -value : value), static_cast<uint8_t>(scale)};
 }
@@ -94,7 +137,7 @@ TDecimal TDecimal::Rescaled(uint8_t NewScale) const {
 TDecimal TDecimal::FromDouble(double Value, uint8_t Scale) {
   const double scaled = std::round(Value * static_cast<double>(Pow10(Scale)));
   if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
-    throw EConvertError("'" + std::to_string(Value) + "' does not fit a decimal with scale " +
+    throw EConvertError("'" + ShortestText(Value) + "' does not fit a decimal with scale " +
                         std::to_string(Scale));
   return TDecimal{static_cast<int64_t>(scaled), Scale};
 }

@@ -18,18 +18,21 @@ namespace {
   throw EConvertError("cannot convert " + V.ToDisplay() + " to " + Target);
 }
 
-bool ParseInt64(std::string_view s, int64_t& out) {
-  s = TrimSpaces(s);
-  if (!s.empty() && s.front() == '+')
+// A leading '+' is allowed, but not followed by another sign ("+-5").
+std::string_view DropPlus(std::string_view s) {
+  if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+')
     s.remove_prefix(1);
+  return s;
+}
+
+bool ParseInt64(std::string_view s, int64_t& out) {
+  s = DropPlus(TrimSpaces(s));
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size() && !s.empty();
 }
 
 bool ParseDouble(std::string_view s, double& out) {
-  s = TrimSpaces(s);
-  if (!s.empty() && s.front() == '+')
-    s.remove_prefix(1);
+  s = DropPlus(TrimSpaces(s));
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size() && !s.empty() && std::isfinite(out);
 }
@@ -73,7 +76,7 @@ bool ParseDateTime(std::string_view s, TDateTime& out) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
   bool hasDate = false;
   auto number = [&s](int digits, int& value) {
-    if (s.size() < static_cast<size_t>(digits))
+    if (s.size() < static_cast<size_t>(digits) || s.front() < '0' || s.front() > '9')
       return false;
     auto [end, ec] = std::from_chars(s.data(), s.data() + digits, value);
     if (ec != std::errc() || end != s.data() + digits)
@@ -299,8 +302,8 @@ TDecimal Variant::AsDecimal() const {
       try {
         return TDecimal::Parse(FormatDouble(Payload_.Double));
       } catch (const EConvertError&) {
-        // Exponent notation or too many digits: fall back to the nearest four-place value.
-        return TDecimal::FromDouble(Payload_.Double, 4);
+        // More places than a decimal keeps (1e-20): the nearest value with the most places.
+        return TDecimal::FromDouble(Payload_.Double, TDecimal::MaxScale);
       }
     }
     break;

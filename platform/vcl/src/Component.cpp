@@ -38,9 +38,11 @@ TComponent::TComponent(TComponent* Owner) : Owner_(nullptr) {
 TComponent::~TComponent() {
   while (!Components_.empty())
     delete Components_.back(); // its destructor takes it out of Components_
-  // Copy first: a component told of our removal may drop its own notification of us.
-  const std::vector<TComponent*> notifies = FreeNotifies_;
-  for (TComponent* other : notifies) {
+  // One at a time from the live list: a component told of our removal may destroy another
+  // watcher, whose own destructor then takes it off this list.
+  while (!FreeNotifies_.empty()) {
+    TComponent* other = FreeNotifies_.back();
+    FreeNotifies_.pop_back();
     Erase(other->FreeNotifies_, this);
     other->Notification(this, TOperation::opRemove);
   }

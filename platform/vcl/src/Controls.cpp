@@ -72,6 +72,9 @@ void TControl::SetEnabled(bool Value) {
 void TControl::SetParent(TWinControl* NewParent) {
   if (NewParent == Parent_)
     return;
+  for (const TControl* c = NewParent; c != nullptr; c = c->Parent_)
+    if (c == this)
+      throw EComponentError("control '" + Name() + "' cannot be placed inside itself");
   if (Parent_ != nullptr) {
     auto& siblings = Parent_->Controls_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());

@@ -134,8 +134,8 @@ TEST_F(IBStatementTest, TransactionOptionsReachTheEngine) {
 }
 
 TEST_F(IBStatementTest, UnknownTransactionOptionIsNamed) {
-  const std::string options[][1] = {{"read_commited"}, {"lock_timeout=soon"}, {"nowait=1"}};
-  for (const auto& option : options) {
+  for (const char* name : {"read_commited", "lock_timeout=soon", "nowait=1"}) {
+    const std::vector<std::string> option{name};
     TTransaction tr;
     try {
       tr.Start(Db, option);

@@ -19,9 +19,10 @@ struct QV_RTL_EXPORT TDecimal {
   // "-12.340" for Unscaled -12340, Scale 3: every digit of the scale is written.
   std::string ToString() const;
   double ToDouble() const;
-  // Parses "[-+]digits[.digits]" (spaces around allowed); the scale is the digits written
-  // after the point. Raises EConvertError naming the text when it is no such number or
-  // does not fit.
+  // Parses "[-+]digits[.digits][e[-+]digits]" (spaces around allowed) exactly: the scale is
+  // the places the value has as written ("1.50" has two, "15e-1" one). Raises EConvertError
+  // naming the text when it is no such number, or when it does not fit 64 bits with at most
+  // 18 places.
   static TDecimal Parse(std::string_view Text);
   // The same value at another scale; raises EConvertError when it does not fit, and rounds
   // half away from zero when the new scale is smaller.

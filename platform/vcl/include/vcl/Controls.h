@@ -80,7 +80,8 @@ public:
   virtual void SetAutoSize(bool Value);
   virtual void SetDragMode(TDragMode Value);
   virtual void SetEnabled(bool Value);
-  // Moves the control into NewParent's list of controls (null: into none).
+  // Moves the control into NewParent's list of controls (null: into none). Raises
+  // EComponentError when NewParent is the control itself or lies inside it.
   virtual void SetParent(TWinControl* NewParent);
   virtual void SetParentBiDiMode(bool Value);
   virtual void SetBiDiMode(int Value);
