@@ -1,0 +1,36 @@
+// The failure of the ADO family's engine: what we tried, what the engine said and the engine's
+// own result codes, so that a caller can tell a missing file from a busy database or bad SQL.
+// Raised only by the one place in the engine layer that turns an engine result code into an
+// exception; failures of the data sets themselves (a closed data set, an unknown index) are
+// plain db::EDatabaseError.
+#pragma once
+
+#include "ado_export.h"
+
+#include "db/DatabaseError.h"
+
+#include <string>
+
+namespace ado {
+
+class QV_ADO_EXPORT EADOError : public db::EDatabaseError {
+public:
+  // Message is the full text shown to a user: what we tried (naming the file, table, index or
+  // parameter), then the engine's own message and the name of its result code; it never holds
+  // a password. EngineCode is the engine's primary result code (5 for a busy database, 14 for a
+  // file that cannot be opened, ...), ExtendedCode its extended code (EngineCode in the low
+  // byte), EngineMessage the engine's text alone.
+  EADOError(std::string Message, int EngineCode, int ExtendedCode, std::string EngineMessage);
+  ~EADOError() override;
+
+  int EngineCode() const noexcept { return EngineCode_; }
+  int ExtendedCode() const noexcept { return ExtendedCode_; }
+  const std::string& EngineMessage() const noexcept { return EngineMessage_; }
+
+private:
+  int EngineCode_;            // the engine's primary result code
+  int ExtendedCode_;          // the engine's extended result code
+  std::string EngineMessage_; // what the engine said, without our context
+};
+
+} // namespace ado

@@ -1,0 +1,8 @@
+// The ado library's unit: constant data, so that loading the library runs nothing.
+#include "ado/Unit.h"
+
+namespace ado {
+
+constinit const rtl::TUnit AdoUnit{"ado", nullptr, nullptr};
+
+} // namespace ado

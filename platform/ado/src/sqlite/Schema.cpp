@@ -1,0 +1,217 @@
+// Reading a table's columns and indexes from the engine's pragma table functions.
+#include "sqlite/Schema.h"
+
+#include "sqlite/Handles.h"
+
+#include "db/DatabaseError.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace ado::sqlite {
+
+namespace {
+
+std::string ColumnText(sqlite3_stmt* Stmt, int Column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, Column));
+  return text == nullptr
+             ? std::string()
+             : std::string(text, static_cast<size_t>(sqlite3_column_bytes(Stmt, Column)));
+}
+
+void BindText(TStatement& Stmt, int Param, std::string_view Text) {
+  Stmt.CheckBind(sqlite3_bind_text64(Stmt.Handle(), Param, Text.data(), Text.size(),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+// The schema searched first for an unqualified name: temp, then main, then the others.
+int SchemaRank(std::string_view Schema) {
+  if (Schema == "temp")
+    return 0;
+  if (Schema == "main")
+    return 1;
+  return 2;
+}
+
+void ReadColumns(TConnection& Connection, TTableInfo& Table, const std::string& Context) {
+  TStatement stmt(Connection,
+                  "SELECT name, type, \"notnull\", pk, hidden FROM pragma_table_xinfo(?1, ?2) "
+                  "ORDER BY cid",
+                  false, Context);
+  BindText(stmt, 1, Table.Name);
+  BindText(stmt, 2, Table.Schema);
+  while (stmt.Step()) {
+    sqlite3_stmt* s = stmt.Handle();
+    const int hidden = sqlite3_column_int(s, 4);
+    if (hidden == 1) // a hidden column of a virtual table: no part of its rows
+      continue;
+    TColumnInfo column;
+    column.Name = ColumnText(s, 0);
+    column.DeclaredType = ColumnText(s, 1);
+    column.Type = MapDeclaredType(column.DeclaredType);
+    column.NotNull = sqlite3_column_int(s, 2) != 0;
+    column.PrimaryKeyPosition = sqlite3_column_int(s, 3);
+    column.Generated = hidden == 2 || hidden == 3;
+    Table.Columns.push_back(std::move(column));
+  }
+}
+
+void ReadIndexColumns(TConnection& Connection, const TTableInfo& Table, TIndexInfo& Index,
+                      const std::string& Context) {
+  TStatement stmt(Connection,
+                  "SELECT cid, \"desc\", coll, \"key\" FROM pragma_index_xinfo(?1, ?2) "
+                  "ORDER BY seqno",
+                  false, Context);
+  BindText(stmt, 1, Index.Name);
+  BindText(stmt, 2, Table.Schema);
+  while (stmt.Step()) {
+    sqlite3_stmt* s = stmt.Handle();
+    const int cid = sqlite3_column_int(s, 0);
+    TIndexColumn column;
+    // Indexed tables have no hidden columns, so a column's cid is its position in Columns.
+    if (cid == RowidColumn) {
+      column.Column = RowidColumn;
+    } else if (cid < 0 || cid >= static_cast<int>(Table.Columns.size())) {
+      column.Column = ExpressionColumn;
+    } else {
+      column.Column = cid;
+      column.Name = Table.Columns[static_cast<size_t>(cid)].Name;
+    }
+    column.Descending = sqlite3_column_int(s, 1) != 0;
+    column.Collation = ColumnText(s, 2);
+    if (column.Collation.empty())
+      column.Collation = "BINARY";
+    const bool key = sqlite3_column_int(s, 3) != 0;
+    (key ? Index.Keys : Index.Locators).push_back(std::move(column));
+  }
+}
+
+void ReadIndexes(TConnection& Connection, TTableInfo& Table, const std::string& Context) {
+  TStatement stmt(Connection,
+                  "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1, ?2) "
+                  "ORDER BY seq DESC",
+                  false, Context);
+  BindText(stmt, 1, Table.Name);
+  BindText(stmt, 2, Table.Schema);
+  while (stmt.Step()) {
+    sqlite3_stmt* s = stmt.Handle();
+    TIndexInfo index;
+    index.Name = ColumnText(s, 0);
+    index.Unique = sqlite3_column_int(s, 1) != 0;
+    index.Primary = ColumnText(s, 2) == "pk";
+    index.Partial = sqlite3_column_int(s, 3) != 0;
+    Table.Indexes.push_back(std::move(index));
+  }
+  for (TIndexInfo& index : Table.Indexes) {
+    ReadIndexColumns(Connection, Table, index, Context);
+    // A table without rowid is stored in its primary key's order, and that index lists every
+    // other column after its keys: they are the row, not a part of the order.
+    if (index.Primary && Table.WithoutRowid)
+      index.Locators.clear();
+  }
+
+  // A rowid primary key has no index of its own: list it under its reserved name.
+  const bool hasPrimaryIndex = std::any_of(Table.Indexes.begin(), Table.Indexes.end(),
+                                           [](const TIndexInfo& Index) { return Index.Primary; });
+  const int primaryColumns = static_cast<int>(
+      std::count_if(Table.Columns.begin(), Table.Columns.end(),
+                    [](const TColumnInfo& Column) { return Column.PrimaryKeyPosition > 0; }));
+  if (!hasPrimaryIndex && !Table.WithoutRowid && primaryColumns == 1) {
+    TIndexInfo index;
+    index.Name = PrimaryKeyName;
+    index.Unique = true;
+    index.Primary = true;
+    index.RowidKey = true;
+    for (size_t i = 0; i < Table.Columns.size(); ++i)
+      if (Table.Columns[i].PrimaryKeyPosition > 0)
+        index.Keys.push_back({static_cast<int>(i), Table.Columns[i].Name, false, "BINARY"});
+    Table.Indexes.push_back(std::move(index));
+  }
+  std::stable_partition(Table.Indexes.begin(), Table.Indexes.end(),
+                        [](const TIndexInfo& Index) { return Index.Primary; });
+}
+
+} // namespace
+
+bool TIndexInfo::HasExpression() const noexcept {
+  return std::any_of(Keys.begin(), Keys.end(),
+                     [](const TIndexColumn& Key) { return Key.Column == ExpressionColumn; });
+}
+
+std::string TIndexInfo::FieldNames() const {
+  std::string names;
+  for (const TIndexColumn& key : Keys) {
+    if (!names.empty())
+      names.push_back(';');
+    names.append(key.Name);
+  }
+  return names;
+}
+
+int TTableInfo::FindColumn(std::string_view Name) const noexcept {
+  for (size_t i = 0; i < Columns.size(); ++i)
+    if (Columns[i].Name.size() == Name.size() &&
+        sqlite3_strnicmp(Columns[i].Name.data(), Name.data(), static_cast<int>(Name.size())) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+const TIndexInfo* TTableInfo::FindIndex(std::string_view Name) const noexcept {
+  for (const TIndexInfo& index : Indexes)
+    if (index.Name.size() == Name.size() &&
+        sqlite3_strnicmp(index.Name.data(), Name.data(), static_cast<int>(Name.size())) == 0)
+      return &index;
+  return nullptr;
+}
+
+const TIndexInfo* TTableInfo::PrimaryKey() const noexcept {
+  for (const TIndexInfo& index : Indexes)
+    if (index.Primary)
+      return &index;
+  return nullptr;
+}
+
+TTableInfo ReadTableInfo(TConnection& Connection, std::string_view TableName) {
+  const std::string context = "Reading the structure of table [" + std::string(TableName) +
+                              "] in database [" + Connection.Path() + "]";
+  TReadScope read(Connection.ReadHold());
+  TTableInfo table;
+  bool found = false;
+  {
+    TStatement stmt(Connection, "SELECT schema, name, type, wr FROM pragma_table_list(?1)", false,
+                    context);
+    BindText(stmt, 1, TableName);
+    while (stmt.Step()) {
+      sqlite3_stmt* s = stmt.Handle();
+      std::string schema = ColumnText(s, 0);
+      if (found && SchemaRank(schema) >= SchemaRank(table.Schema))
+        continue;
+      const std::string type = ColumnText(s, 2);
+      if (type != "table" && type != "view" && type != "virtual")
+        continue; // the engine's shadow tables are no tables of the application
+      found = true;
+      table.Schema = std::move(schema);
+      table.Name = ColumnText(s, 1);
+      table.Kind = type == "view"      ? TTableKind::View
+                   : type == "virtual" ? TTableKind::Virtual
+                                       : TTableKind::Table;
+      table.WithoutRowid = sqlite3_column_int(s, 3) != 0;
+    }
+  }
+  if (!found)
+    db::DatabaseError("", "Table [" + std::string(TableName) + "] not found in database [" +
+                              Connection.Path() + "]");
+  ReadColumns(Connection, table, context);
+  if (table.Kind == TTableKind::Table && !table.WithoutRowid)
+    for (const char* name : {"rowid", "_rowid_", "oid"})
+      if (table.FindColumn(name) < 0) {
+        table.RowidName = name;
+        break;
+      }
+  if (table.Kind == TTableKind::Table)
+    ReadIndexes(Connection, table, context);
+  return table;
+}
+
+} // namespace ado::sqlite

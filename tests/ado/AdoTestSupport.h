@@ -1,0 +1,79 @@
+// What the ADO family's tests share: a fresh temporary folder per test for its database files,
+// and a way to run SQL on a connection of the tests' own, beside the one under test.
+#pragma once
+
+#include "sqlite/Handles.h"
+#include "sqlite/Values.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+namespace ado::sqlite {
+
+// Lets GoogleTest show engine values in failure messages: 42, 'text', blob 'bytes', NULL.
+inline void PrintTo(const TSqlValue& Value, std::ostream* Out) {
+  switch (Value.Class) {
+  case TStorageClass::Null:
+    *Out << "NULL";
+    break;
+  case TStorageClass::Integer:
+    *Out << Value.Integer;
+    break;
+  case TStorageClass::Float:
+    *Out << Value.Float;
+    break;
+  case TStorageClass::Text:
+    *Out << "'" << Value.Bytes << "'";
+    break;
+  case TStorageClass::Blob:
+    *Out << "blob '" << Value.Bytes << "'";
+    break;
+  }
+}
+
+} // namespace ado::sqlite
+
+namespace ado::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it when the
+// object goes. Its name holds a space and a non-ASCII letter, so that every path the tests use
+// does too.
+class TTempFolder {
+public:
+  TTempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv ado-dätä-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("cannot make a temporary folder from " + pattern);
+    Path_ = pattern;
+  }
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  ~TTempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path_, ignored);
+  }
+
+  const std::filesystem::path& Path() const noexcept { return Path_; }
+  // The path of a file called Name inside the folder.
+  std::string File(const std::string& Name) const { return (Path_ / Name).string(); }
+
+private:
+  std::filesystem::path Path_; // the folder, removed on destruction
+};
+
+// A database file made for a test: created, filled by Sql, and left closed.
+inline std::string MakeDatabase(const TTempFolder& Folder, const std::string& Name,
+                                const std::string& Sql) {
+  const std::string path = Folder.File(Name);
+  sqlite::TOpenOptions options;
+  options.Create = true;
+  sqlite::TConnection connection(path, options);
+  connection.Execute(Sql);
+  return path;
+}
+
+} // namespace ado::test

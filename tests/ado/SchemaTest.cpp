@@ -1,0 +1,168 @@
+// Reading a table's structure: columns and their types, the rowid, and indexes with their key
+// columns, directions, collations, uniqueness and primary key, for names that hold quotes,
+// spaces and SQL.
+#include "AdoTestSupport.h"
+
+#include "sqlite/Schema.h"
+
+#include "db/DatabaseError.h"
+
+namespace ado::test {
+namespace {
+
+using db::TFieldType;
+using sqlite::ReadTableInfo;
+using sqlite::TConnection;
+using sqlite::TIndexInfo;
+using sqlite::TTableInfo;
+
+// The key columns of Index as "name[ DESC][ NOCASE]" joined by ", ", locators after " | ".
+std::string Describe(const TIndexInfo& Index) {
+  std::string text;
+  auto add = [&text](const sqlite::TIndexColumn& Column) {
+    if (!text.empty() && text.back() != ' ')
+      text.append(", ");
+    text.append(Column.Column == sqlite::RowidColumn ? "<rowid>" : Column.Name);
+    if (Column.Descending)
+      text.append(" DESC");
+    if (Column.Collation != "BINARY")
+      text.append(" " + Column.Collation);
+  };
+  for (const auto& column : Index.Keys)
+    add(column);
+  text.append(" | ");
+  for (const auto& column : Index.Locators)
+    add(column);
+  return text;
+}
+
+class AdoSchema : public ::testing::Test {
+protected:
+  TTempFolder Folder;
+};
+
+TEST_F(AdoSchema, ColumnsAndIndexesOfATableWithAwkwardNames) {
+  const std::string path = MakeDatabase(Folder, "s.db", R"(
+    CREATE TABLE "my ""odd"" table" (
+      "id" INTEGER PRIMARY KEY,
+      "first name" VARCHAR(30) NOT NULL,
+      "x""y" TEXT COLLATE NOCASE,
+      "when" DATETIME,
+      "amount" DECIMAL(10,2));
+    CREATE INDEX "by name; DROP TABLE t" ON "my ""odd"" table" ("first name" DESC, "x""y");
+    CREATE UNIQUE INDEX "u ""q""" ON "my ""odd"" table" ("x""y");
+    CREATE INDEX "partial" ON "my ""odd"" table" ("when") WHERE "amount" > 0;
+    CREATE INDEX "expr" ON "my ""odd"" table" (lower("first name"));
+  )");
+  TConnection connection(path);
+  const TTableInfo table = ReadTableInfo(connection, "MY \"ODD\" TABLE");
+  EXPECT_EQ(table.Schema, "main");
+  EXPECT_EQ(table.Name, "my \"odd\" table");
+  EXPECT_FALSE(table.WithoutRowid);
+  EXPECT_EQ(table.RowidName, "rowid");
+
+  ASSERT_EQ(table.Columns.size(), 5u);
+  EXPECT_EQ(table.Columns[1].Name, "first name");
+  EXPECT_EQ(table.Columns[1].Type.FieldType, TFieldType::ftString);
+  EXPECT_EQ(table.Columns[1].Type.Size, 30);
+  EXPECT_TRUE(table.Columns[1].NotNull);
+  EXPECT_EQ(table.Columns[2].Name, "x\"y");
+  EXPECT_EQ(table.Columns[3].Type.FieldType, TFieldType::ftDateTime);
+  EXPECT_EQ(table.Columns[4].Type.FieldType, TFieldType::ftBCD);
+  EXPECT_EQ(table.Columns[0].PrimaryKeyPosition, 1);
+  EXPECT_EQ(table.FindColumn("FIRST NAME"), 1);
+  EXPECT_EQ(table.FindColumn("first"), -1);
+
+  // The rowid primary key first, under its reserved name; then in order of creation.
+  ASSERT_EQ(table.Indexes.size(), 5u);
+  const TIndexInfo& key = table.Indexes[0];
+  EXPECT_EQ(key.Name, sqlite::PrimaryKeyName);
+  EXPECT_TRUE(key.Primary && key.Unique && key.RowidKey);
+  EXPECT_EQ(Describe(key), "id | ");
+  EXPECT_EQ(table.PrimaryKey(), &key);
+
+  const TIndexInfo* byName = table.FindIndex("BY NAME; drop table t");
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(byName, &table.Indexes[1]);
+  EXPECT_FALSE(byName->Unique || byName->Primary || byName->Partial || byName->HasExpression());
+  // The column's own NOCASE collation is the index's too.
+  EXPECT_EQ(Describe(*byName), "first name DESC, x\"y NOCASE | <rowid>");
+  EXPECT_EQ(byName->FieldNames(), "first name;x\"y");
+
+  const TIndexInfo* unique = table.FindIndex("u \"q\"");
+  ASSERT_NE(unique, nullptr);
+  EXPECT_TRUE(unique->Unique);
+  EXPECT_FALSE(unique->Primary);
+  EXPECT_TRUE(table.FindIndex("partial")->Partial);
+  EXPECT_TRUE(table.FindIndex("expr")->HasExpression());
+  EXPECT_EQ(table.FindIndex("nosuch"), nullptr);
+}
+
+TEST_F(AdoSchema, PrimaryKeysOfEveryKind) {
+  const std::string path = MakeDatabase(Folder, "k.db", R"(
+    CREATE TABLE texts (code TEXT PRIMARY KEY, n INT);
+    CREATE TABLE pairs (a TEXT, b INT, c TEXT COLLATE NOCASE, PRIMARY KEY (a, b DESC)) WITHOUT ROWID;
+    CREATE INDEX pairs_c ON pairs (c);
+    CREATE TABLE plain (v);
+  )");
+  TConnection connection(path);
+
+  const TTableInfo texts = ReadTableInfo(connection, "texts");
+  ASSERT_NE(texts.PrimaryKey(), nullptr);
+  EXPECT_EQ(texts.PrimaryKey()->Name, "sqlite_autoindex_texts_1");
+  EXPECT_FALSE(texts.PrimaryKey()->RowidKey);
+  EXPECT_EQ(Describe(*texts.PrimaryKey()), "code | <rowid>");
+
+  const TTableInfo pairs = ReadTableInfo(connection, "pairs");
+  EXPECT_TRUE(pairs.WithoutRowid);
+  EXPECT_EQ(pairs.RowidName, "");
+  ASSERT_NE(pairs.PrimaryKey(), nullptr);
+  // A table without rowid is its primary key's order: nothing follows the keys.
+  EXPECT_EQ(Describe(*pairs.PrimaryKey()), "a, b DESC | ");
+  // Its other indexes end in the primary-key columns, in the key's own directions.
+  EXPECT_EQ(Describe(*pairs.FindIndex("pairs_c")), "c NOCASE | a, b DESC");
+
+  const TTableInfo plain = ReadTableInfo(connection, "plain");
+  EXPECT_EQ(plain.PrimaryKey(), nullptr);
+  EXPECT_TRUE(plain.Indexes.empty());
+}
+
+TEST_F(AdoSchema, TheRowidIsFoundUnderANameNoColumnHides) {
+  const std::string path = MakeDatabase(Folder, "r.db", R"(
+    CREATE TABLE t1 (rowid TEXT, _rowid_ TEXT);
+    CREATE TABLE t2 (rowid TEXT, _rowid_ TEXT, oid TEXT);
+  )");
+  TConnection connection(path);
+  EXPECT_EQ(ReadTableInfo(connection, "t1").RowidName, "oid");
+  EXPECT_EQ(ReadTableInfo(connection, "t2").RowidName, "");
+}
+
+TEST_F(AdoSchema, ViewsAndTemporaryTablesAreFoundAsSqlNamesThem) {
+  const std::string path = MakeDatabase(Folder, "v.db", R"(
+    CREATE TABLE t (a);
+    CREATE VIEW v AS SELECT a FROM t;
+  )");
+  TConnection connection(path);
+  EXPECT_EQ(ReadTableInfo(connection, "v").Kind, sqlite::TTableKind::View);
+  connection.Execute("CREATE TEMP TABLE t (b, c)");
+  const TTableInfo shadowed = ReadTableInfo(connection, "t");
+  EXPECT_EQ(shadowed.Schema, "temp");
+  EXPECT_EQ(shadowed.Columns.size(), 2u);
+}
+
+TEST_F(AdoSchema, AnUnknownTableFailsNamingItAndTheFile) {
+  const std::string path = MakeDatabase(Folder, "u.db", "CREATE TABLE t (a)");
+  TConnection connection(path);
+  const std::string name = "t\"; DROP TABLE t; --";
+  try {
+    ReadTableInfo(connection, name);
+    FAIL() << "an unknown table was read";
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("[" + name + "]"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("[" + path + "]"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(ReadTableInfo(connection, "t").Columns.size(), 1u) << "the name ran as SQL";
+}
+
+} // namespace
+} // namespace ado::test
