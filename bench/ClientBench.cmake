@@ -1,0 +1,3 @@
+# Client data set keyed search beside std::lower_bound over sorted strings.
+list(APPEND QV_BENCH_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ClientBench.cpp)
+list(APPEND QV_BENCH_LIBS clientdata)

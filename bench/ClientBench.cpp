@@ -1,0 +1,135 @@
+// Client data set keyed search beside its floor. A data set of N records indexed on one string
+// field (records added in shuffled key order, so that their storage order says nothing about
+// key order) is searched for probe keys spread over it, one in ten absent: ClientFindKey and
+// ClientFindNearest search it through the data set's search key (SetKey, assign, GotoKey or
+// GotoNearest); LowerBoundFloor runs std::lower_bound over a sorted std::vector<std::string>
+// of the same keys with the same probes. Each case also reports the bytes per record the data
+// set holds against the raw bytes of its field values and the budget of twice those plus 8
+// bytes per record per index.
+#include "clientdata/ClientDataSet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t ProbeCount = 4096;
+
+// The key of record I: "KEY" and nine digits of 2 * I, twelve bytes; odd numbers are absent.
+std::string KeyOf(uint64_t I) {
+  char text[32];
+  std::snprintf(text, sizeof text, "KEY%09llu", static_cast<unsigned long long>(I));
+  return text;
+}
+
+struct TCorpus {
+  std::vector<std::string> Sorted;              // every key, sorted: the floor's data
+  std::vector<std::string> Probes;              // the keys searched, in search order
+  std::vector<rtl::Variant> Keys;               // the same probes as variants
+  std::unique_ptr<cds::TClientDataSet> DataSet; // the records, indexed on Key
+  double RawBytesPerRecord = 0;                 // bytes of field values per record
+};
+
+// The corpus for N records, made once per N and kept for every case that asks for it.
+TCorpus& CorpusFor(size_t N) {
+  static std::map<size_t, std::unique_ptr<TCorpus>> corpora;
+  std::unique_ptr<TCorpus>& slot = corpora[N];
+  if (slot)
+    return *slot;
+  slot = std::make_unique<TCorpus>();
+  TCorpus& c = *slot;
+  std::mt19937_64 random(N);
+  c.Sorted.reserve(N);
+  size_t raw = 0;
+  for (size_t i = 0; i < N; ++i) {
+    c.Sorted.push_back(KeyOf(2 * i));
+    raw += c.Sorted.back().size();
+  }
+  c.RawBytesPerRecord = static_cast<double>(raw) / static_cast<double>(N);
+  for (size_t p = 0; p < ProbeCount; ++p) {
+    const uint64_t i = random() % N;
+    c.Probes.push_back(KeyOf(p % 10 == 9 ? 2 * i + 1 : 2 * i));
+    c.Keys.emplace_back(c.Probes.back());
+  }
+
+  std::vector<size_t> order(N);
+  for (size_t i = 0; i < N; ++i)
+    order[i] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  c.DataSet = std::make_unique<cds::TClientDataSet>(nullptr);
+  cds::TClientDataSet& set = *c.DataSet;
+  set.FieldDefs().Add("Key", db::TFieldType::ftString, 20);
+  set.CreateDataSet();
+  db::TField& key = set.Fields(0);
+  for (size_t i : order) {
+    set.Append();
+    key.SetValue(rtl::Variant(c.Sorted[i]));
+    set.Post();
+  }
+  set.SetIndexFieldNames("Key");
+  return c;
+}
+
+void ReportMemory(benchmark::State& State, const TCorpus& C, size_t N) {
+  const double perRecord = static_cast<double>(C.DataSet->MemoryUsage()) / static_cast<double>(N);
+  State.counters["bytes_per_row"] = perRecord;
+  State.counters["raw_bytes_per_row"] = C.RawBytesPerRecord;
+  State.counters["budget_per_row"] = 2 * C.RawBytesPerRecord + 8;
+}
+
+void ClientFindKey(benchmark::State& State) {
+  const size_t n = static_cast<size_t>(State.range(0));
+  TCorpus& c = CorpusFor(n);
+  cds::TClientDataSet& set = *c.DataSet;
+  db::TField& key = set.Fields(0);
+  size_t p = 0, found = 0;
+  for (auto _ : State) {
+    set.SetKey();
+    key.SetValue(c.Keys[p]);
+    found += set.GotoKey();
+    p = (p + 1) % ProbeCount;
+  }
+  benchmark::DoNotOptimize(found);
+  ReportMemory(State, c, n);
+}
+
+void ClientFindNearest(benchmark::State& State) {
+  const size_t n = static_cast<size_t>(State.range(0));
+  TCorpus& c = CorpusFor(n);
+  cds::TClientDataSet& set = *c.DataSet;
+  db::TField& key = set.Fields(0);
+  size_t p = 0;
+  for (auto _ : State) {
+    set.SetKey();
+    key.SetValue(c.Keys[p]);
+    set.GotoNearest();
+    p = (p + 1) % ProbeCount;
+  }
+  ReportMemory(State, c, n);
+}
+
+void LowerBoundFloor(benchmark::State& State) {
+  const size_t n = static_cast<size_t>(State.range(0));
+  const TCorpus& c = CorpusFor(n);
+  size_t p = 0, found = 0;
+  for (auto _ : State) {
+    const std::string& probe = c.Probes[p];
+    const auto it = std::lower_bound(c.Sorted.begin(), c.Sorted.end(), probe);
+    found += it != c.Sorted.end() && *it == probe;
+    p = (p + 1) % ProbeCount;
+  }
+  benchmark::DoNotOptimize(found);
+}
+
+BENCHMARK(LowerBoundFloor)->Arg(1000)->Arg(100000)->Arg(1000000);
+BENCHMARK(ClientFindKey)->Arg(1000)->Arg(100000)->Arg(1000000);
+BENCHMARK(ClientFindNearest)->Arg(1000)->Arg(100000)->Arg(1000000);
+
+} // namespace

@@ -1,0 +1,126 @@
+// The maintained indexes of a client data set: a sorted array of 32-bit row numbers per index,
+// kept in key order through every insert, edit and delete. Keys compare field by field in the
+// order db::CompareValues defines (Null first, numbers numerically, text by bytes or by Unicode
+// case folding), each field reversed when it is descending; records with equal keys keep the
+// order they came in (natural order when the index is built, after their equals when added).
+#pragma once
+
+#include "RecordStore.h"
+
+#include "db/FieldDef.h"
+#include "db/IndexDefs.h"
+#include "rtl/Variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cds {
+
+struct TKeyField {
+  int Field;            // the field's position in the record
+  bool Descending;      // sorted from high to low
+  bool CaseInsensitive; // text compared by case folding
+};
+
+// A key to search an index with: one value per key field, converted to the field's type, the
+// text prepared for comparing with slots, and the folded text for case-insensitive fields. A
+// key refers to the values it was filled from (a record buffer, the search key), which must
+// outlive its use, or to values it holds itself (Owned). It can be moved, not copied.
+struct TSearchKey {
+  struct TPart {
+    const rtl::Variant* Value = nullptr; // the key value, Null or Empty for Null
+    std::string Folded;                  // FoldCase of the text, for case-insensitive fields
+    TTextProbe Text;                     // the text when Value is a string
+    bool IsText = false;                 // Value is a string
+    bool IsNull = false;                 // Value is Null (or Empty)
+  };
+  std::vector<TPart> Parts;        // in key field order
+  std::vector<rtl::Variant> Owned; // the values of a key made from a stored row
+
+  TSearchKey() = default;
+  TSearchKey(TSearchKey&&) noexcept = default;
+  TSearchKey& operator=(TSearchKey&&) noexcept = default;
+  TSearchKey(const TSearchKey&) = delete;
+  TSearchKey& operator=(const TSearchKey&) = delete;
+
+  // The key as a user reads it: "('Smith', 3)".
+  std::string Display() const;
+};
+
+class TClientIndex {
+public:
+  // An index called Name (empty for the index of a field list) over FieldNames, as Fields.
+  TClientIndex(std::string Name, std::string FieldNames, std::vector<TKeyField> Fields,
+               bool Unique);
+
+  const std::string& Name() const noexcept { return Name_; }
+  const std::string& FieldNames() const noexcept { return FieldNames_; }
+  const std::vector<TKeyField>& Fields() const noexcept { return Fields_; }
+  bool Unique() const noexcept { return Unique_; }
+  // The live rows in key order.
+  const std::vector<uint32_t>& Rows() const noexcept { return Rows_; }
+
+  // Sorts the store's live rows into key order. For a unique index it answers a row whose key
+  // another row repeats, and then the index must not be used; otherwise nothing. Raises
+  // std::bad_alloc.
+  std::optional<uint32_t> Build(const TRecordStore& Store);
+
+  // Fills Key, reusing its storage, with the key of a record whose field values are Values
+  // (one per field of the record); Key refers to Values from then on.
+  void FillKey(std::span<const rtl::Variant> Values, TSearchKey& Key) const;
+  // The same as a new key.
+  TSearchKey KeyOfValues(std::span<const rtl::Variant> Values) const;
+  // The key of a live row, holding its own values.
+  TSearchKey KeyOfRow(const TRecordStore& Store, uint32_t Row) const;
+  // Row against Key in index order: negative, zero or positive.
+  int Compare(const TRecordStore& Store, uint32_t Row, const TSearchKey& Key) const;
+
+  // The first position whose row does not sort before Key.
+  uint32_t LowerBound(const TRecordStore& Store, const TSearchKey& Key) const;
+  // The first position whose row sorts after Key.
+  uint32_t UpperBound(const TRecordStore& Store, const TSearchKey& Key) const;
+  // The position of live row Row, or -1 when the index does not hold it.
+  int64_t Find(const TRecordStore& Store, uint32_t Row) const;
+  // A row other than Except whose key equals Key, or -1 when there is none.
+  int64_t FindEqualOther(const TRecordStore& Store, const TSearchKey& Key, int64_t Except) const;
+
+  // Maintenance: Reserve makes room for one more row (raising std::bad_alloc, nothing
+  // changed); InsertAt and EraseAt then cannot fail.
+  void Reserve() { ReserveOneMore(Rows_); }
+  void InsertAt(uint32_t Pos, uint32_t Row) noexcept { Rows_.insert(Rows_.begin() + Pos, Row); }
+  void EraseAt(uint32_t Pos) noexcept { Rows_.erase(Rows_.begin() + Pos); }
+  void Clear() noexcept { Rows_.clear(); }
+
+  size_t MemoryUsage() const noexcept {
+    return sizeof(*this) + Rows_.capacity() * sizeof(uint32_t);
+  }
+
+private:
+  // True when Key searches one case-sensitive text field with text.
+  bool IsPlainText(const TRecordStore& Store, const TSearchKey& Key) const noexcept;
+  // The first position in [0, Rows().size()] whose row is not Before the key; Before must be
+  // false from some position on.
+  template <class Before> uint32_t Search(Before&& IsBefore, const TRecordStore& Store) const;
+
+  std::string Name_;              // the index definition's name; empty for a field list
+  std::string FieldNames_;        // its fields, "A;B"
+  std::vector<TKeyField> Fields_; // its key fields in key order
+  bool Unique_;                   // no two rows may have equal keys
+  std::vector<uint32_t> Rows_;    // live rows in key order
+};
+
+// Makes an (unbuilt) index for Def over the fields Defs describes: the fields of Def.Fields,
+// each descending when Def has ixDescending or names it in DescFields, each text field
+// case-insensitive when Def has ixCaseInsensitive or names it in CaseInsFields; unique for
+// ixUnique and ixPrimary. Raises EDatabaseError naming the index (the field list when Def has
+// no name) and prefixed by Who (the data set, when not empty) for a field Defs lacks, no
+// fields at all, or an expression index.
+std::unique_ptr<TClientIndex> MakeIndex(const db::TFieldDefs& Defs, const db::TIndexDef& Def,
+                                        std::string_view Who);
+
+} // namespace cds

@@ -1,0 +1,391 @@
+// The record store: columns of slots, the text arena and the natural order.
+#include "RecordStore.h"
+
+#include "db/Compare.h"
+#include "rtl/Exception.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+namespace cds {
+namespace {
+
+constexpr uint32_t FirstArenaBlock = 4096;      // bytes of the first text block
+constexpr uint32_t LargestArenaBlock = 1 << 20; // blocks double up to this size
+constexpr size_t CompactAfterGarbage = 1 << 20; // garbage below this is never worth a rewrite
+
+template <class T> void StoreAt(std::byte* P, T Value) noexcept {
+  std::memcpy(P, &Value, sizeof(T));
+}
+
+} // namespace
+
+void ReserveOneMore(std::vector<uint32_t>& Rows) {
+  if (Rows.size() < Rows.capacity())
+    return;
+  Rows.reserve(Rows.size() + Rows.size() / 8 + 64);
+}
+
+// ---- TChunkedSlots
+
+void TChunkedSlots::Reserve(uint32_t Slots) {
+  if (Slots <= Capacity_)
+    return;
+  if (Capacity_ < ChunkSlots) {
+    // The first chunk grows by doubling, copying its few slots, until it is whole.
+    const uint32_t grown = std::min(ChunkSlots, std::max({Slots, Capacity_ * 2, uint32_t{64}}));
+    auto chunk = std::make_unique<std::byte[]>(size_t{grown} * Width_);
+    if (Capacity_ > 0)
+      std::memcpy(chunk.get(), Chunks_[0].get(), size_t{Capacity_} * Width_);
+    if (Chunks_.empty())
+      Chunks_.push_back(std::move(chunk));
+    else
+      Chunks_[0] = std::move(chunk);
+    Capacity_ = grown;
+  }
+  // Allocate the whole chunks first, so that a failure leaves the slots as they were.
+  std::vector<std::unique_ptr<std::byte[]>> added;
+  for (uint64_t capacity = Capacity_; capacity < Slots; capacity += ChunkSlots)
+    added.push_back(std::make_unique<std::byte[]>(size_t{ChunkSlots} * Width_));
+  Chunks_.reserve(Chunks_.size() + added.size());
+  for (auto& chunk : added)
+    Chunks_.push_back(std::move(chunk));
+  Capacity_ += static_cast<uint32_t>(added.size()) * ChunkSlots;
+}
+
+size_t TChunkedSlots::AllocatedBytes() const noexcept {
+  return size_t{Capacity_} * Width_ + Chunks_.capacity() * sizeof(Chunks_[0]);
+}
+
+// ---- TTextArena
+
+uint64_t TTextArena::Add(std::string_view Text) {
+  const uint32_t size = static_cast<uint32_t>(Text.size());
+  if (Blocks_.empty() || Blocks_.back().Capacity - Blocks_.back().Used < size) {
+    const uint32_t last = Blocks_.empty() ? FirstArenaBlock / 2 : Blocks_.back().Capacity;
+    const uint32_t capacity = std::max(size, std::min(LargestArenaBlock, last * 2));
+    if (Blocks_.size() == Blocks_.capacity())
+      Blocks_.reserve(Blocks_.size() + Blocks_.size() / 2 + 4);
+    Blocks_.push_back(TBlock{std::make_unique<char[]>(capacity), capacity, 0});
+  }
+  TBlock& block = Blocks_.back();
+  std::memcpy(block.Data.get() + block.Used, Text.data(), size);
+  const uint64_t ref = (uint64_t{Blocks_.size() - 1} << 32) | block.Used;
+  block.Used += size;
+  Used_ += size;
+  return ref;
+}
+
+size_t TTextArena::AllocatedBytes() const noexcept {
+  size_t bytes = Blocks_.capacity() * sizeof(TBlock);
+  for (const TBlock& block : Blocks_)
+    bytes += block.Capacity;
+  return bytes;
+}
+
+// ---- TRecordStore
+
+TRecordStore::TStorage TRecordStore::StorageOf(db::TFieldType Type) noexcept {
+  using db::TFieldType;
+  switch (Type) {
+  case TFieldType::ftBoolean:
+    return TStorage::Bool;
+  case TFieldType::ftSmallint:
+    return TStorage::Int16;
+  case TFieldType::ftWord:
+    return TStorage::UInt16;
+  case TFieldType::ftInteger:
+    return TStorage::Int32;
+  case TFieldType::ftLargeint:
+    return TStorage::Int64;
+  case TFieldType::ftFloat:
+  case TFieldType::ftDate:
+  case TFieldType::ftTime:
+  case TFieldType::ftDateTime:
+    return TStorage::Double;
+  case TFieldType::ftCurrency:
+  case TFieldType::ftBCD:
+    return TStorage::Decimal;
+  default:
+    return TStorage::Text;
+  }
+}
+
+uint32_t TRecordStore::WidthOf(TStorage Storage) noexcept {
+  switch (Storage) {
+  case TStorage::Text:
+    return sizeof(TTextSlot);
+  case TStorage::Bool:
+    return 1;
+  case TStorage::Int16:
+  case TStorage::UInt16:
+    return 2;
+  case TStorage::Int32:
+    return 4;
+  default:
+    return 8;
+  }
+}
+
+TRecordStore::TRecordStore(const db::TFieldDefs& Defs) {
+  Columns_.reserve(static_cast<size_t>(Defs.Count()));
+  for (const db::TFieldDef& def : Defs) {
+    const TStorage storage = StorageOf(def.DataType);
+    const uint8_t scale = def.DataType == db::TFieldType::ftCurrency ? 4
+                          : def.DataType == db::TFieldType::ftBCD ? static_cast<uint8_t>(def.Size)
+                                                                  : 0;
+    Columns_.push_back(TColumn{def.DataType, storage, scale, TChunkedSlots(WidthOf(storage)), {}});
+  }
+}
+
+TRecordStore::~TRecordStore() = default;
+
+db::TFieldType TRecordStore::FieldType(int Field) const noexcept {
+  return Columns_[static_cast<size_t>(Field)].Type;
+}
+
+rtl::Variant TRecordStore::Value(uint32_t Row, int Field) const {
+  const TColumn& column = Columns_[static_cast<size_t>(Field)];
+  if (IsNull(Row, Field))
+    return rtl::Null();
+  const std::byte* p = column.Slots.At(Row);
+  switch (column.Storage) {
+  case TStorage::Text:
+    return rtl::Variant(SlotText(p));
+  case TStorage::Bool:
+    return rtl::Variant(Load<uint8_t>(p) != 0);
+  case TStorage::Int16:
+    return rtl::Variant(int32_t{Load<int16_t>(p)});
+  case TStorage::UInt16:
+    return rtl::Variant(int32_t{Load<uint16_t>(p)});
+  case TStorage::Int32:
+    return rtl::Variant(Load<int32_t>(p));
+  case TStorage::Int64:
+    return rtl::Variant(Load<int64_t>(p));
+  case TStorage::Decimal:
+    return rtl::Variant(rtl::TDecimal{Load<int64_t>(p), column.Scale});
+  case TStorage::Double:
+    if (column.Type == db::TFieldType::ftFloat)
+      return rtl::Variant(Load<double>(p));
+    return rtl::Variant::FromDateTime(Load<double>(p));
+  }
+  return rtl::Null();
+}
+
+void TRecordStore::SetNull(TColumn& Column, uint32_t Row, bool Null) noexcept {
+  uint64_t& word = Column.Nulls[Row >> 6];
+  const uint64_t bit = uint64_t{1} << (Row & 63);
+  word = Null ? (word | bit) : (word & ~bit);
+}
+
+void TRecordStore::ReserveSlots(uint32_t Slots) {
+  Live_.resize((size_t{Slots} + 63) / 64 + 1, 0);
+  for (TColumn& column : Columns_) {
+    column.Slots.Reserve(Slots);
+    if (column.Storage != TStorage::Text)
+      column.Nulls.resize((size_t{column.Slots.Capacity()} + 63) / 64, 0);
+  }
+}
+
+uint32_t TRecordStore::PrepareNewRow() {
+  ReserveOneMore(Order_);
+  if (!Free_.empty())
+    return Free_.back();
+  if (SlotCount_ == std::numeric_limits<uint32_t>::max())
+    throw rtl::Exception("a client data set holds at most 4294967295 records");
+  ReserveSlots(SlotCount_ + 1);
+  return SlotCount_;
+}
+
+TRecordStore::TStaged TRecordStore::Stage(std::span<const rtl::Variant> Values) {
+  TStaged staged;
+  size_t bytes = 0;
+  for (const TColumn& column : Columns_)
+    bytes += WidthOf(column.Storage);
+  staged.Cells.resize(bytes);
+  staged.Nulls.resize(Columns_.size());
+  std::byte* p = staged.Cells.data();
+  size_t stagedText = 0; // arena bytes added so far, released if a later field fails
+  try {
+    for (size_t i = 0; i < Columns_.size(); ++i) {
+      const TColumn& column = Columns_[i];
+      const rtl::Variant& v = Values[i];
+      const bool null = v.IsNull() || v.IsEmpty();
+      staged.Nulls[i] = null;
+      switch (column.Storage) {
+      case TStorage::Text: {
+        TTextSlot slot{};
+        if (null) {
+          slot.Size = TTextSlot::NullSize;
+        } else {
+          std::string converted; // a value of another kind, as text
+          std::string_view view;
+          if (v.VarType() == rtl::TVarType::String) {
+            view = v.StringView();
+          } else {
+            converted = v.AsString();
+            view = converted;
+          }
+          if (view.size() >= TTextSlot::NullSize)
+            throw rtl::EConvertError("a text value of " + std::to_string(view.size()) +
+                                     " bytes is longer than a client data set holds");
+          slot.Size = static_cast<uint32_t>(view.size());
+          if (slot.Size <= TTextSlot::InlineBytes) {
+            std::memcpy(slot.Head, view.data(), view.size());
+          } else {
+            std::memcpy(slot.Head, view.data(), TTextSlot::PrefixBytes);
+            StoreAt(reinterpret_cast<std::byte*>(slot.Head) + TTextSlot::PrefixBytes,
+                    Arena_.Add(view));
+            stagedText += slot.Size;
+          }
+        }
+        StoreAt(p, slot);
+        break;
+      }
+      case TStorage::Bool:
+        StoreAt<uint8_t>(p, null ? 0 : v.AsBoolean());
+        break;
+      case TStorage::Int16:
+        StoreAt<int16_t>(p, null ? 0 : static_cast<int16_t>(v.AsInteger()));
+        break;
+      case TStorage::UInt16:
+        StoreAt<uint16_t>(p, null ? 0 : static_cast<uint16_t>(v.AsInteger()));
+        break;
+      case TStorage::Int32:
+        StoreAt<int32_t>(p, null ? 0 : v.AsInteger());
+        break;
+      case TStorage::Int64:
+        StoreAt<int64_t>(p, null ? 0 : v.AsInt64());
+        break;
+      case TStorage::Double:
+        StoreAt<double>(p, null ? 0 : v.AsDouble());
+        break;
+      case TStorage::Decimal:
+        StoreAt<int64_t>(p, null ? 0 : v.AsDecimal().Rescaled(column.Scale).Unscaled);
+        break;
+      }
+      p += WidthOf(column.Storage);
+    }
+  } catch (...) {
+    Arena_.Release(stagedText);
+    throw;
+  }
+  return staged;
+}
+
+void TRecordStore::Discard(const TStaged& Staged) noexcept {
+  const std::byte* p = Staged.Cells.data();
+  for (const TColumn& column : Columns_) {
+    if (column.Storage == TStorage::Text) {
+      const uint32_t size = Load<uint32_t>(p);
+      if (size != TTextSlot::NullSize && size > TTextSlot::InlineBytes)
+        Arena_.Release(size);
+    }
+    p += WidthOf(column.Storage);
+  }
+}
+
+void TRecordStore::ReleaseText(uint32_t Row) noexcept {
+  for (const TColumn& column : Columns_)
+    if (column.Storage == TStorage::Text) {
+      const uint32_t size = Load<uint32_t>(column.Slots.At(Row));
+      if (size != TTextSlot::NullSize && size > TTextSlot::InlineBytes)
+        Arena_.Release(size);
+    }
+}
+
+void TRecordStore::CommitUpdate(uint32_t Row, const TStaged& Staged) noexcept {
+  ReleaseText(Row);
+  const std::byte* p = Staged.Cells.data();
+  for (size_t i = 0; i < Columns_.size(); ++i) {
+    TColumn& column = Columns_[i];
+    const uint32_t width = WidthOf(column.Storage);
+    std::memcpy(column.Slots.At(Row), p, width);
+    if (column.Storage != TStorage::Text)
+      SetNull(column, Row, Staged.Nulls[i]);
+    p += width;
+  }
+}
+
+void TRecordStore::CommitNew(uint32_t Row, const TStaged& Staged, uint32_t NaturalPos) noexcept {
+  if (!Free_.empty() && Free_.back() == Row)
+    Free_.pop_back();
+  else
+    SlotCount_ = Row + 1;
+  Live_[Row >> 6] |= uint64_t{1} << (Row & 63);
+  // A fresh row has no text of its own to release: write its cells directly.
+  const std::byte* p = Staged.Cells.data();
+  for (size_t i = 0; i < Columns_.size(); ++i) {
+    TColumn& column = Columns_[i];
+    const uint32_t width = WidthOf(column.Storage);
+    std::memcpy(column.Slots.At(Row), p, width);
+    if (column.Storage != TStorage::Text)
+      SetNull(column, Row, Staged.Nulls[i]);
+    p += width;
+  }
+  Order_.insert(Order_.begin() + NaturalPos, Row); // capacity made by PrepareNewRow
+}
+
+void TRecordStore::Remove(uint32_t Row, uint32_t NaturalPos) {
+  ReserveOneMore(Free_);
+  ReleaseText(Row);
+  for (TColumn& column : Columns_)
+    if (column.Storage == TStorage::Text)
+      StoreAt<uint32_t>(column.Slots.At(Row), TTextSlot::NullSize);
+  Live_[Row >> 6] &= ~(uint64_t{1} << (Row & 63));
+  Order_.erase(Order_.begin() + NaturalPos);
+  Free_.push_back(Row);
+}
+
+void TRecordStore::Clear() noexcept {
+  Arena_ = TTextArena();
+  Order_.clear();
+  Free_.clear();
+  std::fill(Live_.begin(), Live_.end(), 0);
+  SlotCount_ = 0;
+}
+
+void TRecordStore::CompactIfWasteful() {
+  const size_t garbage = Arena_.GarbageBytes();
+  if (garbage < CompactAfterGarbage || garbage < Arena_.UsedBytes() - garbage)
+    return;
+  // Copy every live long text into a new arena, remembering the new references; only when
+  // all are copied do the slots change.
+  TTextArena fresh;
+  struct TMove {
+    std::byte* Slot; // the slot whose reference changes
+    uint64_t Ref;    // the reference in the new arena
+  };
+  std::vector<TMove> moves;
+  for (TColumn& column : Columns_) {
+    if (column.Storage != TStorage::Text)
+      continue;
+    for (uint32_t row : Order_) {
+      std::byte* p = column.Slots.At(row);
+      const uint32_t size = Load<uint32_t>(p);
+      if (size != TTextSlot::NullSize && size > TTextSlot::InlineBytes)
+        moves.push_back({p, fresh.Add(SlotText(p))});
+    }
+  }
+  for (const TMove& move : moves)
+    StoreAt(move.Slot + offsetof(TTextSlot, Head) + TTextSlot::PrefixBytes, move.Ref);
+  Arena_ = std::move(fresh);
+}
+
+int64_t TRecordStore::NaturalPosition(uint32_t Row) const noexcept {
+  const auto it = std::find(Order_.begin(), Order_.end(), Row);
+  return it == Order_.end() ? -1 : it - Order_.begin();
+}
+
+size_t TRecordStore::MemoryUsage() const noexcept {
+  size_t bytes = sizeof(*this) + Columns_.capacity() * sizeof(TColumn) + Arena_.AllocatedBytes() +
+                 Order_.capacity() * sizeof(uint32_t) + Free_.capacity() * sizeof(uint32_t) +
+                 Live_.capacity() * sizeof(uint64_t);
+  for (const TColumn& column : Columns_)
+    bytes += column.Slots.AllocatedBytes() + column.Nulls.capacity() * sizeof(uint64_t);
+  return bytes;
+}
+
+} // namespace cds

@@ -1,0 +1,263 @@
+// The record store of a client data set: the values of every record, held column by column in
+// compact chunks, and the records' natural order (the order they were added in). Rows are
+// numbered from 0 and keep their number for as long as they live, so that indexes can refer to
+// them by 32-bit row numbers; a deleted row's number is reused by the next new row.
+//
+// Storage per row and field: text as a 16-byte slot that holds up to 12 bytes in place (longer
+// text keeps its first 4 bytes there and the rest in a shared text arena), fixed-size values at
+// their own width (1, 2, 4 or 8 bytes) with one bit for Null. Chunks of 16384 slots mean that
+// growing never copies a whole column and never leaves more than one chunk unused.
+#pragma once
+
+#include "db/FieldDef.h"
+#include "rtl/Variant.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cds {
+
+// The T stored at P, which need not be aligned for T.
+template <class T> T Load(const std::byte* P) noexcept {
+  T value;
+  std::memcpy(&value, P, sizeof(T));
+  return value;
+}
+
+// Makes room for one more element in Rows, growing by an eighth rather than doubling, so that
+// a large row-number array wastes little. Raises std::bad_alloc; Rows is unchanged then.
+void ReserveOneMore(std::vector<uint32_t>& Rows);
+
+// Slots of one fixed width in chunks. The first chunk grows geometrically up to a full chunk,
+// so that small data sets stay small; later chunks are allocated whole.
+class TChunkedSlots {
+public:
+  static constexpr unsigned ChunkShift = 14;
+  static constexpr uint32_t ChunkSlots = uint32_t{1} << ChunkShift;
+
+  explicit TChunkedSlots(uint32_t Width) noexcept : Width_(Width) {}
+
+  // Makes sure slots [0, Slots) exist; their contents are unspecified until written. Raises
+  // std::bad_alloc and then leaves the existing slots as they were.
+  void Reserve(uint32_t Slots);
+  uint32_t Capacity() const noexcept { return Capacity_; }
+
+  std::byte* At(uint32_t Slot) noexcept {
+    return Chunks_[Slot >> ChunkShift].get() + size_t{Slot & (ChunkSlots - 1)} * Width_;
+  }
+  const std::byte* At(uint32_t Slot) const noexcept {
+    return Chunks_[Slot >> ChunkShift].get() + size_t{Slot & (ChunkSlots - 1)} * Width_;
+  }
+  // Heap bytes the slots occupy, chunk table included.
+  size_t AllocatedBytes() const noexcept;
+
+private:
+  uint32_t Width_;                                   // bytes per slot
+  uint32_t Capacity_ = 0;                            // slots allocated
+  std::vector<std::unique_ptr<std::byte[]>> Chunks_; // chunk i holds slots [i * ChunkSlots, ...)
+};
+
+// The slot of one text value. Text of up to InlineBytes bytes lives in Head; longer text keeps
+// its first PrefixBytes bytes in Head (so most comparisons end without touching the arena),
+// followed by the 8-byte arena reference of the whole text.
+struct TTextSlot {
+  static constexpr uint32_t NullSize = UINT32_MAX; // Size of a Null value
+  static constexpr uint32_t InlineBytes = 12;
+  static constexpr uint32_t PrefixBytes = 4;
+
+  uint32_t Size; // bytes of text, or NullSize
+  char Head[12]; // the text, or its prefix and arena reference
+};
+static_assert(sizeof(TTextSlot) == 16, "a text slot is sixteen bytes");
+
+// A text key prepared for comparing with slots: its first 12 bytes, zero-padded, as big-endian
+// numbers. Since a slot's unused bytes are zero too, comparing these numbers orders two texts
+// as their bytes do, except that equal numbers leave the order to the lengths.
+struct TTextProbe {
+  uint64_t Head8 = 0;    // bytes 0 to 7
+  uint32_t Tail4 = 0;    // bytes 8 to 11
+  std::string_view Text; // the whole key
+
+  explicit TTextProbe(std::string_view Key = {}) noexcept : Text(Key) {
+    unsigned char padded[12] = {};
+    if (!Key.empty())
+      std::memcpy(padded, Key.data(), std::min<size_t>(Key.size(), sizeof padded));
+    for (int i = 0; i < 8; ++i)
+      Head8 = (Head8 << 8) | padded[i];
+    for (int i = 8; i < 12; ++i)
+      Tail4 = (Tail4 << 8) | padded[i];
+  }
+};
+
+// Append-only storage for text longer than a slot holds. Text is never moved except by
+// Compact; bytes of replaced text are counted as garbage until then.
+class TTextArena {
+public:
+  // Stores Text and answers its reference. Raises std::bad_alloc; nothing is stored then.
+  uint64_t Add(std::string_view Text);
+  // The text stored under Ref, Size bytes long.
+  std::string_view View(uint64_t Ref, uint32_t Size) const noexcept {
+    return {Blocks_[Ref >> 32].Data.get() + (Ref & 0xFFFFFFFFu), Size};
+  }
+  // Counts Size bytes of stored text as no longer used.
+  void Release(size_t Size) noexcept { Garbage_ += Size; }
+  size_t GarbageBytes() const noexcept { return Garbage_; }
+  size_t UsedBytes() const noexcept { return Used_; }
+  size_t AllocatedBytes() const noexcept;
+
+private:
+  struct TBlock {
+    std::unique_ptr<char[]> Data; // the block's bytes
+    uint32_t Capacity;            // bytes allocated
+    uint32_t Used;                // bytes handed out, from the start
+  };
+  std::vector<TBlock> Blocks_; // the last block takes new text while it has room
+  size_t Used_ = 0;            // bytes handed out over all blocks
+  size_t Garbage_ = 0;         // of those, bytes of text no longer referenced
+};
+
+class TRecordStore {
+public:
+  // A store for records of the structure Defs, with no records.
+  explicit TRecordStore(const db::TFieldDefs& Defs);
+  ~TRecordStore();
+  TRecordStore(const TRecordStore&) = delete;
+  TRecordStore& operator=(const TRecordStore&) = delete;
+
+  int FieldCount() const noexcept { return static_cast<int>(Columns_.size()); }
+  db::TFieldType FieldType(int Field) const noexcept;
+  bool IsText(int Field) const noexcept {
+    return Columns_[static_cast<size_t>(Field)].Storage == TStorage::Text;
+  }
+
+  // The live rows in natural order.
+  const std::vector<uint32_t>& Order() const noexcept { return Order_; }
+  uint32_t RecordCount() const noexcept { return static_cast<uint32_t>(Order_.size()); }
+  // One more than the highest row number ever used; row numbers below it that are not in
+  // Order() are free.
+  uint32_t SlotCount() const noexcept { return SlotCount_; }
+  // True when Row is a row number in use (not free, not beyond SlotCount).
+  bool IsLive(uint32_t Row) const noexcept {
+    return Row < SlotCount_ && ((Live_[Row >> 6] >> (Row & 63)) & 1);
+  }
+
+  // ---- reading; Row must be a live row
+  // The value of Field in Row as a Variant of the field type's Variant type, or Null.
+  rtl::Variant Value(uint32_t Row, int Field) const;
+  bool IsNull(uint32_t Row, int Field) const noexcept {
+    const TColumn& column = Columns_[static_cast<size_t>(Field)];
+    if (column.Storage == TStorage::Text)
+      return Load<uint32_t>(column.Slots.At(Row)) == TTextSlot::NullSize;
+    return (column.Nulls[Row >> 6] >> (Row & 63)) & 1;
+  }
+  // The bytes of a text field's non-null value, valid until the row is written or the text is
+  // compacted.
+  std::string_view Text(uint32_t Row, int Field) const noexcept {
+    return SlotText(Columns_[static_cast<size_t>(Field)].Slots.At(Row));
+  }
+  // Byte order of a text field's value in Row (Null sorting first) against the non-null text
+  // key Probe: negative, zero or positive. Reads the arena only when the slot's bytes do not
+  // decide.
+  int CompareText(uint32_t Row, int Field, const TTextProbe& Probe) const noexcept {
+    const std::byte* at = Columns_[static_cast<size_t>(Field)].Slots.At(Row);
+    const uint32_t size = Load<uint32_t>(at);
+    if (size == TTextSlot::NullSize)
+      return -1;
+    const std::byte* head = at + offsetof(TTextSlot, Head);
+    const uint64_t head8 = __builtin_bswap64(Load<uint64_t>(head));
+    if (size > TTextSlot::InlineBytes) {
+      // Only the prefix is in the slot; when it does not decide, the arena does.
+      const uint32_t prefix = static_cast<uint32_t>(head8 >> 32);
+      const uint32_t keyPrefix = static_cast<uint32_t>(Probe.Head8 >> 32);
+      if (prefix != keyPrefix)
+        return prefix < keyPrefix ? -1 : 1;
+      return SlotText(at).compare(Probe.Text);
+    }
+    if (head8 != Probe.Head8)
+      return head8 < Probe.Head8 ? -1 : 1;
+    const uint32_t tail4 = __builtin_bswap32(Load<uint32_t>(head + 8));
+    if (tail4 != Probe.Tail4)
+      return tail4 < Probe.Tail4 ? -1 : 1;
+    return (size > Probe.Text.size()) - (size < Probe.Text.size());
+  }
+  // Asks the processor to fetch Row's slot of Field, which a search is about to read.
+  void Prefetch(uint32_t Row, int Field) const noexcept {
+    __builtin_prefetch(Columns_[static_cast<size_t>(Field)].Slots.At(Row));
+  }
+
+  // ---- writing. A write happens in two steps: Prepare* may raise and changes nothing a
+  // reader sees; Commit* cannot fail.
+  // The row number the next new row will take, with room made for it and for one more entry
+  // in the natural order. Raises std::bad_alloc.
+  uint32_t PrepareNewRow();
+  // Converts Values (one per field, each of its field's Variant type or Null) into a staged
+  // record; raises rtl::EConvertError naming the field for a value of another kind, or
+  // std::bad_alloc. Staged text that is never committed counts as garbage.
+  struct TStaged {
+    std::vector<std::byte> Cells; // every field's slot bytes, in field order
+    std::vector<bool> Nulls;      // per field: the value is Null
+  };
+  TStaged Stage(std::span<const rtl::Variant> Values);
+  // Discards a staged record that will not be committed (its text becomes garbage).
+  void Discard(const TStaged& Staged) noexcept;
+  // Writes a staged record into Row. For a new row (from PrepareNewRow) it is then linked into
+  // the natural order at NaturalPos; for an existing row the old text becomes garbage.
+  void CommitNew(uint32_t Row, const TStaged& Staged, uint32_t NaturalPos) noexcept;
+  void CommitUpdate(uint32_t Row, const TStaged& Staged) noexcept;
+  // Removes Row, which stands at NaturalPos in the natural order, and frees its number; its
+  // text slots become Null so that nothing refers to released text. Raises std::bad_alloc
+  // before changing anything when the free list cannot grow.
+  void Remove(uint32_t Row, uint32_t NaturalPos);
+  // Removes every row.
+  void Clear() noexcept;
+  // Rewrites the live text into a fresh arena when garbage outweighs it. Raises
+  // std::bad_alloc and then leaves the store as it was.
+  void CompactIfWasteful();
+
+  // The position of Row in the natural order, or -1 when it is not live. Linear.
+  int64_t NaturalPosition(uint32_t Row) const noexcept;
+
+  // Heap bytes held by the records, their text and the natural order.
+  size_t MemoryUsage() const noexcept;
+
+private:
+  enum class TStorage : uint8_t { Text, Bool, Int16, UInt16, Int32, Int64, Double, Decimal };
+  struct TColumn {
+    db::TFieldType Type;         // the field's type
+    TStorage Storage;            // how its values are held
+    uint8_t Scale;               // digits after the point, for decimals
+    TChunkedSlots Slots;         // one slot per row
+    std::vector<uint64_t> Nulls; // fixed-size storage: bit set when the row's value is Null
+  };
+  static TStorage StorageOf(db::TFieldType Type) noexcept;
+  static uint32_t WidthOf(TStorage Storage) noexcept;
+  void SetNull(TColumn& Column, uint32_t Row, bool Null) noexcept;
+  // The text of the non-null text slot at Slot: a view into the column or the arena.
+  std::string_view SlotText(const std::byte* Slot) const noexcept {
+    const uint32_t size = Load<uint32_t>(Slot);
+    const char* head = reinterpret_cast<const char*>(Slot) + offsetof(TTextSlot, Head);
+    if (size <= TTextSlot::InlineBytes)
+      return {head, size};
+    return Arena_.View(Load<uint64_t>(Slot + offsetof(TTextSlot, Head) + TTextSlot::PrefixBytes),
+                       size);
+  }
+
+  void ReleaseText(uint32_t Row) noexcept;
+  void ReserveSlots(uint32_t Slots);
+
+  std::vector<TColumn> Columns_; // one per field, in field order
+  TTextArena Arena_;             // text longer than a slot holds
+  std::vector<uint32_t> Order_;  // live rows in natural order
+  std::vector<uint32_t> Free_;   // numbers of deleted rows, reused last freed first
+  std::vector<uint64_t> Live_;   // bit set for each row number in use
+  uint32_t SlotCount_ = 0;       // row numbers handed out so far
+};
+
+} // namespace cds
