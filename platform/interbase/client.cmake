@@ -1,9 +1,13 @@
-# The engine layer of the InterBase family: the client API of Firebird (libfbclient) behind
-# RAII guards, one status-vector converter, the XSQLDA wrapper, connections, transactions and
-# statements. Included by this folder's CMakeLists.txt, which compiles the sources into the
+# The InterBase family over Firebird: the engine layer (src/client: the client API of
+# libfbclient behind RAII guards, one status-vector converter, the XSQLDA wrapper, connections,
+# transactions and statements) and the components on it (TIBDatabase, TIBTransaction, TIBQuery,
+# TIBTable). Included by this folder's CMakeLists.txt, which compiles the sources into the
 # interbase library; the private headers live beside them (the tests reach them as
 # "client/..." from src/).
 set(QV_IB_CLIENT_SOURCES
+  src/IBDatabase.cpp
+  src/IBQuery.cpp
+  src/IBTable.cpp
   src/client/IBConnection.cpp
   src/client/IBEmbedded.cpp
   src/client/IBError.cpp

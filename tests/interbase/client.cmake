@@ -1,9 +1,12 @@
-# Tests of the Firebird engine layer: connections, transactions, statements and the type
-# mapping, each on a database created in a fresh temporary folder. Included by this folder's
+# Tests of the InterBase family over Firebird: the engine layer (connections, transactions,
+# statements, the type mapping) and the components on it (database, transaction, query, table),
+# each on a database created in a fresh temporary folder. Included by this folder's
 # CMakeLists.txt into the interbase test program.
 set(QV_IB_CLIENT_TESTS
   client/IBConnectionTest.cpp
+  client/IBQueryTest.cpp
   client/IBSanitizerHooks.cpp
   client/IBStatementTest.cpp
+  client/IBTableTest.cpp
   client/IBTypesTest.cpp)
 set(QV_IB_CLIENT_TEST_LIBS Firebird::fbclient)

@@ -1,7 +1,9 @@
-// A database of the embedded engine for one test: a fresh temporary folder (its name not plain
-// ASCII, so that UTF-8 file names are exercised too) holding a new database, with helpers that
-// run a statement or read a query's rows. The folder and everything in it go with the fixture.
+// A database of the engine layer for one test: a fresh temporary folder holding a new database,
+// with helpers that run a statement or read a query's rows. The folder and everything in it go
+// with the fixture.
 #pragma once
+
+#include "IBTempFolder.h"
 
 #include "client/IBConnection.h"
 #include "client/IBStatement.h"
@@ -9,34 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace ibtest {
-
-// A new folder under the system's temporary folder, removed with everything in it.
-class TTempFolder {
-public:
-  TTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-ib-dätä-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot create a temporary folder from " + pattern);
-    Path_ = pattern;
-  }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-  ~TTempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Path_, ignored);
-  }
-  const std::filesystem::path& Path() const { return Path_; }
-
-private:
-  std::filesystem::path Path_; // the folder, absolute
-};
 
 using TRows = std::vector<std::vector<rtl::Variant>>;
 

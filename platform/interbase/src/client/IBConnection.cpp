@@ -104,8 +104,9 @@ void TConnection::Open(std::string_view DatabaseName, const TConnectParams& Para
   if (DatabaseName.empty())
     throw db::EDatabaseError("Cannot open a database without a database name");
   const bool server = IsServerName(DatabaseName);
-  if (!server)
-    PrepareEmbeddedEngine();
+  // Also before a server's name: the process may open a local file later, when the engine has
+  // read its settings already.
+  PrepareEmbeddedEngine();
 
   std::string_view user = Params.UserName;
   if (user.empty())

@@ -4,6 +4,8 @@
 
 #include "db/DatabaseError.h"
 
+#include <ibase.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -57,6 +59,12 @@ void MakePrivateFolder(const std::string& Folder) {
     FailFolder(Folder, std::strerror(errno));
 }
 
+// At exit: stops the embedded engine's threads and closes what is still attached, so that the
+// database files are left consistent and no engine thread runs while the process ends.
+void ShutdownEngineAtExit() noexcept {
+  fb_shutdown(0, fb_shutrsn_app_stopped);
+}
+
 } // namespace
 
 bool IsServerName(std::string_view DatabaseName) noexcept {
@@ -99,6 +107,8 @@ void PrepareEmbeddedEngine() {
     if (::setenv(LockVariable, folder.c_str(), 1) != 0)
       FailFolder(folder, std::strerror(errno));
   }
+  // Registered after the client library's own clean-up, so it runs before it.
+  std::atexit(ShutdownEngineAtExit);
   prepared = true;
 }
 

@@ -30,9 +30,11 @@ QV_IB_EXPORT std::string DefaultLockFolder();
 // Makes sure FIREBIRD_LOCK is set before the engine's first attach or create. When the
 // environment already gives it, nothing is done. Otherwise the folder of DefaultLockFolder is
 // created with mode 0700 (or, when it exists, checked to be a real folder owned by this user and
-// made private), and FIREBIRD_LOCK is set to it. The work is done once per process; a call after
-// success returns at once. Raises db::EDatabaseError naming the folder when it cannot be created,
-// is not a folder, or belongs to another user; a later call tries again.
+// made private), and FIREBIRD_LOCK is set to it. The first success also arranges for the engine
+// to shut down when the process exits (fb_shutdown, before the client library's own clean-up).
+// The work is done once per process; a call after success returns at once. Raises
+// db::EDatabaseError naming the folder when it cannot be created, is not a folder, or belongs to
+// another user; a later call tries again.
 QV_IB_EXPORT void PrepareEmbeddedEngine();
 
 } // namespace ib::client

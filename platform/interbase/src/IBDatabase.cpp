@@ -1,0 +1,303 @@
+// The connection components: TIBDatabase over the engine layer's connection, TIBTransaction
+// over its transaction, and the bookkeeping that closes data sets when the database closes or
+// their transaction ends.
+#include "interbase/IBDatabase.h"
+
+#include "client/IBConnection.h"
+#include "client/IBTransaction.h"
+#include "interbase/IBQuery.h"
+
+#include "db/DatabaseError.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+namespace ib {
+
+namespace {
+
+// What the Params lines of a database say.
+struct TDatabaseParams {
+  client::TConnectParams Connect; // user, password, character set, role
+  int PageSize = 0;               // for CreateDatabase; 0: the engine's default
+  TDatabaseParams() = default;
+  TDatabaseParams(const TDatabaseParams&) = delete;
+  TDatabaseParams& operator=(const TDatabaseParams&) = delete;
+  // The password's copy is wiped, not only freed.
+  ~TDatabaseParams() { ::explicit_bzero(Connect.Password.data(), Connect.Password.size()); }
+};
+
+std::string_view Trimmed(std::string_view Text) noexcept {
+  while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t'))
+    Text.remove_prefix(1);
+  while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t' || Text.back() == '\r'))
+    Text.remove_suffix(1);
+  return Text;
+}
+
+// Name in lower case without the "isc_dpb_" prefix.
+std::string ParamName(std::string_view Name) {
+  std::string lower;
+  for (char c : Trimmed(Name))
+    lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  if (lower.starts_with("isc_dpb_"))
+    lower.erase(0, 8);
+  return lower;
+}
+
+// Reads Lines into Out. Raises db::EDatabaseError, prefixed by Who, for a line without '=', an
+// unknown name or a page size that is not a number; a message names the parameter, never
+// what follows its '='.
+void ReadParams(const std::vector<std::string>& Lines, const std::string& Who,
+                TDatabaseParams& Out) {
+  int lineNo = 0;
+  for (const std::string& line : Lines) {
+    ++lineNo;
+    if (Trimmed(line).empty())
+      continue;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos)
+      db::DatabaseError(Who, "parameter line " + std::to_string(lineNo) +
+                                 " is not of the form name=value");
+    const std::string name = ParamName(std::string_view(line).substr(0, equals));
+    const std::string_view value = Trimmed(std::string_view(line).substr(equals + 1));
+    if (name == "user_name")
+      Out.Connect.UserName = value;
+    else if (name == "password")
+      Out.Connect.Password = value;
+    else if (name == "lc_ctype")
+      Out.Connect.CharSet = value;
+    else if (name == "sql_role_name")
+      Out.Connect.RoleName = value;
+    else if (name == "page_size") {
+      const auto [end, error] =
+          std::from_chars(value.data(), value.data() + value.size(), Out.PageSize);
+      if (error != std::errc() || end != value.data() + value.size() || Out.PageSize < 0)
+        db::DatabaseError(Who, "parameter [page_size] is not a page size in bytes");
+    } else {
+      db::DatabaseError(Who, "unknown database parameter [" + name + "]");
+    }
+  }
+}
+
+template <class T> void Erase(std::vector<T*>& List, T* Item) noexcept {
+  List.erase(std::remove(List.begin(), List.end(), Item), List.end());
+}
+
+} // namespace
+
+// ---- TIBDatabase ----------------------------------------------------------------------------
+
+QV_DEFINE_COMPONENT(TIBDatabase, vcl::TComponent)
+
+TIBDatabase::TIBDatabase(vcl::TComponent* Owner)
+    : vcl::TComponent(Owner), Connection_(std::make_unique<client::TConnection>()) {}
+
+TIBDatabase::~TIBDatabase() {
+  try {
+    Close();
+  } catch (...) {
+    // The attachment is gone whatever the engine said; a destructor has no one to tell.
+  }
+  std::vector<TIBStatementDataSet*> dataSets;
+  dataSets.swap(DataSets_);
+  for (TIBStatementDataSet* dataSet : dataSets)
+    dataSet->DatabaseGone();
+  std::vector<TIBTransaction*> transactions;
+  transactions.swap(Transactions_);
+  for (TIBTransaction* transaction : transactions)
+    transaction->DatabaseGone();
+}
+
+void TIBDatabase::SetDatabaseName(const std::string& Value) {
+  if (Connected())
+    db::DatabaseError(Name(),
+                      "cannot change the database name while connected to [" + DatabaseName_ + "]");
+  DatabaseName_ = Value;
+}
+
+void TIBDatabase::SetDefaultTransaction(TIBTransaction* Value) {
+  if (Value != nullptr && Value->DefaultDatabase() == nullptr)
+    Value->SetDefaultDatabase(this);
+  if (Value != nullptr && Value->DefaultDatabase() != this)
+    db::DatabaseError(Name(), "transaction [" + Value->Name() + "] runs on another database");
+  DefaultTransaction_ = Value;
+}
+
+bool TIBDatabase::Connected() const noexcept {
+  return Connection_->Connected();
+}
+
+void TIBDatabase::SetConnected(bool Value) {
+  if (Value)
+    Open();
+  else
+    Close();
+}
+
+void TIBDatabase::Open() {
+  if (Connected())
+    return;
+  Attach(false);
+}
+
+void TIBDatabase::CreateDatabase() {
+  if (Connected())
+    db::DatabaseError(Name(),
+                      "cannot create a database while connected to [" + DatabaseName_ + "]");
+  Attach(true);
+}
+
+void TIBDatabase::Attach(bool CreateNew) {
+  if (DatabaseName_.empty())
+    db::DatabaseError(Name(), "no database name");
+  TDatabaseParams params;
+  ReadParams(Params_, Name(), params);
+  if (CreateNew)
+    Connection_->Create(DatabaseName_, params.Connect, params.PageSize);
+  else
+    Connection_->Attach(DatabaseName_, params.Connect);
+}
+
+void TIBDatabase::EndWork() noexcept {
+  for (TIBStatementDataSet* dataSet : DataSets_)
+    dataSet->Unprepare();
+  for (TIBTransaction* transaction : Transactions_) {
+    transaction->CloseDataSets();
+    if (!transaction->InTransaction())
+      continue;
+    try {
+      transaction->Handle().Rollback();
+    } catch (...) {
+      // A transaction the engine cannot roll back is lost with the attachment all the same.
+    }
+  }
+}
+
+void TIBDatabase::Close() {
+  if (!Connected())
+    return;
+  EndWork();
+  Connection_->Detach();
+}
+
+void TIBDatabase::DropDatabase() {
+  Connection_->RequireConnected("drop database [" + DatabaseName_ + "]");
+  EndWork();
+  Connection_->Drop();
+}
+
+void TIBDatabase::AddTransaction(TIBTransaction* Transaction) {
+  if (std::find(Transactions_.begin(), Transactions_.end(), Transaction) == Transactions_.end())
+    Transactions_.push_back(Transaction);
+}
+
+void TIBDatabase::RemoveTransaction(TIBTransaction* Transaction) noexcept {
+  Erase(Transactions_, Transaction);
+  if (DefaultTransaction_ == Transaction)
+    DefaultTransaction_ = nullptr;
+}
+
+void TIBDatabase::AddDataSet(TIBStatementDataSet* DataSet) {
+  if (std::find(DataSets_.begin(), DataSets_.end(), DataSet) == DataSets_.end())
+    DataSets_.push_back(DataSet);
+}
+
+void TIBDatabase::RemoveDataSet(TIBStatementDataSet* DataSet) noexcept {
+  Erase(DataSets_, DataSet);
+}
+
+// ---- TIBTransaction -------------------------------------------------------------------------
+
+QV_DEFINE_COMPONENT(TIBTransaction, vcl::TComponent)
+
+TIBTransaction::TIBTransaction(vcl::TComponent* Owner)
+    : vcl::TComponent(Owner), Handle_(std::make_unique<client::TTransaction>()) {}
+
+TIBTransaction::~TIBTransaction() {
+  CloseDataSets();
+  std::vector<TIBStatementDataSet*> users;
+  users.swap(Users_);
+  for (TIBStatementDataSet* user : users)
+    user->TransactionGone(this);
+  if (DefaultDatabase_ != nullptr)
+    DefaultDatabase_->RemoveTransaction(this);
+  // Handle_ rolls back quietly when still active.
+}
+
+void TIBTransaction::SetDefaultDatabase(TIBDatabase* Value) {
+  if (Value == DefaultDatabase_)
+    return;
+  if (InTransaction())
+    db::DatabaseError(Name(), "cannot change the database of an active transaction");
+  // Statements prepared in this transaction belong to the old database's attachment.
+  const std::vector<TIBStatementDataSet*> users = Users_;
+  for (TIBStatementDataSet* user : users)
+    if (user->PreparedIn_ == this)
+      user->Unprepare();
+  if (DefaultDatabase_ != nullptr)
+    DefaultDatabase_->RemoveTransaction(this);
+  DefaultDatabase_ = Value;
+  if (Value != nullptr)
+    Value->AddTransaction(this);
+}
+
+bool TIBTransaction::InTransaction() const noexcept {
+  return Handle_->Active();
+}
+
+void TIBTransaction::StartTransaction() {
+  if (DefaultDatabase_ == nullptr)
+    db::DatabaseError(Name(), "cannot start a transaction without a database");
+  if (!DefaultDatabase_->Connected())
+    db::DatabaseError(Name(), "cannot start a transaction: database [" +
+                                  DefaultDatabase_->DatabaseName() + "] is not open");
+  Handle_->Start(DefaultDatabase_->Connection(), Params_);
+}
+
+void TIBTransaction::Commit() {
+  Handle_->Commit();
+  CloseDataSets();
+}
+
+void TIBTransaction::Rollback() {
+  struct TCloseAfter {
+    TIBTransaction& Self;
+    ~TCloseAfter() { Self.CloseDataSets(); }
+  } closeAfter{*this};
+  Handle_->Rollback();
+}
+
+void TIBTransaction::CommitRetaining() {
+  Handle_->CommitRetaining();
+}
+
+void TIBTransaction::RollbackRetaining() {
+  Handle_->RollbackRetaining();
+}
+
+void TIBTransaction::AddUser(TIBStatementDataSet* DataSet) {
+  if (std::find(Users_.begin(), Users_.end(), DataSet) == Users_.end())
+    Users_.push_back(DataSet);
+}
+
+void TIBTransaction::RemoveUser(TIBStatementDataSet* DataSet) noexcept {
+  Erase(Users_, DataSet);
+}
+
+void TIBTransaction::CloseDataSets() noexcept {
+  const std::vector<TIBStatementDataSet*> users = Users_;
+  for (TIBStatementDataSet* user : users) {
+    if (user->PreparedIn_ != this || !user->Active())
+      continue;
+    try {
+      user->Close();
+    } catch (...) {
+      // Closing a read-only cursor fails only in the engine, which has ended it already.
+    }
+  }
+}
+
+} // namespace ib

@@ -1,0 +1,135 @@
+// The InterBase find panel end to end on a real Firebird table: a TIBTable ordered by a
+// two-field index whose first field's collation ignores case, searched through the panel as a
+// user would, exactly, without case, and to the nearest record by Locate's partial key or by
+// the base module's nearest search when Locate finds nothing.
+#include "QvlIBSet.h"
+#include "interbase/IBDatabase.h"
+#include "interbase/IBTable.h"
+#include "interbase/client/IBTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using rtl::Variant;
+
+class FirebirdFind : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Db.SetDatabaseName((Folder.Path() / "customers.fdb").string());
+    Db.CreateDatabase();
+    Db.SetDefaultTransaction(&Tr);
+    Run("CREATE TABLE CUSTOMERS (ID INTEGER NOT NULL PRIMARY KEY, "
+        "LAST_NAME VARCHAR(30) COLLATE UNICODE_CI, FIRST_NAME VARCHAR(30), CITY VARCHAR(30))");
+    Run("CREATE INDEX BY_NAME ON CUSTOMERS (LAST_NAME, FIRST_NAME)");
+    const char* rows[][3] = {
+        {"Nowak", "Piotr", "Kraków"}, {"müller", "Karl", "Bern"},   {"Bauer", "Jonas", "Graz"},
+        {"Meyer", "Anna", "Basel"},   {"Müller", "Jörg", "Zürich"},
+    };
+    ib::TIBQuery insert(nullptr);
+    insert.SetDatabase(&Db);
+    insert.SetSQL("INSERT INTO CUSTOMERS VALUES (:ID, :LAST, :FIRST, :CITY)");
+    int32_t id = 0;
+    for (const auto& row : rows) {
+      insert.ParamByName("ID").Value = Variant(++id);
+      insert.ParamByName("LAST").Value = Variant(row[0]);
+      insert.ParamByName("FIRST").Value = Variant(row[1]);
+      insert.ParamByName("CITY").Value = Variant(row[2]);
+      insert.ExecSQL();
+    }
+    Tr.Commit();
+
+    Table.SetDatabase(&Db);
+    Table.SetTableName("CUSTOMERS");
+    Table.IndexDefs().Update();
+    Table.SetIndexName("BY_NAME");
+    Table.Open();
+    Panel.SetDataSet(&Table);
+  }
+  void TearDown() override {
+    Table.Close();
+    Db.DropDatabase();
+  }
+
+  void Run(const std::string& Sql) {
+    ib::TIBQuery query(nullptr);
+    query.SetDatabase(&Db);
+    query.SetSQL(Sql);
+    query.ExecSQL();
+    Tr.Commit();
+  }
+  // Types Texts into the panel's key fields, as the user would.
+  void Type(const std::vector<std::string>& Texts) {
+    Panel.ClearKeys();
+    for (size_t i = 0; i < Texts.size(); ++i)
+      Panel.SetKeyText(static_cast<int>(i), Texts[i]);
+  }
+  std::string Current() {
+    return Table.FieldByName("LAST_NAME").AsString() + " " +
+           Table.FieldByName("FIRST_NAME").AsString();
+  }
+
+  ibtest::TTempFolder Folder;
+  ib::TIBDatabase Db{nullptr};
+  ib::TIBTransaction Tr{nullptr};
+  ib::TIBTable Table{nullptr};
+  QvlIBSet::TQVIBFindPanel Panel{nullptr};
+};
+
+TEST_F(FirebirdFind, ThePanelSearchesTheTablesIndexFields) {
+  ASSERT_EQ(Panel.ValueCount(), 2);
+  EXPECT_EQ(Current(), "Bauer Jonas"); // the index's order, from the engine
+}
+
+TEST_F(FirebirdFind, ExactSearch) {
+  Type({"Meyer", "Anna"});
+  EXPECT_TRUE(Panel.FindKey());
+  EXPECT_EQ(Current(), "Meyer Anna");
+
+  Type({"Meyer", "Zoe"});
+  EXPECT_FALSE(Panel.FindKey());
+  EXPECT_EQ(Current(), "Meyer Anna"); // nothing found, nothing moved
+}
+
+// LAST_NAME's collation ignores case, so its index is case-insensitive and so is the search.
+TEST_F(FirebirdFind, CaseInsensitiveSearchOnACaseInsensitiveIndex) {
+  Type({"MÜLLER", "Jörg"});
+  EXPECT_TRUE(Panel.FindKey());
+  EXPECT_EQ(Current(), "Müller Jörg");
+  Type({"MÜLLER", "Karl"});
+  EXPECT_TRUE(Panel.FindKey());
+  EXPECT_EQ(Current(), "müller Karl");
+}
+
+TEST_F(FirebirdFind, NearestSearchThatLocateSatisfiesByAPartialKey) {
+  Type({"now"});
+  Panel.FindNearest();
+  EXPECT_EQ(Current(), "Nowak Piotr");
+  Type({"Müller", "J"});
+  Panel.FindNearest();
+  EXPECT_EQ(Current(), "Müller Jörg");
+}
+
+// No last name starts with "Mo": Locate finds nothing, and the base module's nearest search goes
+// to the first record at or after the key in the table's order; past every key, to the last.
+TEST_F(FirebirdFind, NearestSearchThatFallsBackToTheBaseSearch) {
+  Type({"Mo"});
+  Panel.FindNearest();
+  EXPECT_EQ(Current(), "müller Karl");
+  Type({"Zimmermann"});
+  Panel.FindNearest();
+  EXPECT_EQ(Current(), "Nowak Piotr");
+}
+
+TEST_F(FirebirdFind, TheDialogSearchesTheSameWay) {
+  QvlIBSet::TQVIBFindDialog dialog(nullptr);
+  dialog.SetDataSet(&Table);
+  dialog.Panel().SetKeyText(0, "bauer");
+  EXPECT_TRUE(dialog.FindKey());
+  EXPECT_EQ(Current(), "Bauer Jonas");
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+// A database of the family's components for one test: a TIBDatabase created in a fresh
+// temporary folder, with a TIBTransaction as its default transaction, and helpers that run a
+// statement through a TIBQuery. The database is dropped and the folder removed afterwards.
+#pragma once
+
+#include "IBTempFolder.h"
+
+#include "interbase/IBDatabase.h"
+#include "interbase/IBQuery.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ibtest {
+
+using TNamedValues = std::vector<std::pair<std::string, rtl::Variant>>;
+
+class TIBComponentTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Db.Rename("TestDb");
+    Db.SetDatabaseName(DatabasePath());
+    Db.CreateDatabase();
+    Tr.Rename("TestTr");
+    Db.SetDefaultTransaction(&Tr);
+  }
+  void TearDown() override {
+    if (Db.Connected())
+      Db.DropDatabase();
+  }
+
+  std::string DatabasePath() const { return (Folder.Path() / "components.fdb").string(); }
+
+  // Runs Sql with the named parameter values in the default transaction and commits it.
+  void Exec(const std::string& Sql, const TNamedValues& Params = {}) {
+    ib::TIBQuery query(nullptr);
+    query.SetDatabase(&Db);
+    query.SetSQL(Sql);
+    for (const auto& [name, value] : Params)
+      query.ParamByName(name).Value = value;
+    query.ExecSQL();
+    Tr.Commit();
+  }
+
+  // Runs Sql as it is written (no parameters), for EXECUTE BLOCK, and commits.
+  void ExecBlock(const std::string& Sql) {
+    ib::TIBQuery query(nullptr);
+    query.SetDatabase(&Db);
+    query.SetParamCheck(false);
+    query.SetSQL(Sql);
+    query.ExecSQL();
+    Tr.Commit();
+  }
+
+  // The single value Sql selects, read in the default transaction.
+  rtl::Variant Scalar(const std::string& Sql) {
+    ib::TIBQuery query(nullptr);
+    query.SetDatabase(&Db);
+    query.SetSQL(Sql);
+    query.Open();
+    return query.Fields(0).Value();
+  }
+
+  TTempFolder Folder;             // holds the database file
+  ib::TIBDatabase Db{nullptr};    // created in SetUp, dropped in TearDown
+  ib::TIBTransaction Tr{nullptr}; // Db's default transaction
+};
+
+} // namespace ibtest

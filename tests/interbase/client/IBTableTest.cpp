@@ -1,0 +1,164 @@
+// TIBTable on a real database: index definitions read from the metadata (primary, unique,
+// descending, case-insensitive through the columns' collations), rows ordered by the current
+// index through ORDER BY, and names that need quoting.
+#include "IBComponentDatabase.h"
+
+#include "interbase/IBError.h"
+#include "interbase/IBTable.h"
+
+#include "db/DatabaseError.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using db::TIndexOption;
+using db::TIndexOptions;
+using rtl::Variant;
+
+class IBTableTest : public ibtest::TIBComponentTest {
+protected:
+  void SetUp() override {
+    TIBComponentTest::SetUp();
+    Exec("CREATE TABLE CUSTOMERS (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(8) NOT NULL "
+         "UNIQUE, LAST_NAME VARCHAR(30) COLLATE UNICODE_CI, FIRST_NAME VARCHAR(30), "
+         "AMOUNT NUMERIC(9,2))");
+    Exec("CREATE INDEX BY_NAME ON CUSTOMERS (LAST_NAME, FIRST_NAME)");
+    Exec("CREATE INDEX BY_LAST ON CUSTOMERS (LAST_NAME)");
+    Exec("CREATE DESCENDING INDEX BY_AMOUNT_DESC ON CUSTOMERS (AMOUNT)");
+    Exec("CREATE INDEX BY_UPPER ON CUSTOMERS COMPUTED BY (UPPER(FIRST_NAME))");
+    Exec("CREATE INDEX BY_CODE_NAME ON CUSTOMERS (CODE, FIRST_NAME)");
+    Exec("ALTER INDEX BY_CODE_NAME INACTIVE");
+    const char* rows[][4] = {
+        {"C3", "müller", "Karl", "10.50"}, {"C1", "Meyer", "Anna", "99.00"},
+        {"C4", "Müller", "Jörg", "5.25"},  {"C2", "Bauer", "Eva", "42.00"},
+        {"C5", "Nowak", "Piotr", "1.00"},
+    };
+    int32_t id = 0;
+    for (const auto& row : rows)
+      Exec("INSERT INTO CUSTOMERS VALUES (:ID, :CODE, :LAST, :FIRST, :AMOUNT)",
+           {{"ID", Variant(++id)},
+            {"CODE", Variant(row[0])},
+            {"LAST", Variant(row[1])},
+            {"FIRST", Variant(row[2])},
+            {"AMOUNT", Variant(rtl::TDecimal::Parse(row[3]))}});
+    Table.Rename("Customers");
+    Table.SetDatabase(&Db);
+    Table.SetTableName("CUSTOMERS");
+  }
+
+  // The values of Field over all rows, in the table's order.
+  std::vector<std::string> Column(const char* Field) {
+    std::vector<std::string> values;
+    for (Table.First(); !Table.Eof(); Table.Next())
+      values.push_back(Table.FieldByName(Field).AsString());
+    return values;
+  }
+
+  ib::TIBTable Table{nullptr};
+};
+
+TEST_F(IBTableTest, IndexDefsComeFromTheMetadata) {
+  Table.IndexDefs().Update();
+  struct TExpected {
+    const char* Fields;
+    TIndexOptions Options;
+    const char* CaseInsFields;
+  };
+  const std::vector<std::pair<std::string, TExpected>> expected = {
+      {"BY_NAME", {"LAST_NAME;FIRST_NAME", {}, "LAST_NAME"}},
+      {"BY_LAST", {"LAST_NAME", {TIndexOption::ixCaseInsensitive}, ""}},
+      {"BY_AMOUNT_DESC", {"AMOUNT", {TIndexOption::ixDescending}, ""}},
+      {"BY_CODE_NAME", {"CODE;FIRST_NAME", {TIndexOption::ixNonMaintained}, ""}},
+  };
+  for (const auto& [name, want] : expected) {
+    SCOPED_TRACE(name);
+    const db::TIndexDef* def = Table.IndexDefs().FindIndex(name);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->Fields, want.Fields);
+    EXPECT_TRUE(def->Options == want.Options);
+    EXPECT_EQ(def->CaseInsFields, want.CaseInsFields);
+  }
+  // The key constraints' indexes carry the engine's own names; find them by their fields.
+  const db::TIndexDef* primary = Table.IndexDefs().FindIndexForFields("ID");
+  ASSERT_NE(primary, nullptr);
+  EXPECT_TRUE(primary->Options.Contains(TIndexOption::ixPrimary));
+  EXPECT_TRUE(primary->Options.Contains(TIndexOption::ixUnique));
+  const db::TIndexDef* unique = Table.IndexDefs().FindIndexForFields("CODE");
+  ASSERT_NE(unique, nullptr);
+  EXPECT_TRUE(unique->Options.Contains(TIndexOption::ixUnique));
+  EXPECT_FALSE(unique->Options.Contains(TIndexOption::ixPrimary));
+  // The expression index names no fields and is left out.
+  EXPECT_EQ(Table.IndexDefs().FindIndex("BY_UPPER"), nullptr);
+  EXPECT_EQ(Table.IndexDefs().Count(), 6);
+}
+
+TEST_F(IBTableTest, TheCurrentIndexOrdersTheRows) {
+  Table.Open();
+  EXPECT_EQ(Column("ID"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+
+  Table.SetIndexName("BY_NAME");
+  ASSERT_TRUE(Table.Active());
+  EXPECT_EQ(Table.RecNo(), 1);
+  // The case-insensitive collation puts müller beside Müller, before Nowak (by bytes it would
+  // come last); the engine breaks their tie by case before it looks at the next field.
+  EXPECT_EQ(Column("FIRST_NAME"),
+            (std::vector<std::string>{"Eva", "Anna", "Karl", "Jörg", "Piotr"}));
+  EXPECT_EQ(Table.CurrentIndexName(), "BY_NAME");
+  EXPECT_EQ(Table.CurrentIndexFieldNames(), "LAST_NAME;FIRST_NAME");
+  ASSERT_NE(Table.CurrentIndexDefs(), nullptr);
+  EXPECT_NE(Table.CurrentIndexDefs()->FindIndex("BY_NAME"), nullptr);
+
+  Table.SetIndexName("BY_AMOUNT_DESC");
+  EXPECT_EQ(Column("AMOUNT"),
+            (std::vector<std::string>{"99.00", "42.00", "10.50", "5.25", "1.00"}));
+
+  // Field names in another case find their columns.
+  Table.SetIndexFieldNames("code");
+  EXPECT_EQ(Column("CODE"), (std::vector<std::string>{"C1", "C2", "C3", "C4", "C5"}));
+  EXPECT_TRUE(Table.CurrentIndexName().empty());
+}
+
+TEST_F(IBTableTest, AnIndexNamedBeforeOpeningOrdersTheFirstOpen) {
+  Table.IndexDefs().Update();
+  Table.SetIndexName("BY_AMOUNT_DESC");
+  Table.Open();
+  EXPECT_EQ(Table.FieldByName("CODE").AsString(), "C1");
+}
+
+TEST_F(IBTableTest, UnknownNamesAreErrors) {
+  Table.SetIndexFieldNames("LAST_NAME;NICKNAME");
+  try {
+    Table.Open();
+    ADD_FAILURE() << "opened";
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("NICKNAME"), std::string::npos) << e.Message();
+  }
+  EXPECT_FALSE(Table.Active());
+  Table.SetIndexFieldNames("");
+  Table.SetTableName("customers"); // names are exact: this table does not exist
+  try {
+    Table.Open();
+    ADD_FAILURE() << "opened";
+  } catch (const ib::EIBInterBaseError& e) {
+    EXPECT_EQ(e.SQLCode(), -204) << e.Message();
+  }
+}
+
+// Table and column names are always quoted: a name with spaces, lower case and a double quote.
+TEST_F(IBTableTest, NamesThatNeedQuotingWork) {
+  Exec("CREATE TABLE \"order \"\"lines\"\"\" (\"Qty\" INTEGER, \"item name\" VARCHAR(20))");
+  Exec("INSERT INTO \"order \"\"lines\"\"\" VALUES (2, 'b')");
+  Exec("INSERT INTO \"order \"\"lines\"\"\" VALUES (1, 'a')");
+  ib::TIBTable lines(nullptr);
+  lines.SetDatabase(&Db);
+  lines.SetTableName("order \"lines\"");
+  lines.SetIndexFieldNames("Qty");
+  lines.Open();
+  EXPECT_EQ(lines.FieldByName("item name").AsString(), "a");
+  lines.Next();
+  EXPECT_EQ(lines.FieldByName("item name").AsString(), "b");
+}
+
+} // namespace
