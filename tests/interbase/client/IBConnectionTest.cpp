@@ -162,12 +162,16 @@ TEST(IBEmbeddedEngine, WorksForAUserWhoIsNotRoot) {
   if (child == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
       ::_exit(126);
+    if (::access(program.c_str(), X_OK) != 0)
+      ::_exit(125); // the test program lies in a folder the other user may not enter
     ::execve(program.c_str(), argv, envp.data());
     ::_exit(127);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 125)
+    GTEST_SKIP() << "the other user cannot reach " << program;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0) << "the other user made no database";
