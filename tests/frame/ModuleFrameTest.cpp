@@ -53,6 +53,40 @@ std::vector<TFamily> BuiltFamilies() {
                       {"CreateFindIndex()"},
                       {"CreatePanelFieldsSet()"}});
 #endif
+#ifdef QVTEST_MODULE_QuorvelAdo7
+  families.push_back({"QuorvelAdo7",
+                      QVTEST_MODULE_QuorvelAdo7,
+                      "QvlAdoSet",
+                      "Quorvel Components (ADO)",
+                      "ADO",
+                      {"Quorvel7", "ado"},
+                      {"rtl", "vcl", "db", "ado", "Qvlindex", "Qvlset", "QvlAdoSet"},
+                      "TQVAdoFindPanel",
+                      "TQVAdoFindDialog",
+                      "TQVAdoFindIndex",
+                      "TAdoFindComponent",
+                      {"FindKey(rtl::Variant const&)", "FindNearest(rtl::Variant const&)",
+                       "InternalGetOptions()", "GetIndexDefs()", "GetIndexName[abi:cxx11]()"},
+                      {"CreateFindIndex()"},
+                      {"CreatePanelFieldsSet()", "GetFieldsSetClass(Qvlset::TFieldsSet const&)"}});
+#endif
+#ifdef QVTEST_MODULE_QuorvelClient7
+  families.push_back({"QuorvelClient7",
+                      QVTEST_MODULE_QuorvelClient7,
+                      "QvlClientSet",
+                      "Quorvel Components (Client)",
+                      "CLN",
+                      {"Quorvel7", "clientdata"},
+                      {"rtl", "vcl", "db", "clientdata", "Qvlindex", "Qvlset", "QvlClientSet"},
+                      "TQVClientFindPanel",
+                      "TQVClientFindDialog",
+                      "TQVClientFindIndex",
+                      "TQVClientFindComponent",
+                      {"FindKey(rtl::Variant const&)", "FindNearest(rtl::Variant const&)",
+                       "TableFindKey(rtl::Variant const&, bool)"},
+                      {"CreateFindIndex()"},
+                      {"CreatePanelFieldsSet()"}});
+#endif
   return families;
 }
 
