@@ -1,8 +1,15 @@
 // ModuleCycle beside its floor DlopenFloor. ModuleCycle loads the add-on modules through the
 // module runtime (with its checks), initializes them, calls their Register, finalizes and
 // unloads them; DlopenFloor opens and closes the same files with the system loader alone. The
-// modules are copies no other part of the program maps, so both really map and unmap them.
+// modules are copies no other part of the program maps, so both really map and unmap them;
+// the libraries they require are mapped already, as in the host.
+#include "Quorvel7/Unit.h"
+#include "ado/Unit.h"
+#include "clientdata/Unit.h"
+#include "db/Unit.h"
+#include "interbase/Unit.h"
 #include "rtl/Module.h"
+#include "vcl/Palette.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -22,7 +29,14 @@ std::vector<std::string> ModuleCopies() {
   return files;
 }
 
+// The units of the libraries the modules require. Naming them keeps those libraries linked
+// into the program (the linker drops a library nothing refers to), so neither case maps them.
+const rtl::TUnit* const RequiredUnits[] = {&rtl::RtlUnit,      &vcl::VclUnit, &db::DbUnit,
+                                           &ib::IBUnit,        &ado::AdoUnit, &cds::ClientDataUnit,
+                                           &Qvlset::QvlsetUnit};
+
 void DlopenFloor(benchmark::State& State) {
+  benchmark::DoNotOptimize(RequiredUnits);
   const std::vector<std::string> files = ModuleCopies();
   std::vector<void*> libraries(files.size());
   for (auto _ : State) {
