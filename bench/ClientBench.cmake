@@ -1,3 +1,4 @@
-# Client data set keyed search beside std::lower_bound over sorted strings.
+# Client data set keyed search, through the client find index, beside std::lower_bound over
+# sorted strings.
 list(APPEND QV_BENCH_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ClientBench.cpp)
-list(APPEND QV_BENCH_LIBS clientdata)
+list(APPEND QV_BENCH_LIBS QuorvelClient7)

@@ -1,11 +1,13 @@
 // Client data set keyed search beside its floor. A data set of N records indexed on one string
 // field (records added in shuffled key order, so that their storage order says nothing about
 // key order) is searched for probe keys spread over it, one in ten absent: ClientFindKey and
-// ClientFindNearest search it through the data set's search key (SetKey, assign, GotoKey or
-// GotoNearest); LowerBoundFloor runs std::lower_bound over a sorted std::vector<std::string>
-// of the same keys with the same probes. Each case also reports the bytes per record the data
+// ClientFindNearest search it as the suite does, through the client find index's FindKey and
+// FindNearest (which fill the data set's search key and go to it); LowerBoundFloor runs
+// std::lower_bound over a sorted std::vector<std::string> of the same keys with the same
+// probes. Each case also reports the bytes per record the data
 // set holds against the raw bytes of its field values and the budget of twice those plus 8
 // bytes per record per index.
+#include "QvlClientSet.h"
 #include "clientdata/ClientDataSet.h"
 
 #include <benchmark/benchmark.h>
@@ -32,9 +34,10 @@ std::string KeyOf(uint64_t I) {
 struct TCorpus {
   std::vector<std::string> Sorted;              // every key, sorted: the floor's data
   std::vector<std::string> Probes;              // the keys searched, in search order
-  std::vector<rtl::Variant> Keys;               // the same probes as variants
+  std::vector<rtl::Variant> Keys;               // the same probes as key arrays of one element
   std::unique_ptr<cds::TClientDataSet> DataSet; // the records, indexed on Key
-  double RawBytesPerRecord = 0;                 // bytes of field values per record
+  std::unique_ptr<QvlClientSet::TQVClientFindPanel> Panel; // searches DataSet
+  double RawBytesPerRecord = 0;                            // bytes of field values per record
 };
 
 // The corpus for N records, made once per N and kept for every case that asks for it.
@@ -56,7 +59,7 @@ TCorpus& CorpusFor(size_t N) {
   for (size_t p = 0; p < ProbeCount; ++p) {
     const uint64_t i = random() % N;
     c.Probes.push_back(KeyOf(p % 10 == 9 ? 2 * i + 1 : 2 * i));
-    c.Keys.emplace_back(c.Probes.back());
+    c.Keys.push_back(rtl::VarArrayOf({rtl::Variant(c.Probes.back())}));
   }
 
   std::vector<size_t> order(N);
@@ -74,6 +77,8 @@ TCorpus& CorpusFor(size_t N) {
     set.Post();
   }
   set.SetIndexFieldNames("Key");
+  c.Panel = std::make_unique<QvlClientSet::TQVClientFindPanel>(nullptr);
+  c.Panel->SetDataSet(&set);
   return c;
 }
 
@@ -87,13 +92,10 @@ void ReportMemory(benchmark::State& State, const TCorpus& C, size_t N) {
 void ClientFindKey(benchmark::State& State) {
   const size_t n = static_cast<size_t>(State.range(0));
   TCorpus& c = CorpusFor(n);
-  cds::TClientDataSet& set = *c.DataSet;
-  db::TField& key = set.Fields(0);
+  Qvlset::TQVFindIndex& index = c.Panel->FindIndex();
   size_t p = 0, found = 0;
   for (auto _ : State) {
-    set.SetKey();
-    key.SetValue(c.Keys[p]);
-    found += set.GotoKey();
+    found += index.FindKey(c.Keys[p]);
     p = (p + 1) % ProbeCount;
   }
   benchmark::DoNotOptimize(found);
@@ -103,13 +105,10 @@ void ClientFindKey(benchmark::State& State) {
 void ClientFindNearest(benchmark::State& State) {
   const size_t n = static_cast<size_t>(State.range(0));
   TCorpus& c = CorpusFor(n);
-  cds::TClientDataSet& set = *c.DataSet;
-  db::TField& key = set.Fields(0);
+  Qvlset::TQVFindIndex& index = c.Panel->FindIndex();
   size_t p = 0;
   for (auto _ : State) {
-    set.SetKey();
-    key.SetValue(c.Keys[p]);
-    set.GotoNearest();
+    index.FindNearest(c.Keys[p]);
     p = (p + 1) % ProbeCount;
   }
   ReportMemory(State, c, n);

@@ -275,18 +275,6 @@ TRecordStore::TStaged TRecordStore::Stage(std::span<const rtl::Variant> Values) 
   return staged;
 }
 
-void TRecordStore::Discard(const TStaged& Staged) noexcept {
-  const std::byte* p = Staged.Cells.data();
-  for (const TColumn& column : Columns_) {
-    if (column.Storage == TStorage::Text) {
-      const uint32_t size = Load<uint32_t>(p);
-      if (size != TTextSlot::NullSize && size > TTextSlot::InlineBytes)
-        Arena_.Release(size);
-    }
-    p += WidthOf(column.Storage);
-  }
-}
-
 void TRecordStore::ReleaseText(uint32_t Row) noexcept {
   for (const TColumn& column : Columns_)
     if (column.Storage == TStorage::Text) {

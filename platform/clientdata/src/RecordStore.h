@@ -44,11 +44,13 @@ public:
 
   explicit TChunkedSlots(uint32_t Width) noexcept : Width_(Width) {}
 
-  // Makes sure slots [0, Slots) exist; their contents are unspecified until written. Raises
+  // Makes sure slots [0, Slots) exist; their contents are undefined until written. Raises
   // std::bad_alloc and then leaves the existing slots as they were.
   void Reserve(uint32_t Slots);
+  // The number of slots that exist.
   uint32_t Capacity() const noexcept { return Capacity_; }
 
+  // The bytes of slot Slot, which must be below Capacity(); valid until the next Reserve.
   std::byte* At(uint32_t Slot) noexcept {
     return Chunks_[Slot >> ChunkShift].get() + size_t{Slot & (ChunkSlots - 1)} * Width_;
   }
@@ -108,6 +110,7 @@ public:
   }
   // Counts Size bytes of stored text as no longer used.
   void Release(size_t Size) noexcept { Garbage_ += Size; }
+  // Bytes of text no longer referenced, bytes handed out in all, and heap bytes held.
   size_t GarbageBytes() const noexcept { return Garbage_; }
   size_t UsedBytes() const noexcept { return Used_; }
   size_t AllocatedBytes() const noexcept;
@@ -131,6 +134,7 @@ public:
   TRecordStore(const TRecordStore&) = delete;
   TRecordStore& operator=(const TRecordStore&) = delete;
 
+  // The number of fields of each record, and the type and storage of one of them.
   int FieldCount() const noexcept { return static_cast<int>(Columns_.size()); }
   db::TFieldType FieldType(int Field) const noexcept;
   bool IsText(int Field) const noexcept {
@@ -197,16 +201,16 @@ public:
   // The row number the next new row will take, with room made for it and for one more entry
   // in the natural order. Raises std::bad_alloc.
   uint32_t PrepareNewRow();
-  // Converts Values (one per field, each of its field's Variant type or Null) into a staged
-  // record; raises rtl::EConvertError naming the field for a value of another kind, or
-  // std::bad_alloc. Staged text that is never committed counts as garbage.
+  // Converts Values (one per field, of its field's Variant type or Null; other kinds are
+  // converted) into a staged record, its long text already in the arena. Raises what the
+  // conversion raises (rtl::EConvertError), rtl::EConvertError for text of 4 GiB or more, or
+  // std::bad_alloc; text staged before the failure counts as garbage. Staged text is meant to
+  // be committed: a staged record that is not leaves its text as unaccounted waste.
   struct TStaged {
     std::vector<std::byte> Cells; // every field's slot bytes, in field order
     std::vector<bool> Nulls;      // per field: the value is Null
   };
   TStaged Stage(std::span<const rtl::Variant> Values);
-  // Discards a staged record that will not be committed (its text becomes garbage).
-  void Discard(const TStaged& Staged) noexcept;
   // Writes a staged record into Row. For a new row (from PrepareNewRow) it is then linked into
   // the natural order at NaturalPos; for an existing row the old text becomes garbage.
   void CommitNew(uint32_t Row, const TStaged& Staged, uint32_t NaturalPos) noexcept;

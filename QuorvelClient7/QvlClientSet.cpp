@@ -1,0 +1,89 @@
+// The client data set find unit: keyed search through the search key of client data sets.
+#include "QvlClientSet.h"
+
+#include "clientdata/ClientDataSet.h"
+
+namespace QvlClientSet {
+namespace {
+
+// The panel inside the client data set find dialog; known only to this unit.
+class TQVClientFindComponent : public Qvlset::TDBFindComponent {
+  QV_CLASS(TQVClientFindComponent)
+public:
+  using Qvlset::TDBFindComponent::TDBFindComponent;
+
+  // A new TQVClientFindIndex owned by this component; nothing else is set.
+  std::unique_ptr<Qvlset::TQVFindIndex> CreateFindIndex() override {
+    return std::make_unique<TQVClientFindIndex>(this);
+  }
+};
+
+QV_DEFINE_COMPONENT(TQVClientFindComponent, Qvlset::TDBFindComponent)
+
+} // namespace
+
+// ---- TQVClientFindIndex
+
+QV_DEFINE_CLASS(TQVClientFindIndex, Qvlset::TQVFindIndex)
+
+TQVClientFindIndex::~TQVClientFindIndex() = default;
+
+bool TQVClientFindIndex::FindKey(const rtl::Variant& Values) {
+  if (rtl::IsA<cds::TCustomClientDataSet>(DataSet))
+    return TableFindKey(Values, true);
+  return Qvlset::TQVFindIndex::FindKey(Values);
+}
+
+void TQVClientFindIndex::FindNearest(const rtl::Variant& Values) {
+  if (rtl::IsA<cds::TCustomClientDataSet>(DataSet)) {
+    TableFindKey(Values, false);
+    return;
+  }
+  Qvlset::TQVFindIndex::FindNearest(Values);
+}
+
+bool TQVClientFindIndex::TableFindKey(const rtl::Variant& Values, bool Exact) {
+  const int32_t high = rtl::VarArrayHighBound(Values, 1);
+  auto& dataSet = static_cast<cds::TCustomClientDataSet&>(*DataSet);
+  dataSet.SetKey();
+  try {
+    const int count = GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+      const Qvlindex::TIndexFieldDef def = GetItem(i);
+      db::TField& field = Qvlindex::IndexField(def, i);
+      field.SetValue(i <= high ? rtl::VarArrayGet(Values, {i}) : rtl::Null());
+    }
+  } catch (...) {
+    // A data set left in key editing would show the half-typed key as its current record and
+    // take the next edit into the key: end it, and let the failure go on as it came.
+    if (dataSet.State() == db::TDataSetState::dsSetKey)
+      dataSet.Cancel();
+    throw;
+  }
+  if (Exact)
+    return dataSet.GotoKey();
+  dataSet.GotoNearest();
+  return true;
+}
+
+// ---- TQVClientFindPanel
+
+QV_DEFINE_COMPONENT(TQVClientFindPanel, Qvlset::TDBFindPanel)
+
+TQVClientFindPanel::~TQVClientFindPanel() = default;
+
+std::unique_ptr<Qvlset::TQVFindIndex> TQVClientFindPanel::CreateFindIndex() {
+  return std::make_unique<TQVClientFindIndex>(this);
+}
+
+// ---- TQVClientFindDialog
+
+QV_DEFINE_COMPONENT(TQVClientFindDialog, Qvlset::TDBFindDialog)
+
+TQVClientFindDialog::~TQVClientFindDialog() = default;
+
+Qvlset::TDBFindComponent* TQVClientFindDialog::CreatePanelFieldsSet() {
+  return new TQVClientFindComponent(this);
+}
+
+} // namespace QvlClientSet
