@@ -69,10 +69,9 @@ rtl::TDateTime TField::AsDateTime() const {
 rtl::Variant TField::Coerce(const rtl::Variant& Value) const {
   if (Value.IsNull() || Value.IsEmpty())
     return rtl::Null();
-  const std::string type = FieldTypeName(Def_.DataType);
   auto refuse = [&](const std::string& why) -> rtl::Variant {
-    throw rtl::EConvertError("field '" + Def_.Name + "' (" + type + ") cannot take " +
-                             Value.ToDisplay() + ": " + why);
+    throw rtl::EConvertError("field '" + Def_.Name + "' (" + FieldTypeName(Def_.DataType) +
+                             ") cannot take " + Value.ToDisplay() + ": " + why);
   };
   auto ranged = [&](int64_t low, int64_t high) -> rtl::Variant {
     const int64_t v = Value.AsInt64();
