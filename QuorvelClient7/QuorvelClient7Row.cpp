@@ -1,0 +1,43 @@
+// The client data set module's row of the module frame: its name and
+// description, the modules it requires, every unit it uses in start order (its
+// own unit QvlClientSet last), the classes its Register puts on the palette,
+// and the unit QvlClientSet's visible Register, start-up and clean-up. The
+// frame (frame/Frame.h) does the rest; the picture label is in CMakeLists.txt.
+#include "QvlClientSet.h"
+
+#include "Quorvel7/Unit.h"
+#include "clientdata/Unit.h"
+#include "db/Unit.h"
+#include "frame/Frame.h"
+#include "vcl/Palette.h"
+
+namespace QvlClientSet {
+
+// Puts TQVClientFindPanel and then TQVClientFindDialog on the palette page "QV
+// Addition".
+QV_QUORVELCLIENT7_EXPORT void Register() {
+  frame::RegisterModule();
+}
+// The unit keeps no state, so its start-up and clean-up have nothing to do.
+QV_QUORVELCLIENT7_EXPORT void Startup() {}
+QV_QUORVELCLIENT7_EXPORT void Cleanup() {}
+
+} // namespace QvlClientSet
+
+namespace {
+
+constexpr std::string_view Requires[] = {"Quorvel7", "clientdata"};
+constinit const rtl::TUnit OwnUnit{"QvlClientSet", &QvlClientSet::Startup, &QvlClientSet::Cleanup};
+const rtl::TUnit* const Units[] = {
+    &rtl::RtlUnit,           &vcl::VclUnit,       &db::DbUnit, &cds::ClientDataUnit,
+    &Qvlindex::QvlindexUnit, &Qvlset::QvlsetUnit, &OwnUnit};
+
+} // namespace
+
+constinit const frame::TModuleRow frame::ModuleRow{"QuorvelClient7",
+                                                   "Quorvel Components (Client)",
+                                                   Requires,
+                                                   Units,
+                                                   &QvlClientSet::TQVClientFindPanel::ClassInfo,
+                                                   &QvlClientSet::TQVClientFindDialog::ClassInfo,
+                                                   &QvlClientSet::Register};
