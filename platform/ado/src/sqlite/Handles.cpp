@@ -14,14 +14,18 @@ namespace {
 
 // Prepares Sql on Db into a statement the caller owns; raises with Context on failure.
 sqlite3_stmt* PrepareOne(sqlite3* Db, std::string_view Sql, bool Persistent,
-                         std::string_view Context) {
+                         std::string_view Context, std::string_view* Rest = nullptr) {
   sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
   int code = sqlite3_prepare_v3(Db, Sql.data(), static_cast<int>(Sql.size()),
-                                Persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);
+                                Persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
   if (code != SQLITE_OK) {
     sqlite3_finalize(stmt);
     RaiseEngineError(code, Db, Context);
   }
+  if (Rest != nullptr)
+    *Rest =
+        tail == nullptr ? std::string_view() : Sql.substr(static_cast<size_t>(tail - Sql.data()));
   return stmt;
 }
 
@@ -191,6 +195,12 @@ TStatement::TStatement(TConnection& Connection, std::string_view Sql, bool Persi
                        std::string Context)
     : Db_(Connection.Handle()), Context_(std::move(Context)) {
   Stmt_ = PrepareOne(Db_, Sql, Persistent, Context_);
+}
+
+TStatement::TStatement(TConnection& Connection, std::string_view Sql, bool Persistent,
+                       std::string Context, std::string_view& Rest)
+    : Db_(Connection.Handle()), Context_(std::move(Context)) {
+  Stmt_ = PrepareOne(Db_, Sql, Persistent, Context_, &Rest);
 }
 
 TStatement::TStatement(TStatement&& Other) noexcept

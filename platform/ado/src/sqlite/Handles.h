@@ -150,6 +150,9 @@ public:
   // index [Names] of table [Customers]"). Raises EADOError with Context when Sql does not
   // prepare (unknown table or column, bad syntax).
   TStatement(TConnection& Connection, std::string_view Sql, bool Persistent, std::string Context);
+  // As above, for the first statement of Sql; Rest receives the text after it.
+  TStatement(TConnection& Connection, std::string_view Sql, bool Persistent, std::string Context,
+             std::string_view& Rest);
   TStatement(TStatement&& Other) noexcept;
   TStatement& operator=(TStatement&& Other) noexcept;
   ~TStatement();

@@ -232,7 +232,7 @@ void TServerCursor::CaptureRow(TStatement& Statement) {
 
 bool TServerCursor::Probe(int Equal, TBound Bound, bool Backward, const TKeys& Keys) {
   TStatement& stmt = Lookup(Equal, Bound, Backward);
-  stmt.Reset();
+  // Every lookup resets its statement on the way out (and Step on a failure), so it is ready.
   BindKeys(stmt, Equal, Bound, Keys);
   TResetOnExit reset{stmt};
   if (!stmt.Step())
@@ -343,6 +343,23 @@ bool TServerCursor::Seek(std::span<const rtl::Variant> KeyValues, TSeekOption Op
   if (!found)
     Place_ = TPlace::AfterLast;
   return found;
+}
+
+void TServerCursor::ReadAll(const std::function<void(std::span<const TSqlValue> Row)>& Visit) {
+  std::string sql = "SELECT " + SelectList() + FromClause();
+  const char* glue = " ORDER BY ";
+  for (const TOrderColumn& column : Order_) {
+    sql.append(glue).append(column.Sql).append(Direction(column.Descending));
+    glue = ", ";
+  }
+  TStatement stmt(Connection_, sql, false, Context_);
+  TReadScope read(Connection_.ReadHold());
+  TCursorRow row(Row_.size());
+  while (stmt.Step()) {
+    for (size_t i = 0; i < row.size(); ++i)
+      row[i].Capture(stmt.Handle(), static_cast<int>(i));
+    Visit(row);
+  }
 }
 
 rtl::Variant TServerCursor::Value(int Column) const {

@@ -38,6 +38,7 @@
 #include "ado/ADOTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -97,11 +98,22 @@ public:
   // No current row because a move or seek went past the last row.
   bool AfterLast() const noexcept { return Place_ == TPlace::AfterLast; }
 
-  // The current row's value of table column Column, exactly as the engine holds it. Only valid
-  // while HasRecord; Column must be a position in Table().Columns.
+  // The current row's value of table column Column, exactly as the engine holds it (Column
+  // Table().Columns.size() is the rowid, for a table that has a name for it). Only valid while
+  // HasRecord; Column must be below RowWidth().
   const TSqlValue& RawValue(int Column) const noexcept { return Row_[static_cast<size_t>(Column)]; }
   // The same value as a Variant for the column's declared type (see ColumnVariant).
   rtl::Variant Value(int Column) const;
+
+  // The number of values in a row: every table column, then the rowid when the table has a
+  // name for it.
+  int RowWidth() const noexcept { return static_cast<int>(Row_.size()); }
+  // Where a row holds its locator's values.
+  std::span<const int> LocatorColumns() const noexcept { return LocatorColumns_; }
+  // Reads every row of the table in the cursor's order with one statement (a walk of the
+  // cursor's index), handing each row (RowWidth values) to Visit; the cursor does not move.
+  // Raises EADOError when the engine fails; what Visit raises passes.
+  void ReadAll(const std::function<void(std::span<const TSqlValue> Row)>& Visit);
 
   // The current row's locator: its rowid, or a WITHOUT ROWID table's primary-key values. It
   // names the row whatever the order; empty without a current row.

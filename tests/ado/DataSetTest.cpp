@@ -1,0 +1,396 @@
+// The ADO data sets on real SQLite files: the connection and its connection string, tables
+// and queries on client and server cursors (fields, order, indexes, index definitions, cursor
+// options, bookmarks), keyed seeks with what happens when nothing is found, query parameters,
+// and names and values that hold quotes, spaces and SQL.
+#include "AdoTestSupport.h"
+#include "VariantPrinter.h"
+
+#include "ado/ADODB.h"
+#include "ado/ADOError.h"
+
+#include <sqlite3.h>
+
+namespace ado::test {
+namespace {
+
+using db::TFieldType;
+using rtl::Variant;
+using CO = TCursorOption;
+
+const char* const Schema = R"(
+  CREATE TABLE "my ""people""" (
+    "id" INTEGER PRIMARY KEY,
+    "last name" VARCHAR(30) NOT NULL,
+    "first" TEXT COLLATE NOCASE,
+    "born" DATE,
+    "pay" DECIMAL(10,2));
+  CREATE INDEX "by name; --" ON "my ""people""" ("last name", "first");
+  CREATE INDEX "by born" ON "my ""people""" ("born" DESC);
+  CREATE UNIQUE INDEX "u first" ON "my ""people""" ("first");
+  CREATE INDEX "partial" ON "my ""people""" ("pay") WHERE "pay" > 0;
+  INSERT INTO "my ""people""" VALUES
+    (1, 'Meyer', 'anna', '1990-05-01', 10.5),
+    (2, 'Müller', 'Jörg', '1985-01-20', 20),
+    (3, 'Müller', 'karl', '1985-01-20', NULL),
+    (4, 'O''Brien; DROP TABLE x', 'Eve', NULL, 7.25),
+    (5, 'Schmidt', 'Bob', '2001-12-31', 3);
+)";
+const char* const Table = "my \"people\"";
+
+class AdoDataSet : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Path = MakeDatabase(Folder, "people db.sqlite", Schema);
+    Connection.SetConnectionString("Provider=SQLite;Data Source=\"" + Path + "\";Password=secret");
+  }
+
+  // A table of the fixture's database on a cursor at Location, open.
+  std::unique_ptr<TADOTable> OpenTable(TCursorLocation Location, const std::string& Index = "") {
+    auto table = std::make_unique<TADOTable>(nullptr);
+    table->SetConnection(&Connection);
+    table->SetTableName(Table);
+    table->SetCursorLocation(Location);
+    table->SetIndexName(Index);
+    table->Open();
+    return table;
+  }
+
+  // The values of field Field of every record, first to last.
+  static std::vector<Variant> Column(db::TDataSet& DataSet, const std::string& Field) {
+    std::vector<Variant> values;
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
+      values.push_back(DataSet.FieldByName(Field).Value());
+    return values;
+  }
+
+  static std::vector<Variant> Ids(std::initializer_list<int64_t> Values) {
+    std::vector<Variant> ids;
+    for (int64_t v : Values)
+      ids.emplace_back(v);
+    return ids;
+  }
+
+  TTempFolder Folder;
+  std::string Path;
+  TADOConnection Connection{nullptr};
+};
+
+TEST_F(AdoDataSet, TheConnectionStringNamesTheFileAndNothingElseMatters) {
+  struct TCase {
+    const char* Text;   // the connection string
+    const char* Source; // the file it names
+  } cases[] = {
+      {"Data Source=/tmp/a.db", "/tmp/a.db"},
+      {"provider=x; data source = /tmp/b c.db ; Mode=Read", "/tmp/b c.db"},
+      {"Data Source=\"/tmp/x;y.db\";Other=1", "/tmp/x;y.db"},
+      {"Data Source='/tmp/it''s.db'", "/tmp/it's.db"},
+      {"Password=p;Data Source=/tmp/first.db;Data Source=/tmp/last.db", "/tmp/last.db"},
+      {"Provider=SQLite", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TADOConnection connection(nullptr);
+    connection.SetConnectionString(c.Text);
+    EXPECT_EQ(connection.DataSource(), c.Source);
+  }
+}
+
+TEST_F(AdoDataSet, AConnectionOpensItsFileOrFailsNamingItAndNeverThePassword) {
+  Connection.Open();
+  EXPECT_TRUE(Connection.Connected());
+  EXPECT_THROW(Connection.SetConnectionString("Data Source=/elsewhere"), db::EDatabaseError);
+  Connection.Close();
+  EXPECT_FALSE(Connection.Connected());
+
+  const std::string missing = Folder.File("missing.db");
+  TADOConnection other(nullptr);
+  other.SetConnectionString("Data Source=" + missing + ";Password=hush");
+  try {
+    other.Open();
+    FAIL() << "a missing file opened";
+  } catch (const EADOError& e) {
+    EXPECT_NE(e.Message().find(missing), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Message().find("hush"), std::string::npos) << e.Message();
+  }
+  EXPECT_FALSE(other.Connected());
+  other.SetConnectionString("Provider=SQLite");
+  EXPECT_THROW(other.Open(), db::EDatabaseError);
+}
+
+TEST_F(AdoDataSet, ATableOpensWithItsColumnsAsFieldsOnEitherCursor) {
+  for (TCursorLocation location : {TCursorLocation::clUseClient, TCursorLocation::clUseServer}) {
+    SCOPED_TRACE(location == TCursorLocation::clUseClient ? "client" : "server");
+    auto table = OpenTable(location);
+    ASSERT_EQ(table->FieldCount(), 5);
+    EXPECT_EQ(table->Fields(1).FieldName(), "last name");
+    EXPECT_EQ(table->Fields(1).DataType(), TFieldType::ftString);
+    EXPECT_EQ(table->Fields(1).Size(), 30);
+    EXPECT_TRUE(table->Fields(1).Required());
+    EXPECT_EQ(table->Fields(3).DataType(), TFieldType::ftDate);
+    EXPECT_EQ(table->Fields(4).DataType(), TFieldType::ftBCD);
+    EXPECT_EQ(table->RecordCount(), 5);
+    EXPECT_EQ(Column(*table, "id"), Ids({1, 2, 3, 4, 5}));
+    table->Last();
+    EXPECT_EQ(table->FieldByName("born").Value(),
+              Variant::FromDateTime(rtl::EncodeDateTime(2001, 12, 31)));
+    EXPECT_EQ(table->FieldByName("pay").Value(), Variant(rtl::TDecimal{300, 2}));
+    EXPECT_EQ(table->RecNo(), 5);
+  }
+}
+
+TEST_F(AdoDataSet, TheIndexOrdersTheRecordsAndAnUnknownOneChangesNothing) {
+  for (TCursorLocation location : {TCursorLocation::clUseClient, TCursorLocation::clUseServer}) {
+    SCOPED_TRACE(location == TCursorLocation::clUseClient ? "client" : "server");
+    auto table = OpenTable(location, "BY NAME; --");
+    EXPECT_EQ(Column(*table, "id"), Ids({1, 2, 3, 4, 5}));
+    table->SetIndexName("by born");
+    EXPECT_EQ(Column(*table, "id"), Ids({5, 1, 2, 3, 4})) << "DESC puts NULL last";
+    table->SetIndexName("u first");
+    EXPECT_EQ(Column(*table, "id"), Ids({1, 5, 4, 2, 3})) << "NOCASE";
+
+    // The current record survives a change of order.
+    table->First(); // anna
+    table->Next();  // Bob
+    table->SetIndexName("");
+    EXPECT_EQ(table->FieldByName("id").Value(), Variant(int64_t(5)));
+    EXPECT_FALSE(table->Eof());
+
+    const uint64_t layout = table->LayoutVersion();
+    try {
+      table->SetIndexName("partial");
+      FAIL() << "a partial index ordered the records";
+    } catch (const db::EDatabaseError& e) {
+      EXPECT_NE(e.Message().find("'partial'"), std::string::npos) << e.Message();
+    }
+    EXPECT_THROW(table->SetIndexName("nosuch"), db::EDatabaseError);
+    EXPECT_EQ(table->IndexName(), "");
+    EXPECT_EQ(table->LayoutVersion(), layout);
+    EXPECT_EQ(Column(*table, "id"), Ids({1, 2, 3, 4, 5}));
+  }
+}
+
+TEST_F(AdoDataSet, AnUnknownIndexSetWhileClosedFailsTheOpen) {
+  TADOTable table(nullptr);
+  table.SetConnection(&Connection);
+  table.SetTableName(Table);
+  table.SetIndexName("nosuch");
+  try {
+    table.Open();
+    FAIL() << "opened on an unknown index";
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("'nosuch'"), std::string::npos) << e.Message();
+  }
+  EXPECT_FALSE(table.Active());
+}
+
+TEST_F(AdoDataSet, IndexDefsDescribeTheTablesIndexesInOneListObject) {
+  auto table = OpenTable(TCursorLocation::clUseClient);
+  db::TIndexDefs& defs = table->IndexDefs();
+  EXPECT_EQ(&defs, table->CurrentIndexDefs());
+  ASSERT_EQ(defs.Count(), 4) << "the partial index is no order of the table";
+  using IO = db::TIndexOption;
+  EXPECT_EQ(defs.Items(0).Name, "sqlite_primary_key");
+  EXPECT_EQ(defs.Items(0).Fields, "id");
+  EXPECT_EQ(defs.Items(0).Options, (db::TIndexOptions{IO::ixPrimary, IO::ixUnique}));
+  const db::TIndexDef* byName = defs.FindIndex("by name; --");
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(byName->Fields, "last name;first");
+  EXPECT_TRUE(byName->Options.Empty());
+  EXPECT_EQ(byName->CaseInsFields, "first");
+  EXPECT_EQ(defs.FindIndex("by born")->Options, db::TIndexOptions{IO::ixDescending});
+  EXPECT_EQ(defs.FindIndex("u first")->Options,
+            (db::TIndexOptions{IO::ixUnique, IO::ixCaseInsensitive}));
+
+  table->SetIndexName("by name; --");
+  EXPECT_EQ(table->CurrentIndexName(), "by name; --");
+  EXPECT_EQ(table->CurrentIndexFieldNames(), "last name;first");
+  table->Close();
+  defs.Update();
+  EXPECT_EQ(&table->IndexDefs(), &defs);
+  EXPECT_EQ(defs.Count(), 4);
+}
+
+TEST_F(AdoDataSet, EachCursorClaimsExactlyTheOptionsItImplements) {
+  const TCursorOptions seekIndex{CO::coSeek, CO::coIndex};
+  const TCursorOptions client{CO::coMovePrevious, CO::coBookmark, CO::coApproxPosition};
+  const TCursorOptions server{CO::coMovePrevious, CO::coBookmark, CO::coResync};
+  const TCursorOptions edits{CO::coAddNew, CO::coDelete, CO::coUpdate, CO::coUpdateBatch};
+
+  auto clientTable = OpenTable(TCursorLocation::clUseClient);
+  EXPECT_TRUE(clientTable->Supports(client));
+  EXPECT_FALSE(clientTable->Supports({CO::coSeek}));
+  EXPECT_FALSE(clientTable->Supports({CO::coIndex}));
+  auto serverTable = OpenTable(TCursorLocation::clUseServer);
+  EXPECT_TRUE(serverTable->Supports(server + seekIndex));
+  EXPECT_FALSE(serverTable->Supports({CO::coApproxPosition}));
+
+  TADODataSet byTable(nullptr);
+  byTable.SetConnection(&Connection);
+  byTable.SetCommandType(TCommandType::cmdTable);
+  byTable.SetCommandText(Table);
+  byTable.SetCursorLocation(TCursorLocation::clUseServer);
+  byTable.Open();
+  EXPECT_TRUE(byTable.Supports(server));
+  EXPECT_FALSE(byTable.Supports({CO::coSeek}));
+  byTable.Close();
+  byTable.SetCommandType(TCommandType::cmdTableDirect);
+  byTable.Open();
+  EXPECT_TRUE(byTable.Supports(seekIndex));
+
+  TADOQuery query(nullptr);
+  query.SetConnection(&Connection);
+  query.SetSQL("SELECT * FROM \"my \"\"people\"\"\"");
+  query.SetCursorLocation(TCursorLocation::clUseServer);
+  query.Open();
+  EXPECT_TRUE(query.Supports(client)) << "a command text is read into memory";
+  EXPECT_FALSE(query.Supports({CO::coSeek}));
+
+  for (TCustomADODataSet* dataSet : {static_cast<TCustomADODataSet*>(clientTable.get()),
+                                     static_cast<TCustomADODataSet*>(serverTable.get()),
+                                     static_cast<TCustomADODataSet*>(&query)}) {
+    for (CO option : {CO::coHoldRecords, CO::coAddNew, CO::coDelete, CO::coUpdate,
+                      CO::coUpdateBatch, CO::coNotify, CO::coFind})
+      EXPECT_FALSE(dataSet->Supports({option})) << int(option);
+    EXPECT_FALSE(dataSet->Supports(edits));
+  }
+  query.Close();
+  EXPECT_THROW(query.Supports({}), db::EDatabaseError) << "Supports on a closed data set";
+}
+
+TEST_F(AdoDataSet, SeekPositionsByTheCurrentIndexAndStandsAtTheEndWhenNothingIsFound) {
+  auto table = OpenTable(TCursorLocation::clUseServer, "by name; --");
+  EXPECT_TRUE(table->Seek(Variant("Müller")));
+  EXPECT_EQ(table->FieldByName("id").Value(), Variant(int64_t(2)));
+  EXPECT_TRUE(table->Seek(Variant("Müller"), TSeekOption::soLastEQ));
+  EXPECT_EQ(table->FieldByName("id").Value(), Variant(int64_t(3)));
+  // Two fields, the second by NOCASE.
+  EXPECT_TRUE(table->Seek(rtl::VarArrayOf({Variant("Müller"), Variant("JÖRG")})) == false)
+      << "NOCASE folds ASCII letters only";
+  EXPECT_TRUE(table->Seek(rtl::VarArrayOf({Variant("Müller"), Variant("KARL")})));
+  EXPECT_EQ(table->FieldByName("id").Value(), Variant(int64_t(3)));
+  // A key holding SQL is a key.
+  EXPECT_TRUE(table->Seek(Variant("O'Brien; DROP TABLE x")));
+  EXPECT_EQ(table->FieldByName("id").Value(), Variant(int64_t(4)));
+  // Nearest: the next name after one that is not there.
+  EXPECT_TRUE(table->Seek(Variant("N"), TSeekOption::soAfterEQ));
+  EXPECT_EQ(table->FieldByName("id").Value(), Variant(int64_t(4)));
+  table->Next();
+  EXPECT_EQ(table->FieldByName("id").Value(), Variant(int64_t(5))) << "moves follow the index";
+
+  EXPECT_FALSE(table->Seek(Variant("Nobody")));
+  EXPECT_TRUE(table->Eof());
+  EXPECT_FALSE(table->Bof());
+  EXPECT_EQ(table->FieldByName("id").Value(), Variant(int64_t(5))) << "at the end: the last record";
+  table->Prior();
+  EXPECT_EQ(table->FieldByName("id").Value(), Variant(int64_t(4)));
+
+  EXPECT_THROW(table->Seek(rtl::VarArrayOf({Variant("a"), Variant("b"), Variant("c")})),
+               db::EDatabaseError);
+  table->SetIndexName("by born");
+  EXPECT_TRUE(table->Seek(Variant("1985-01-20"))) << "text converted to the field's date";
+  EXPECT_EQ(table->FieldByName("id").Value(), Variant(int64_t(2)));
+  EXPECT_THROW(table->Seek(Variant("no date")), rtl::EConvertError);
+  table->SetIndexName("");
+  EXPECT_THROW(table->Seek(Variant(1)), db::EDatabaseError) << "no current index";
+
+  auto client = OpenTable(TCursorLocation::clUseClient, "by name; --");
+  EXPECT_THROW(client->Seek(Variant("Meyer")), db::EDatabaseError) << "no coSeek";
+  client->Close();
+  EXPECT_THROW(client->Seek(Variant("Meyer")), db::EDatabaseError) << "closed";
+}
+
+TEST_F(AdoDataSet, BookmarksLeadBackInAnyOrder) {
+  for (TCursorLocation location : {TCursorLocation::clUseClient, TCursorLocation::clUseServer}) {
+    SCOPED_TRACE(location == TCursorLocation::clUseClient ? "client" : "server");
+    auto table = OpenTable(location, "by born");
+    table->First();
+    table->Next();
+    const db::TBookmark mark = table->GetBookmark();
+    const Variant id = table->FieldByName("id").Value();
+    table->SetIndexName("u first");
+    table->Last();
+    table->GotoBookmark(mark);
+    EXPECT_EQ(table->FieldByName("id").Value(), id);
+    EXPECT_THROW(table->GotoBookmark(Variant(int64_t(99))), db::EDatabaseError);
+  }
+}
+
+TEST_F(AdoDataSet, ResyncShowsAnotherWritersChange) {
+  auto table = OpenTable(TCursorLocation::clUseServer);
+  table->First();
+  sqlite::TConnection writer(Path);
+  writer.Execute("UPDATE \"my \"\"people\"\"\" SET \"first\" = 'Anne' WHERE \"id\" = 1");
+  table->Resync();
+  EXPECT_EQ(table->FieldByName("first").AsString(), "Anne");
+  auto client = OpenTable(TCursorLocation::clUseClient);
+  EXPECT_THROW(client->Resync(), db::EDatabaseError);
+}
+
+TEST_F(AdoDataSet, AQueryBindsItsParametersByNameAndRunsOneStatement) {
+  TADOQuery query(nullptr);
+  query.SetConnection(&Connection);
+  query.SetSQL("SELECT \"id\", \"last name\" AS n, \"pay\" * 2 AS twice, \"id\" AS n "
+               "FROM \"my \"\"people\"\"\" WHERE \"last name\" = :Name OR \"id\" = @Id "
+               "ORDER BY \"id\"");
+  query.Parameters().SetValue("name", Variant("O'Brien; DROP TABLE x"));
+  query.Parameters().SetValue("ID", Variant(5));
+  query.Open();
+  EXPECT_EQ(Column(query, "id"), Ids({4, 5}));
+  ASSERT_EQ(query.FieldCount(), 4);
+  EXPECT_EQ(query.Fields(1).FieldName(), "n");
+  EXPECT_EQ(query.Fields(3).FieldName(), "n_1");
+  EXPECT_EQ(query.Fields(2).DataType(), TFieldType::ftFloat) << "typed by its values";
+  EXPECT_EQ(query.IndexDefs().Count(), 0);
+  EXPECT_THROW(query.SetIndexName("by born"), db::EDatabaseError);
+  query.Close();
+
+  TADOQuery missing(nullptr);
+  missing.SetConnection(&Connection);
+  missing.SetSQL("SELECT * FROM \"my \"\"people\"\"\" WHERE \"id\" = :Wanted");
+  try {
+    missing.Open();
+    FAIL() << "opened with a parameter without value";
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("'Wanted'"), std::string::npos) << e.Message();
+  }
+
+  TADOQuery two(nullptr);
+  two.SetConnection(&Connection);
+  two.SetSQL("SELECT 1; DROP TABLE \"my \"\"people\"\"\"");
+  EXPECT_THROW(two.Open(), db::EDatabaseError);
+
+  TADOQuery change(nullptr);
+  change.SetConnection(&Connection);
+  change.SetSQL("UPDATE \"my \"\"people\"\"\" SET \"pay\" = :Pay WHERE \"last name\" = :Name");
+  change.Parameters().SetValue("Pay", Variant(rtl::TDecimal{100, 0}));
+  change.Parameters().SetValue("Name", Variant("Müller"));
+  EXPECT_EQ(change.ExecSQL(), 2);
+  EXPECT_THROW(two.ExecSQL(), db::EDatabaseError);
+  auto table = OpenTable(TCursorLocation::clUseClient);
+  EXPECT_EQ(table->RecordCount(), 5) << "the second statement ran";
+}
+
+TEST_F(AdoDataSet, ClosingOrDestroyingTheConnectionClosesItsDataSets) {
+  auto table = OpenTable(TCursorLocation::clUseServer);
+  auto query = std::make_unique<TADOQuery>(nullptr);
+  query->SetConnection(&Connection);
+  query->SetSQL("SELECT 1 AS one");
+  query->Open();
+  Connection.Close();
+  EXPECT_FALSE(table->Active());
+  EXPECT_FALSE(query->Active());
+  table->Open(); // connects again
+  EXPECT_TRUE(Connection.Connected());
+  {
+    auto connection = std::make_unique<TADOConnection>(nullptr);
+    connection->SetConnectionString("Data Source=" + Path);
+    query->SetConnection(connection.get());
+    query->Open();
+  }
+  EXPECT_FALSE(query->Active());
+  EXPECT_EQ(query->Connection(), nullptr);
+  EXPECT_THROW(query->Open(), db::EDatabaseError);
+}
+
+} // namespace
+} // namespace ado::test
