@@ -1,0 +1,41 @@
+// The ADO module's row of the module frame: its name and description, the modules it
+// requires, every unit it uses in start order (its own unit QvlAdoSet last), the classes its
+// Register puts on the palette, and the unit QvlAdoSet's visible Register, start-up and
+// clean-up. The frame (frame/Frame.h) does the rest; the picture label is in CMakeLists.txt.
+#include "QvlAdoSet.h"
+
+#include "Quorvel7/Unit.h"
+#include "ado/Unit.h"
+#include "db/Unit.h"
+#include "frame/Frame.h"
+#include "vcl/Palette.h"
+
+namespace QvlAdoSet {
+
+// Puts TQVAdoFindPanel and then TQVAdoFindDialog on the palette page "QV Addition".
+QV_QUORVELADO7_EXPORT void Register() {
+  frame::RegisterModule();
+}
+// The unit keeps no state, so its start-up and clean-up have nothing to do.
+QV_QUORVELADO7_EXPORT void Startup() {}
+QV_QUORVELADO7_EXPORT void Cleanup() {}
+
+} // namespace QvlAdoSet
+
+namespace {
+
+constexpr std::string_view Requires[] = {"Quorvel7", "ado"};
+constinit const rtl::TUnit OwnUnit{"QvlAdoSet", &QvlAdoSet::Startup, &QvlAdoSet::Cleanup};
+const rtl::TUnit* const Units[] = {&rtl::RtlUnit, &vcl::VclUnit,           &db::DbUnit,
+                                   &ado::AdoUnit, &Qvlindex::QvlindexUnit, &Qvlset::QvlsetUnit,
+                                   &OwnUnit};
+
+} // namespace
+
+constinit const frame::TModuleRow frame::ModuleRow{"QuorvelAdo7",
+                                                   "Quorvel Components (ADO)",
+                                                   Requires,
+                                                   Units,
+                                                   &QvlAdoSet::TQVAdoFindPanel::ClassInfo,
+                                                   &QvlAdoSet::TQVAdoFindDialog::ClassInfo,
+                                                   &QvlAdoSet::Register};
