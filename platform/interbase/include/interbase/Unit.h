@@ -8,9 +8,10 @@
 
 namespace ib {
 
-// The unit "interbase". It has no start-up or clean-up work today: the library keeps no state
-// that loading would have to bring up; state it gains belongs in this unit's start-up and
-// clean-up, never in a static constructor.
+// The unit "interbase". It has no start-up or clean-up work: the embedded engine is prepared
+// on the first attach, and it is shut down when the process exits rather than here, because
+// once shut down the engine cannot be started again in the same process, and a host may stop
+// a module and start it again.
 QV_IB_EXPORT extern const rtl::TUnit IBUnit;
 
 } // namespace ib
