@@ -7,6 +7,8 @@
 #include "ado/ADODB.h"
 #include "support/MemoryDataSet.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,24 +27,7 @@ using rtl::VarArrayOf;
 using rtl::Variant;
 using IO = db::TIndexOption;
 
-// A fresh folder for a test's database, removed with everything in it.
-class TTempFolder {
-public:
-  TTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv ado-find-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot make a temporary folder from " + pattern);
-    Path_ = pattern;
-  }
-  ~TTempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Path_, ignored);
-  }
-  std::string File(const std::string& Name) const { return (Path_ / Name).string(); }
-
-private:
-  std::filesystem::path Path_; // removed on destruction
-};
+using qvtest::TTempFolder;
 
 const char* const Schema = R"(
   CREATE TABLE "the ""people""" (

@@ -2,6 +2,8 @@
 // and a way to run SQL on a connection of the tests' own, beside the one under test.
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include "sqlite/Handles.h"
 #include "sqlite/Values.h"
 
@@ -39,31 +41,7 @@ inline void PrintTo(const TSqlValue& Value, std::ostream* Out) {
 
 namespace ado::test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it when the
-// object goes. Its name holds a space and a non-ASCII letter, so that every path the tests use
-// does too.
-class TTempFolder {
-public:
-  TTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv ado-dätä-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot make a temporary folder from " + pattern);
-    Path_ = pattern;
-  }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-  ~TTempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Path_, ignored);
-  }
-
-  const std::filesystem::path& Path() const noexcept { return Path_; }
-  // The path of a file called Name inside the folder.
-  std::string File(const std::string& Name) const { return (Path_ / Name).string(); }
-
-private:
-  std::filesystem::path Path_; // the folder, removed on destruction
-};
+using TTempFolder = qvtest::TTempFolder;
 
 // A database file made for a test: created, filled by Sql, and left closed.
 inline std::string MakeDatabase(const TTempFolder& Folder, const std::string& Name,

@@ -2,6 +2,8 @@
 // data set's records back in its current order.
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include "clientdata/ClientDataSet.h"
 
 #include <gtest/gtest.h>
@@ -14,28 +16,7 @@
 
 namespace cdstest {
 
-// A folder made fresh for one test and removed with everything in it afterwards. Its name
-// holds a space and a non-ASCII letter, so that every path the tests use does too.
-class TTempFolder {
-public:
-  TTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv cds-dätä-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot make a temporary folder");
-    Path_ = pattern;
-  }
-  ~TTempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Path_, ignored);
-  }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-
-  std::string File(const std::string& Name) const { return (Path_ / Name).string(); }
-
-private:
-  std::filesystem::path Path_; // the folder
-};
+using TTempFolder = qvtest::TTempFolder;
 
 // The values of field Name over every record, in the data set's current order, as display
 // text ("'a'", "3", "Null"); the cursor ends on the last record.
