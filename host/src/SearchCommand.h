@@ -24,11 +24,11 @@ struct TSearchOptions {
 // was found. The component is freed, the sample file closed and the module finalized and
 // unloaded on every path. Raises rtl::EPackageError naming the file for a module the loader
 // refuses; EHostError naming the module when it serves no family the host has sample customers
-// for or registers no panel (or dialog) on the page; samples::ESampleError naming the file when
-// the sample cannot be made or opened; and EHostError naming the module and the file, followed
-// by the platform's or the module's own message (which names the field and the value), for
-// more values than the index has fields and for every failure of the search itself. What a
-// unit's start-up or Register raises arrives unchanged.
+// for, registers no panel (or dialog) on the page, or is given more values than its index has
+// fields (naming the index and both counts); samples::ESampleError naming the file when the
+// sample cannot be made or opened; and EHostError naming the module and the file, followed by
+// the platform's or the module's own message (which names the field and the value), for every
+// failure of the search itself. What a unit's start-up or Register raises arrives unchanged.
 bool RunSearch(const TSearchOptions& Options, std::ostream& Out);
 
 } // namespace host
