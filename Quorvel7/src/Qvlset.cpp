@@ -81,20 +81,36 @@ void TQVFindIndex::FindNearest(const rtl::Variant& Values) {
     keys.push_back({def.Field, def.Field->Coerce(rtl::VarArrayGet(Values, {i})),
                     def.CaseInsensitive, def.Descending});
   }
-  auto before = [&keys]() {
-    for (const Key& k : keys) {
-      int c = db::CompareValues(k.Field->Value(), k.Value, k.CaseInsensitive);
-      if (k.Descending)
+  // The order of the record's key against Key (one value per searched field).
+  auto compare = [&keys](const std::vector<rtl::Variant>& Key) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+      int c = db::CompareValues(keys[i].Field->Value(), Key[i], keys[i].CaseInsensitive);
+      if (keys[i].Descending)
         c = -c;
       if (c != 0)
-        return c < 0;
+        return c;
     }
-    return false;
+    return 0;
   };
-  for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
-    if (!before())
-      return;
-  DataSet->Last();
+  std::vector<rtl::Variant> wanted;
+  for (const Key& k : keys)
+    wanted.push_back(k.Value);
+  std::vector<rtl::Variant> best;
+  db::TBookmark bestAt;
+  for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
+    if (compare(wanted) < 0 || (!bestAt.IsEmpty() && compare(best) >= 0))
+      continue;
+    bestAt = DataSet->GetBookmark();
+    best.clear();
+    for (const Key& k : keys)
+      best.push_back(k.Field->Value());
+    if (compare(wanted) == 0)
+      break; // nothing is less than an equal key
+  }
+  if (bestAt.IsEmpty())
+    DataSet->Last();
+  else
+    DataSet->GotoBookmark(bestAt);
 }
 
 // ---- TPanelFieldsSet

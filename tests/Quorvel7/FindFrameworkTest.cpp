@@ -85,6 +85,27 @@ TEST_F(FindFramework, GenericFindNearestGoesToTheFirstKeyNotLessOrTheLast) {
   EXPECT_THROW(panel.FindIndex().FindNearest(VarArrayOf({"Berlin", "x"})), rtl::EConvertError);
 }
 
+TEST(GenericFindNearest, TakesTheLeastKeyNotLessWhateverTheDataSetsOrder) {
+  // An engine may sort text by a collation that disagrees with the platform's order; the
+  // nearest record is still the least key not less than the values.
+  qvtest::TMemoryDataSet ds;
+  ds.FieldDefs().Add("NAME", db::TFieldType::ftString, 20);
+  ds.FieldDefs().Add("NO", db::TFieldType::ftInteger);
+  ds.Rows = {{"Weber", 1}, {"Müller", 2}, {"Adams", 3}, {"Müller", 4}, {"Meyer", 5}};
+  ds.SetIndexFieldNames("NAME");
+  ds.Open();
+  Qvlset::TDBFindPanel panel(nullptr);
+  panel.SetDataSet(&ds);
+  struct Case {
+    const char* Key;
+    int No;
+  } cases[] = {{"Mo", 2}, {"Müller", 2}, {"A", 3}, {"N", 1}, {"Zimmer", 5}};
+  for (const Case& c : cases) {
+    panel.FindIndex().FindNearest(VarArrayOf({c.Key}));
+    EXPECT_EQ(ds.FieldByName("NO").AsInteger(), c.No) << c.Key;
+  }
+}
+
 TEST_F(FindFramework, PanelSearchesWithTypedTextsAndForgetsADestroyedDataSet) {
   ASSERT_EQ(panel.ValueCount(), 2);
   panel.SetKeyText(0, "Köln");

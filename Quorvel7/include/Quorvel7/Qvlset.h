@@ -39,10 +39,13 @@ public:
   // no data set. Raises rtl::EVariantError when Values is no array, EDatabaseError for a
   // closed data set or an index field the data set lacks.
   virtual bool FindKey(const rtl::Variant& Values);
-  // The generic nearest search: makes current the first record, in the data set's order, whose
-  // leading index fields are not less than Values (descending fields reversed), or the last
-  // record when there is none. Raises as FindKey, and rtl::EConvertError naming the field and
-  // the value for a key value that does not convert to its field.
+  // The generic nearest search: makes current the record whose leading index fields are the
+  // least not less than Values (descending fields reversed; among equal keys the first in the
+  // data set's order), or the last record when there is none. On a data set sorted by its
+  // index that is the first record not less than Values; the search does not rely on the sort,
+  // since an engine may order text by a collation that compares otherwise. Raises as FindKey,
+  // and rtl::EConvertError naming the field and the value for a key value that does not
+  // convert to its field.
   virtual void FindNearest(const rtl::Variant& Values);
 
 protected:
