@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
 # Builds the release build and runs the main job: the host loads the three add-on modules and
-# shows the palette page "QV Addition" with their pictures, then the InterBase find panel
-# searches customers in a Firebird database (embedded engine, created on first use).
-# Usage: scripts/run.sh [database file]
+# shows the palette page "QV Addition" with their pictures; then each module, loaded by the host,
+# searches the sample customers of its family through its find panel or dialog (a Firebird
+# database on the embedded engine, an SQLite file, a client data set file, each created on
+# first use); last, the InterBase find panel program searches the Firebird customers.
+# Usage: scripts/run.sh [Firebird database file for the demo]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target qvhost ib_find_demo
-./build/release/bin/qvhost palette
+host=./build/release/bin/qvhost
+"$host" palette
+search() {
+  echo "\$ qvhost search $*"
+  "$host" search "$@"
+}
+search QuorvelIB7 Müller Karl
+search QuorvelIB7 --nearest Ro
+search QuorvelAdo7 --dialog Nowak Piotr
+search QuorvelAdo7 --nearest Mo
+search QuorvelClient7 STRASSE Uwe
+search QuorvelClient7 --dialog --nearest Zeller
+echo
 ./build/release/bin/ib_find_demo "$@"
