@@ -170,4 +170,22 @@ TEST_F(FieldCoerce, NullAndEmptyBecomeNullForEveryType) {
   }
 }
 
+TEST(FieldRead, AValueThatDoesNotConvertNamesTheField) {
+  dbtest::TVectorDataSet ds({{"BIG", TFieldType::ftLargeint}, {"NOTE", TFieldType::ftString, 9}},
+                            {{Variant(int64_t{1} << 40), Variant("plenty")}});
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName("BIG").AsLargeInt(), int64_t{1} << 40);
+  for (auto read : {+[](db::TDataSet& d) { d.FieldByName("BIG").AsInteger(); },
+                    +[](db::TDataSet& d) { d.FieldByName("NOTE").AsFloat(); }}) {
+    try {
+      read(ds);
+      ADD_FAILURE() << "no conversion error";
+    } catch (const rtl::EConvertError& e) {
+      const bool named = e.Message().find("'BIG'") != std::string::npos ||
+                         e.Message().find("'NOTE'") != std::string::npos;
+      EXPECT_TRUE(named) << e.Message();
+    }
+  }
+}
+
 } // namespace

@@ -36,34 +36,41 @@ void TField::SetValue(const rtl::Variant& Value) {
   DataSet_.SetFieldData(*this, Coerce(Value));
 }
 
-std::string TField::AsString() const {
+// The field's value read as another type: Empty for Null, else Read's answer, a conversion
+// failure naming this field.
+template <class T, class F> T TField::ReadAs(T Empty, F Read) const {
   const rtl::Variant v = Value();
-  return v.IsNull() ? std::string() : v.AsString();
+  if (v.IsNull())
+    return Empty;
+  try {
+    return Read(v);
+  } catch (const rtl::EConvertError& e) {
+    throw rtl::EConvertError("field '" + Def_.Name + "': " + e.Message());
+  }
+}
+
+std::string TField::AsString() const {
+  return ReadAs(std::string(), [](const rtl::Variant& v) { return v.AsString(); });
 }
 
 int32_t TField::AsInteger() const {
-  const rtl::Variant v = Value();
-  return v.IsNull() ? 0 : v.AsInteger();
+  return ReadAs(int32_t{0}, [](const rtl::Variant& v) { return v.AsInteger(); });
 }
 
 int64_t TField::AsLargeInt() const {
-  const rtl::Variant v = Value();
-  return v.IsNull() ? 0 : v.AsInt64();
+  return ReadAs(int64_t{0}, [](const rtl::Variant& v) { return v.AsInt64(); });
 }
 
 double TField::AsFloat() const {
-  const rtl::Variant v = Value();
-  return v.IsNull() ? 0 : v.AsDouble();
+  return ReadAs(0.0, [](const rtl::Variant& v) { return v.AsDouble(); });
 }
 
 bool TField::AsBoolean() const {
-  const rtl::Variant v = Value();
-  return v.IsNull() ? false : v.AsBoolean();
+  return ReadAs(false, [](const rtl::Variant& v) { return v.AsBoolean(); });
 }
 
 rtl::TDateTime TField::AsDateTime() const {
-  const rtl::Variant v = Value();
-  return v.IsNull() ? 0 : v.AsDateTime();
+  return ReadAs(rtl::TDateTime{0}, [](const rtl::Variant& v) { return v.AsDateTime(); });
 }
 
 rtl::Variant TField::Coerce(const rtl::Variant& Value) const {

@@ -37,6 +37,8 @@ public:
   void SetValue(const rtl::Variant& Value);
 
   bool IsNull() const { return Value().IsNull(); }
+  // The value as another type; Null reads as the empty value of that type. A value that does
+  // not convert raises rtl::EConvertError naming the field and the value.
   std::string AsString() const;      // "" for Null
   int32_t AsInteger() const;         // 0 for Null
   int64_t AsLargeInt() const;        // 0 for Null
@@ -51,6 +53,8 @@ public:
   rtl::Variant Coerce(const rtl::Variant& Value) const;
 
 private:
+  template <class T, class F> T ReadAs(T Empty, F Read) const;
+
   TDataSet& DataSet_; // the data set whose records hold this field's values
   int Index_;         // position among the data set's fields
   TFieldDef Def_;     // name, type, size, required
