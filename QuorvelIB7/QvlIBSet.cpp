@@ -69,8 +69,7 @@ std::unique_ptr<Qvlset::TQVFindIndex> TQVIBFindPanel::CreateFindIndex() {
 
 // ---- TQVIBFindDialog
 
-QV_DEFINE_CLASS_EX(TQVIBFindDialog, Qvlset::TDBFindDialog, &vcl::ComponentFactory<TQVIBFindDialog>,
-                   {})
+QV_DEFINE_COMPONENT(TQVIBFindDialog, Qvlset::TDBFindDialog)
 
 TQVIBFindDialog::~TQVIBFindDialog() = default;
 

@@ -8,6 +8,13 @@ for preset in release sanitize; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
+  # Loading a library must run nothing of ours: no library may carry a static constructor.
+  with_constructors=$(for lib in "build/$preset"/lib/*.so; do
+    nm "$lib" 2>/dev/null | grep -q '_GLOBAL__sub_I' && echo "$lib"; done || true)
+  if [ -n "$with_constructors" ]; then
+    echo "static constructors in: $with_constructors" >&2
+    exit 1
+  fi
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs" "$@"
 done

@@ -1,6 +1,7 @@
 // Index descriptions: the list of index fields and how it is answered from a data set.
 #include "Quorvel7/Qvlindex.h"
 
+#include "db/Sql.h"
 #include "rtl/Exception.h"
 
 #include <algorithm>
@@ -11,16 +12,6 @@ namespace {
 bool Listed(const std::vector<std::string>& Names, const std::string& Name) {
   return std::any_of(Names.begin(), Names.end(),
                      [&](const std::string& n) { return db::SameFieldName(n, Name); });
-}
-
-std::string QuoteIdentifier(const std::string& Name) {
-  std::string quoted = "\"";
-  for (char c : Name) {
-    if (c == '"')
-      quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
 }
 
 } // namespace
@@ -129,7 +120,7 @@ std::string TQueryIndex::GetSQLStrings() {
     const TIndexFieldDef def = GetItem(i);
     if (!sql.empty())
       sql += ", ";
-    sql += QuoteIdentifier(def.FieldName);
+    sql += db::QuoteIdentifier(def.FieldName);
     if (def.Descending)
       sql += " DESC";
   }

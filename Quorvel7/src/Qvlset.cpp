@@ -98,13 +98,14 @@ void TQVFindIndex::FindNearest(const rtl::Variant& Values) {
   std::vector<rtl::Variant> best;
   db::TBookmark bestAt;
   for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
-    if (compare(wanted) < 0 || (!bestAt.IsEmpty() && compare(best) >= 0))
+    const int order = compare(wanted);
+    if (order < 0 || (!bestAt.IsEmpty() && compare(best) >= 0))
       continue;
     bestAt = DataSet->GetBookmark();
     best.clear();
     for (const Key& k : keys)
       best.push_back(k.Field->Value());
-    if (compare(wanted) == 0)
+    if (order == 0)
       break; // nothing is less than an equal key
   }
   if (bestAt.IsEmpty())

@@ -7,24 +7,15 @@
 #include "interbase/IBDatabase.h"
 
 #include "db/DatabaseError.h"
+#include "db/Sql.h"
 
 #include <string>
 
 namespace ib {
 
-namespace {
+using db::QuoteIdentifier;
 
-// Name as a quoted SQL identifier: in double quotes, each double quote inside doubled.
-std::string QuoteIdentifier(std::string_view Name) {
-  std::string quoted = "\"";
-  for (char c : Name) {
-    quoted.push_back(c);
-    if (c == '"')
-      quoted.push_back('"');
-  }
-  quoted.push_back('"');
-  return quoted;
-}
+namespace {
 
 // One row per key column of every index of a table, index by index, columns in key order. The
 // collation attributes' bit 2 is the engine's "case-insensitive".

@@ -38,7 +38,7 @@ bool ParseDouble(std::string_view s, double& out) {
 }
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+constexpr int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -59,7 +59,7 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
   y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
 }
 
-const int64_t SerialEpoch = DaysFromCivil(1899, 12, 30); // day 0 of TDateTime
+constexpr int64_t SerialEpoch = DaysFromCivil(1899, 12, 30); // day 0 of TDateTime
 
 bool ValidDate(int y, int m, int d) {
   if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1)

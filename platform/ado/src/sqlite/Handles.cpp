@@ -248,19 +248,4 @@ void TStatement::CheckBind(int Code) const {
     RaiseEngineError(Code, Db_, Context_);
 }
 
-// ---- identifiers
-
-std::string QuoteIdentifier(std::string_view Name) {
-  std::string quoted;
-  quoted.reserve(Name.size() + 2);
-  quoted.push_back('"');
-  for (char c : Name) {
-    if (c == '"')
-      quoted.push_back('"');
-    quoted.push_back(c);
-  }
-  quoted.push_back('"');
-  return quoted;
-}
-
 } // namespace ado::sqlite

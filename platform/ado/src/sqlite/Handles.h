@@ -3,6 +3,8 @@
 // the moves of its server cursors. Nothing outside the engine layer sees an engine handle.
 #pragma once
 
+#include "db/Sql.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -179,8 +181,7 @@ private:
   std::string Context_;          // what the statement is for, for messages
 };
 
-// Sql's identifier Name quoted for the engine: in double quotes, each double quote doubled, so
-// that any name (with spaces, quotes or SQL in it) stays one identifier.
-std::string QuoteIdentifier(std::string_view Name);
+// Identifiers are written into the engine's SQL as the data-access layer quotes them.
+using db::QuoteIdentifier;
 
 } // namespace ado::sqlite

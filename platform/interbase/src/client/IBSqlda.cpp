@@ -335,6 +335,11 @@ rtl::Variant TColumnSqlda::Value(int Column, const TBlobContext& Blobs) const {
   case TSqlType::VarChar: {
     uint16_t length;
     std::memcpy(&length, data, sizeof length);
+    // The length comes from the engine; never read past the column's own buffer.
+    if (length > var.sqllen)
+      throw db::EDatabaseError("Column [" + ColumnLabel(info, Column) + "] has a value of " +
+                               std::to_string(length) + " bytes in a column of " +
+                               std::to_string(var.sqllen));
     return rtl::Variant(std::string_view(data + sizeof length, length));
   }
   case TSqlType::Blob: {
