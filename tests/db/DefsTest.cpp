@@ -1,6 +1,7 @@
 // Field and index definitions: names unique without ASCII case, refusals that name what was
 // wrong, field lists split as Locate and the find indexes read them, and index lookup by fields.
 #include "db/DataSet.h"
+#include "db/Sql.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,23 @@ TEST(IndexDefs, IndexesAreFoundByNameOrByTheirExactFieldList) {
   EXPECT_EQ(defs.FindIndexForFields("LAST"), &defs.Items(2)); // not the longer BY_NAME
   EXPECT_EQ(defs.FindIndexForFields("FIRST;LAST"), nullptr);  // the order of fields counts
   EXPECT_THROW(defs.Items(3), rtl::EListError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QuoteIdentifier, EveryNameStaysOneIdentifier) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"NAME", "\"NAME\""},
+      {"", "\"\""},
+      {"last name", "\"last name\""},
+      {"a\"b", "\"a\"\"b\""},
+      {"\"; DROP TABLE T; --", "\"\"\"; DROP TABLE T; --\""},
+      {"Straße", "\"Straße\""},
+  };
+  for (const auto& [name, quoted] : cases)
+    EXPECT_EQ(db::QuoteIdentifier(name), quoted) << name;
 }
 
 } // namespace
