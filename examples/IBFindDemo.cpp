@@ -17,10 +17,11 @@
 namespace {
 
 void PrintRecord(const char* What, db::TDataSet& Ds) {
-  std::printf("  %-34s -> #%lld %s, %s (%s)\n", What, static_cast<long long>(Ds.RecNo()),
-              Ds.FieldByName("LAST_NAME").AsString().c_str(),
-              Ds.FieldByName("FIRST_NAME").AsString().c_str(),
-              Ds.FieldByName("CITY").AsString().c_str());
+  // The customer's ID, as qvhost prints it, and its position in the index's order.
+  std::printf(
+      "  %-34s -> #%s (record %lld) %s, %s (%s)\n", What, Ds.FieldByName("ID").AsString().c_str(),
+      static_cast<long long>(Ds.RecNo()), Ds.FieldByName("LAST_NAME").AsString().c_str(),
+      Ds.FieldByName("FIRST_NAME").AsString().c_str(), Ds.FieldByName("CITY").AsString().c_str());
 }
 
 // Types Texts into the panel's key fields, as the user would, and runs one search.
