@@ -149,11 +149,36 @@ TEST(IBEmbeddedEngine, WorksForAUserWhoIsNotRoot) {
       environment.emplace_back(item);
   }
   environment.push_back("QV_IB_OTHER_USER_DATABASE=" + path);
+
+  // The build tree may lie in a folder the other user cannot enter (a clone in a private
+  // temporary folder), so the child runs a copy of this program and of the libraries beside it,
+  // found first through LD_LIBRARY_PATH.
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  const std::filesystem::path built = self.parent_path().parent_path() / "lib";
+  const std::filesystem::path run = folder.Path() / "run";
+  std::filesystem::create_directories(run / "lib");
+  std::filesystem::copy_file(self, run / "program");
+  if (std::filesystem::is_directory(built))
+    for (const auto& entry : std::filesystem::directory_iterator(built))
+      if (entry.is_regular_file() && entry.path().string().find(".so") != std::string::npos)
+        std::filesystem::copy_file(entry.path(), run / "lib" / entry.path().filename());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(run))
+    ::chmod(entry.path().c_str(), 0755);
+  ::chmod(run.c_str(), 0755);
+  std::string libraries = (run / "lib").string();
+  for (std::string& item : environment)
+    if (item.starts_with("LD_LIBRARY_PATH=")) {
+      libraries += ":" + item.substr(16);
+      item.clear();
+    }
+  std::erase(environment, std::string());
+  environment.push_back("LD_LIBRARY_PATH=" + libraries);
+
   std::vector<char*> envp;
   for (std::string& item : environment)
     envp.push_back(item.data());
   envp.push_back(nullptr);
-  std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string program = (run / "program").string();
   std::string filter = "--gtest_filter=IBEmbeddedEngine.ChildOfWorksForAUserWhoIsNotRoot";
   char* argv[] = {program.data(), filter.data(), nullptr};
 
