@@ -150,6 +150,19 @@ TEST_F(AdoSchema, ViewsAndTemporaryTablesAreFoundAsSqlNamesThem) {
   EXPECT_EQ(shadowed.Columns.size(), 2u);
 }
 
+TEST_F(AdoSchema, TheTableNamesAreTheApplicationsTablesAndViewsOfTheMainDatabase) {
+  const std::string path = MakeDatabase(Folder, "n.db", R"(
+    CREATE TABLE "b ""q"" t" (id INTEGER PRIMARY KEY AUTOINCREMENT);
+    INSERT INTO "b ""q"" t" DEFAULT VALUES;
+    CREATE TABLE a (x);
+    CREATE VIEW c AS SELECT x FROM a;
+  )");
+  TConnection connection(path);
+  connection.Execute("CREATE TEMP TABLE hidden (y)");
+  // sqlite_sequence, sqlite_schema and the temporary table are no tables of the file's own.
+  EXPECT_EQ(sqlite::ReadTableNames(connection), (std::vector<std::string>{"a", "b \"q\" t", "c"}));
+}
+
 TEST_F(AdoSchema, AnUnknownTableFailsNamingItAndTheFile) {
   const std::string path = MakeDatabase(Folder, "u.db", "CREATE TABLE t (a)");
   TConnection connection(path);

@@ -3,6 +3,7 @@
 #include "ado/ADODB.h"
 
 #include "sqlite/Handles.h"
+#include "sqlite/Schema.h"
 
 #include "db/DatabaseError.h"
 
@@ -133,6 +134,10 @@ sqlite::TConnection& TADOConnection::Engine() {
 
 void TADOConnection::Execute(const std::string& SQL) {
   Engine().Execute(SQL);
+}
+
+std::vector<std::string> TADOConnection::TableNames() {
+  return sqlite::ReadTableNames(Engine());
 }
 
 void TADOConnection::BeginTrans() {

@@ -67,6 +67,11 @@ public:
   void RollbackTrans();
   bool InTransaction() const noexcept;
 
+  // The names of the database's tables and views, in name order, without the engine's own.
+  // Raises db::EDatabaseError naming the connection when it is not connected, EADOError when
+  // the engine fails.
+  std::vector<std::string> TableNames();
+
   // The engine layer's connection, for the family's data sets; raises db::EDatabaseError
   // naming the connection when it is not connected.
   sqlite::TConnection& Engine();

@@ -214,4 +214,17 @@ TTableInfo ReadTableInfo(TConnection& Connection, std::string_view TableName) {
   return table;
 }
 
+std::vector<std::string> ReadTableNames(TConnection& Connection) {
+  TReadScope read(Connection.ReadHold());
+  TStatement stmt(Connection,
+                  "SELECT name FROM pragma_table_list WHERE schema = 'main'"
+                  " AND type IN ('table', 'view', 'virtual')"
+                  " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name",
+                  false, "Listing the tables of database [" + Connection.Path() + "]");
+  std::vector<std::string> names;
+  while (stmt.Step())
+    names.push_back(ColumnText(stmt.Handle(), 0));
+  return names;
+}
+
 } // namespace ado::sqlite

@@ -87,4 +87,9 @@ inline constexpr std::string_view PrimaryKeyName = "sqlite_primary_key";
 // none, EADOError when the engine fails.
 TTableInfo ReadTableInfo(TConnection& Connection, std::string_view TableName);
 
+// The names of the tables and views of the main database, in the engine's name order; the
+// engine's own tables ("sqlite_..." and the shadow tables of virtual tables) are left out.
+// Raises EADOError when the engine fails.
+std::vector<std::string> ReadTableNames(TConnection& Connection);
+
 } // namespace ado::sqlite
