@@ -1,8 +1,9 @@
-// Controls without a screen: geometry, parent and child lists, enabled and focus state. The
-// window and painting hooks do nothing here.
+// Controls: geometry, parent and child lists, enabled and focus state, and the window a
+// windowed control gets from the widget set when one is installed.
 #include "vcl/Controls.h"
 
 #include "rtl/Exception.h"
+#include "vcl/WidgetSet.h"
 
 #include <algorithm>
 
@@ -84,6 +85,18 @@ void TControl::SetParent(TWinControl* NewParent) {
     Parent_->Controls_.push_back(this);
 }
 
+void TControl::SetVisible(bool Value) {
+  Visible_ = Value;
+  if (auto* windowed = rtl::DynCast<TWinControl>(this))
+    windowed->VisibleChanged();
+}
+
+void TControl::SetCaption(const std::string& Value) {
+  Caption_ = Value;
+  if (auto* windowed = rtl::DynCast<TWinControl>(this))
+    windowed->CaptionChanged();
+}
+
 void TControl::SetParentBiDiMode(bool) {}
 void TControl::SetBiDiMode(int) {}
 void TControl::WndProc(TMessage& Message) {
@@ -109,6 +122,8 @@ void TControl::Update() {}
 TWinControl::TWinControl(TComponent* Owner) : TControl(Owner) {}
 
 TWinControl::~TWinControl() {
+  if (Handle_ != 0)
+    TWinControl::DestroyWnd();
   for (TControl* child : Controls_)
     child->Parent_ = nullptr;
 }
@@ -118,9 +133,78 @@ TControl* TWinControl::Controls(int Index) const {
   return Controls_[static_cast<size_t>(Index)];
 }
 
+THandle TWinControl::Handle() {
+  HandleNeeded();
+  return Handle_;
+}
+
+void TWinControl::HandleNeeded() {
+  if (Handle_ != 0 || WidgetSet() == nullptr)
+    return;
+  if (Parent() != nullptr && !Parent()->HandleAllocated()) {
+    Parent()->HandleNeeded(); // makes the windows of its visible children, this one among them
+    if (Handle_ != 0)
+      return;
+  }
+  CreateHandle();
+}
+
+void TWinControl::VisibleChanged() {
+  if (WidgetSet() == nullptr)
+    return;
+  if (Handle_ == 0 && Visible() && (Parent() == nullptr || Parent()->HandleAllocated())) {
+    HandleNeeded(); // a child window is shown as it is made
+    if (Parent() != nullptr)
+      return;
+  }
+  if (Handle_ != 0)
+    WidgetSet()->SetVisible(Handle_, Visible());
+}
+
+void TWinControl::CaptionChanged() {
+  if (Handle_ != 0)
+    WidgetSet()->SetText(Handle_, Caption());
+}
+
+void TWinControl::CaptionFromWindow(const std::string& Text) {
+  Caption_ = Text;
+}
+
+void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (Handle_ != 0)
+    WidgetSet()->SetBounds(Handle_, TRect{Left(), Top(), Left() + Width(), Top() + Height()});
+}
+
+void TWinControl::SetEnabled(bool Value) {
+  TControl::SetEnabled(Value);
+  if (Handle_ != 0)
+    WidgetSet()->SetEnabled(Handle_, Value);
+}
+
+// A window lives inside its parent's window: moving the control takes its window down, and the
+// new parent's window (when it has one) makes it again.
+void TWinControl::SetParent(TWinControl* NewParent) {
+  if (NewParent == Parent())
+    return;
+  if (Handle_ != 0)
+    DestroyWnd();
+  TControl::SetParent(NewParent);
+  if (Visible() && NewParent != nullptr && NewParent->HandleAllocated())
+    HandleNeeded();
+}
+
+void TWinControl::Invalidate() {
+  if (Handle_ != 0)
+    WidgetSet()->Invalidate(Handle_);
+}
+
 void TWinControl::AdjustClientRect(TRect&) {}
 void TWinControl::AlignControls(TControl*, TRect&) {}
-void TWinControl::CreateHandle() {}
+void TWinControl::CreateHandle() {
+  if (Handle_ == 0)
+    CreateWnd();
+}
 void TWinControl::CreateParams(TCreateParams& Params) {
   Params.Caption = Caption();
   Params.X = Left();
@@ -128,14 +212,43 @@ void TWinControl::CreateParams(TCreateParams& Params) {
   Params.Width = Width();
   Params.Height = Height();
 }
-void TWinControl::CreateWindowHandle(const TCreateParams&) {}
-void TWinControl::CreateWnd() {}
+void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
+  Handle_ = WidgetSet()->CreateHandle(*this, Params, Parent() != nullptr ? Parent()->Handle_ : 0);
+}
+// The window, then the windows of the visible windowed children inside it; a child window is
+// shown with its parent, a top-level window only when asked to.
+void TWinControl::CreateWnd() {
+  if (WidgetSet() == nullptr)
+    return;
+  TCreateParams params;
+  CreateParams(params);
+  CreateWindowHandle(params);
+  WidgetSet()->SetEnabled(Handle_, GetEnabled());
+  for (TControl* child : Controls_) {
+    auto* windowed = rtl::DynCast<TWinControl>(child);
+    if (windowed != nullptr && windowed->Visible())
+      windowed->HandleNeeded();
+  }
+  if (Parent() != nullptr && Visible())
+    WidgetSet()->SetVisible(Handle_, true);
+}
 bool TWinControl::CustomAlignInsertBefore(TControl*, TControl*) {
   return false;
 }
 void TWinControl::CustomAlignPosition(TControl*, int&, int&, int&, int&, TRect&, TAlignInfo&) {}
-void TWinControl::DestroyWindowHandle() {}
-void TWinControl::DestroyWnd() {}
+void TWinControl::DestroyWindowHandle() {
+  WidgetSet()->DestroyHandle(Handle_);
+  Handle_ = 0;
+}
+// The children's windows go first, so that none is left inside a window that is gone.
+void TWinControl::DestroyWnd() {
+  if (Handle_ == 0)
+    return;
+  for (TControl* child : Controls_)
+    if (auto* windowed = rtl::DynCast<TWinControl>(child))
+      windowed->DestroyWnd();
+  DestroyWindowHandle();
+}
 TRect TWinControl::GetControlExtents() {
   TRect extents{};
   bool first = true;
@@ -163,10 +276,20 @@ void TWinControl::ShowControl(TControl* AControl) {
 }
 void TWinControl::SetFocus() {
   Focused_ = GetEnabled() && Visible();
+  if (Focused_ && Handle_ != 0)
+    WidgetSet()->SetFocus(Handle_);
 }
 
 TCustomControl::TCustomControl(TComponent* Owner) : TWinControl(Owner) {}
 TCustomControl::~TCustomControl() = default;
+void TCustomControl::WndProc(TMessage& Message) {
+  if (Message.Msg == QM_PAINT) {
+    Paint();
+    Message.Result = 1;
+    return;
+  }
+  TWinControl::WndProc(Message);
+}
 void TCustomControl::Paint() {}
 
 } // namespace vcl

@@ -1,6 +1,7 @@
-// Controls: components with bounds, a parent and (for windowed controls) children. There is no
-// screen on this platform's servers and tests, so a control keeps its geometry and state and
-// draws nothing; the painting and window operations are hooks a descendant may fill in.
+// Controls: components with bounds, a parent and (for windowed controls) children. A control
+// keeps its geometry and state itself; a windowed control also gets a real window from the
+// widget set (vcl/WidgetSet.h) when one is installed, and stays headless when none is, as on
+// this platform's servers and tests.
 #pragma once
 
 #include "vcl_export.h"
@@ -33,9 +34,13 @@ struct TMessage {
   std::intptr_t Result = 0; // what the handler answers
 };
 
+// The kind of window a windowed control asks the widget set for.
+enum class TWindowClass { wcPanel, wcLabel, wcEdit, wcButton, wcForm };
+
 struct TCreateParams {
-  std::string Caption; // the window text
-  unsigned Style = 0;  // window style bits
+  TWindowClass WindowClass = TWindowClass::wcPanel; // what kind of window
+  std::string Caption;                              // the window text
+  unsigned Style = 0;                               // window style bits
   int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
@@ -60,9 +65,10 @@ public:
   int Width() const noexcept { return Width_; }
   int Height() const noexcept { return Height_; }
   bool Visible() const noexcept { return Visible_; }
-  void SetVisible(bool Value) { Visible_ = Value; }
+  // A windowed control shown inside a parent with a window gets its own window here.
+  void SetVisible(bool Value);
   const std::string& Caption() const noexcept { return Caption_; }
-  void SetCaption(const std::string& Value) { Caption_ = Value; }
+  void SetCaption(const std::string& Value);
   bool Enabled() { return GetEnabled(); }
 
   // Virtual operations in slot order, after TComponent's.
@@ -117,6 +123,19 @@ public:
   // The child control at Index; raises rtl::EListError outside [0, ControlCount).
   TControl* Controls(int Index) const;
   bool Focused() const noexcept { return Focused_; }
+  // The window handle, made through the widget set first (HandleNeeded); 0 when no widget set
+  // is installed.
+  THandle Handle();
+  bool HandleAllocated() const noexcept { return Handle_ != 0; }
+  // Makes the control's window (its parent's first) when a widget set is installed and it has
+  // none yet; nothing otherwise.
+  void HandleNeeded();
+
+  // The window follows these when the control has one.
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void SetEnabled(bool Value) override;
+  void SetParent(TWinControl* NewParent) override;
+  void Invalidate() override;
 
   // Virtual operations in slot order, after TControl's.
   virtual void AdjustClientRect(TRect& Rect);
@@ -136,9 +155,16 @@ public:
   virtual void ShowControl(TControl* AControl);
   virtual void SetFocus();
 
+protected:
+  // Keeps Text as the control's caption without telling the window: the window changed it.
+  void CaptionFromWindow(const std::string& Text);
+
 private:
   friend class TControl;
+  void VisibleChanged();
+  void CaptionChanged();
   std::vector<TControl*> Controls_; // shown inside this control, in z-order; not owned
+  THandle Handle_ = 0;              // the widget set's window; 0 for none
   bool Focused_ = false;
   bool ParentBackground_ = true;
 };
@@ -148,6 +174,9 @@ class QV_VCL_EXPORT TCustomControl : public TWinControl {
 public:
   explicit TCustomControl(TComponent* Owner);
   ~TCustomControl() override;
+
+  // Draws the face (Paint) when the widget set paints the window.
+  void WndProc(TMessage& Message) override;
 
   // Virtual operation after TWinControl's: draws the control's face.
   virtual void Paint();
