@@ -49,11 +49,6 @@ private:
 
 } // namespace
 
-EClientFileError::EClientFileError(std::string Message, std::string FileName, int64_t Offset)
-    : db::EDatabaseError(std::move(Message)), FileName_(std::move(FileName)), Offset_(Offset) {}
-
-EClientFileError::~EClientFileError() = default;
-
 QV_DEFINE_CLASS(TCustomClientDataSet, db::TDataSet)
 
 TCustomClientDataSet::TCustomClientDataSet(vcl::TComponent* Owner) : db::TDataSet(Owner) {}

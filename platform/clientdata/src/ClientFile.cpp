@@ -3,7 +3,7 @@
 // file into memory, checks every section and builds a complete data set before anyone sees it.
 #include "ClientFile.h"
 
-#include "clientdata/ClientDataSet.h"
+#include "clientdata/ClientFileError.h"
 #include "db/DatabaseError.h"
 
 #include <zlib.h>

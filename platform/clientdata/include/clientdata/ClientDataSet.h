@@ -13,6 +13,7 @@
 
 #include "clientdata_export.h"
 
+#include "clientdata/ClientFileError.h"
 #include "db/DataSet.h"
 
 #include <memory>
@@ -22,21 +23,6 @@ namespace cds {
 
 struct TClientData; // the records and indexes of an open client data set
 class TClientIndex; // one maintained index
-
-// A client data set file that cannot be read or written. Offset() is the byte at which a
-// damaged or truncated file broke, or -1 when the file could not be opened, read or written.
-class QV_CDS_EXPORT EClientFileError : public db::EDatabaseError {
-public:
-  EClientFileError(std::string Message, std::string FileName, int64_t Offset);
-  ~EClientFileError() override;
-
-  const std::string& FileName() const noexcept { return FileName_; }
-  int64_t Offset() const noexcept { return Offset_; }
-
-private:
-  std::string FileName_; // the file as the caller named it
-  int64_t Offset_;       // where it broke, or -1
-};
 
 class QV_CDS_EXPORT TCustomClientDataSet : public db::TDataSet {
   QV_CLASS(TCustomClientDataSet)
