@@ -1,7 +1,8 @@
 // Client data set files: a checked, sectioned binary layout (FORMAT.md). The writer streams
-// sections to a file beside the target and renames it into place; the reader takes the whole
+// sections into a replacement of the target (FileAccess.h); the reader takes the whole
 // file into memory, checks every section and builds a complete data set before anyone sees it.
 #include "ClientFile.h"
+#include "FileAccess.h"
 
 #include "clientdata/ClientFileError.h"
 #include "db/DatabaseError.h"
@@ -81,46 +82,16 @@ uint32_t Checksum(uint8_t Kind, uint32_t Length, const uint8_t* Payload) noexcep
   return static_cast<uint32_t>(crc);
 }
 
-[[noreturn]] void CannotAccess(const std::string& FileName, const char* What, int Error) {
-  throw EClientFileError("cannot " + std::string(What) + " file '" + FileName +
-                             "': " + std::strerror(Error),
-                         FileName, -1);
-}
-
 // ---- writing
 
 class TFileWriter {
 public:
-  // Opens the file beside FileName that becomes FileName on Commit.
-  explicit TFileWriter(const std::string& FileName)
-      : FileName_(FileName), PartName_(FileName + ".partial") {
-    const int fd = ::open(PartName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-      CannotAccess(FileName_, "write", errno);
-    File_ = ::fdopen(fd, "wb");
-    if (File_ == nullptr) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(PartName_.c_str());
-      CannotAccess(FileName_, "write", error);
-    }
-  }
-  // An uncommitted file is removed, leaving FileName as it was.
-  ~TFileWriter() {
-    if (File_ != nullptr) {
-      std::fclose(File_);
-      ::unlink(PartName_.c_str());
-    }
-  }
-  TFileWriter(const TFileWriter&) = delete;
-  TFileWriter& operator=(const TFileWriter&) = delete;
+  // Starts the replacement of FileName.
+  explicit TFileWriter(const std::string& FileName) : FileName_(FileName), File_(FileName) {}
 
   std::vector<uint8_t>& Payload() noexcept { return Payload_; }
 
-  void Raw(const void* Data, size_t Size) {
-    if (std::fwrite(Data, 1, Size, File_) != Size)
-      CannotAccess(FileName_, "write", errno);
-  }
+  void Raw(const void* Data, size_t Size) { File_.Write(Data, Size); }
   // Writes the payload gathered so far as a section of Kind and empties it.
   void Section(uint8_t Kind) {
     if (Payload_.size() > std::numeric_limits<uint32_t>::max())
@@ -137,28 +108,12 @@ public:
     Raw(trailer, sizeof trailer);
     Payload_.clear();
   }
-  // Flushes the file to disk and renames it over FileName.
-  void Commit() {
-    if (std::fflush(File_) != 0 || ::fsync(::fileno(File_)) != 0)
-      CannotAccess(FileName_, "write", errno);
-    FILE* file = File_;
-    File_ = nullptr;
-    if (std::fclose(file) != 0) {
-      const int error = errno;
-      ::unlink(PartName_.c_str());
-      CannotAccess(FileName_, "write", error);
-    }
-    if (std::rename(PartName_.c_str(), FileName_.c_str()) != 0) {
-      const int error = errno;
-      ::unlink(PartName_.c_str());
-      CannotAccess(FileName_, "write", error);
-    }
-  }
+  // Puts the file in place of FileName.
+  void Commit() { File_.Commit(); }
 
 private:
-  std::string FileName_;         // the file as the caller named it
-  std::string PartName_;         // the file being written
-  FILE* File_ = nullptr;         // open until Commit
+  const std::string& FileName_;  // the file as the caller named it
+  TFileReplacement File_;        // the new file until Commit
   std::vector<uint8_t> Payload_; // the section being gathered
 };
 

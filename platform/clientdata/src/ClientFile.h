@@ -27,9 +27,9 @@ struct TClientFile {
 TClientFile ReadClientFile(const std::string& FileName);
 
 // Writes the file for the given structure, definitions, choice and Store's records in natural
-// order: to a new file beside FileName, renamed over FileName once complete. Raises
-// EClientFileError (Offset -1) naming the file when it cannot be written; FileName is then
-// untouched.
+// order, replacing FileName whole (FileAccess.h: a private temporary file, renamed over
+// it; mode and owner kept). Raises EClientFileError (Offset -1) naming the file when it cannot
+// be written; FileName is then untouched.
 void WriteClientFile(const std::string& FileName, const db::TFieldDefs& FieldDefs,
                      const std::vector<db::TIndexDef>& IndexDefs, const std::string& IndexName,
                      const std::string& IndexFieldNames, const TRecordStore& Store);

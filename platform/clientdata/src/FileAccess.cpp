@@ -1,0 +1,141 @@
+// Files read and written whole: a private temporary file, flushed, then renamed over the target.
+#include "FileAccess.h"
+
+#include "clientdata/ClientFileError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cds {
+namespace {
+
+constexpr size_t BufferBytes = 1 << 18;   // bytes gathered before each write
+constexpr char TempSuffix[] = ".partial"; // after the unique part of the temporary name
+constexpr mode_t PermissionBits = 0777;   // the bits a replacement keeps (no set-id bits)
+
+// The process's umask, read without changing it (umask() would change it for every thread
+// for a moment). Where it cannot be read, 077: a new file is then private, never too open.
+mode_t CurrentUmask() noexcept {
+  FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr)
+    return 077;
+  mode_t mask = 077;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    unsigned value = 0;
+    if (std::sscanf(line, "Umask: %o", &value) == 1) {
+      mask = static_cast<mode_t>(value) & PermissionBits;
+      break;
+    }
+  }
+  std::fclose(status);
+  return mask;
+}
+
+// The folder FileName lies in, for flushing the rename.
+std::string FolderOf(const std::string& FileName) {
+  const std::filesystem::path folder = std::filesystem::path(FileName).parent_path();
+  return folder.empty() ? std::string(".") : folder.string();
+}
+
+} // namespace
+
+void CannotAccess(const std::string& FileName, const std::string& What, int Error) {
+  throw EClientFileError("cannot " + What + " file '" + FileName + "': " + std::strerror(Error),
+                         FileName, -1);
+}
+
+TFileReplacement::TFileReplacement(std::string FileName) : FileName_(std::move(FileName)) {
+  TempName_ = FileName_ + ".XXXXXX" + TempSuffix;
+  // mkostemps opens with O_CREAT | O_EXCL and mode 0600: a name that exists, a symbolic link
+  // included, is never opened; O_NOFOLLOW says the same once more.
+  File_ = ::mkostemps(TempName_.data(), static_cast<int>(sizeof TempSuffix - 1),
+                      O_CLOEXEC | O_NOFOLLOW);
+  if (File_ < 0)
+    CannotAccess(FileName_, "write", errno);
+  Buffer_.reserve(BufferBytes);
+}
+
+TFileReplacement::~TFileReplacement() {
+  if (File_ >= 0)
+    ::close(File_);
+  if (!Committed_)
+    ::unlink(TempName_.c_str());
+}
+
+void TFileReplacement::Flush() {
+  const uint8_t* p = Buffer_.data();
+  size_t left = Buffer_.size();
+  while (left > 0) {
+    const ssize_t n = ::write(File_, p, left);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      CannotAccess(FileName_, "write", errno);
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  Buffer_.clear();
+}
+
+void TFileReplacement::Write(const void* Data, size_t Size) {
+  if (Buffer_.size() + Size > BufferBytes) {
+    Flush();
+    if (Size >= BufferBytes) {
+      // A large piece goes straight to the file.
+      Buffer_.assign(static_cast<const uint8_t*>(Data), static_cast<const uint8_t*>(Data) + Size);
+      Flush();
+      return;
+    }
+  }
+  Buffer_.insert(Buffer_.end(), static_cast<const uint8_t*>(Data),
+                 static_cast<const uint8_t*>(Data) + Size);
+}
+
+void TFileReplacement::Commit() {
+  Flush();
+  // The replaced file's mode and owner; a new target gets what a new file would.
+  struct stat old {};
+  mode_t mode;
+  if (::lstat(FileName_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    mode = old.st_mode & PermissionBits;
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      // Only a privileged process may give a file away; any owner may pass it to one of its
+      // groups. Failing both, the file stays the saving user's.
+      if (::fchown(File_, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(File_, static_cast<uid_t>(-1), old.st_gid);
+    }
+  } else {
+    mode = 0666 & ~CurrentUmask();
+  }
+  if (::fchmod(File_, mode) != 0 || ::fsync(File_) != 0)
+    CannotAccess(FileName_, "write", errno);
+  const int file = File_;
+  File_ = -1;
+  if (::close(file) != 0)
+    CannotAccess(FileName_, "write", errno);
+  if (std::rename(TempName_.c_str(), FileName_.c_str()) != 0)
+    CannotAccess(FileName_, "write", errno);
+  Committed_ = true;
+  const int folder = ::open(FolderOf(FileName_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int error = folder < 0 ? errno : 0;
+  if (folder >= 0) {
+    if (::fsync(folder) != 0 && errno != EINVAL) // EINVAL: a file system without folder flushes
+      error = errno;
+    ::close(folder);
+  }
+  if (error != 0)
+    throw EClientFileError("file '" + FileName_ +
+                               "' was replaced, but its folder cannot be flushed to disk, so the "
+                               "replacement may not survive a crash: " +
+                               std::strerror(error),
+                           FileName_, -1);
+}
+
+} // namespace cds
