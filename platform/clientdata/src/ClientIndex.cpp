@@ -1,5 +1,6 @@
 // Maintained indexes: building, comparing and positioning.
 #include "ClientIndex.h"
+#include "SearchByHalves.h"
 
 #include "db/Compare.h"
 #include "db/DatabaseError.h"
@@ -91,37 +92,12 @@ int TClientIndex::Compare(const TRecordStore& Store, uint32_t Row, const TSearch
 
 template <class Before>
 uint32_t TClientIndex::Search(Before&& IsBefore, const TRecordStore& Store) const {
-  // A binary search whose next steps' memory is fetched ahead: the row numbers two steps
-  // ahead and the first key field's slots one step ahead, so that the two dependent reads of
-  // a step (row number, then its slot) rarely wait for memory.
-  const uint32_t* base = Rows_.data();
-  const uint32_t* first = base;
-  size_t len = Rows_.size();
+  const uint32_t* rows = Rows_.data();
   const int field = Fields_[0].Field;
-  auto mid = [](const uint32_t* f, size_t n) { return f + n / 2; };
-  while (len > 1) {
-    const size_t half = len / 2;
-    const uint32_t* rightFirst = first + half + 1;
-    const size_t rightLen = len - half - 1;
-    const uint32_t* left = mid(first, half);
-    const uint32_t* right = mid(rightFirst, rightLen);
-    __builtin_prefetch(mid(first, half / 2));
-    __builtin_prefetch(mid(left + 1, half - half / 2 - 1));
-    __builtin_prefetch(mid(rightFirst, rightLen / 2));
-    __builtin_prefetch(mid(right + 1, rightLen - rightLen / 2 - 1));
-    Store.Prefetch(*left, field);
-    if (rightLen > 0)
-      Store.Prefetch(*right, field);
-    if (IsBefore(first[half])) {
-      first = rightFirst;
-      len = rightLen;
-    } else {
-      len = half;
-    }
-  }
-  if (len == 1 && IsBefore(*first))
-    ++first;
-  return static_cast<uint32_t>(first - base);
+  return static_cast<uint32_t>(SearchByHalves(
+      Rows_.size(), [&](size_t p) { return IsBefore(rows[p]); },
+      [&](size_t p) { Store.Prefetch(rows[p], field); },
+      [&](size_t p) { __builtin_prefetch(rows + p); }));
 }
 
 bool TClientIndex::IsPlainText(const TRecordStore& Store, const TSearchKey& Key) const noexcept {
