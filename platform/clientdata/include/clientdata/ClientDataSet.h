@@ -49,8 +49,10 @@ public:
   // ---- files (format: FORMAT.md)
   // Writes structure, index definitions, the choice of index and every posted record, in
   // natural order, to FileName; a record being edited is written as it was before the edit.
-  // The file is written beside FileName first and then renamed over it, so that a failure
-  // leaves any earlier file whole. Raises EDatabaseError on a closed data set and
+  // The file is written to a private temporary file beside FileName first and then renamed
+  // over it, so that a failure leaves any earlier file whole, a concurrent reader sees the old
+  // file or the new one, and nothing planted in the folder is followed; the replaced file's
+  // mode and (where permitted) owner stay. Raises EDatabaseError on a closed data set and
   // EClientFileError naming the file when it cannot be written.
   void SaveToFile(const std::string& FileName) const;
   // Replaces structure, index definitions, choice of index and records by those of the file,
