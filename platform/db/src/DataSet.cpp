@@ -2,6 +2,7 @@
 #include "db/DataSet.h"
 
 #include "rtl/Exception.h"
+#include "rtl/ScopeGuard.h"
 
 namespace db {
 
@@ -43,17 +44,17 @@ void TDataSet::Open() {
   if (Active())
     return;
   InternalOpen();
-  try {
-    CreateFields();
-    ++LayoutVersion_;
-    State_ = TDataSetState::dsBrowse;
-    First();
-  } catch (...) {
+  // A failure after the cursor opened leaves the data set closed, as it was.
+  rtl::TScopeExit undo([this]() noexcept {
     State_ = TDataSetState::dsInactive;
     Fields_.clear();
     InternalClose();
-    throw;
-  }
+  });
+  CreateFields();
+  ++LayoutVersion_;
+  State_ = TDataSetState::dsBrowse;
+  First();
+  undo.Release();
 }
 
 void TDataSet::Close() {

@@ -112,6 +112,8 @@ protected:
   // ---- the family's hooks
   // Opens the cursor; fills FieldDefs() when the family describes its own records.
   virtual void InternalOpen() = 0;
+  // Closes the cursor and frees its records; never throws, since it also undoes an open that
+  // failed after InternalOpen while that failure unwinds.
   virtual void InternalClose() = 0;
   // Each moves the cursor and answers whether it stands on a record; a failed Next or Prior
   // leaves the cursor where it was.

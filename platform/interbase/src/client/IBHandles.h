@@ -4,6 +4,8 @@
 // explicitly (Detach, Commit, Rollback, Free) where a failure must be seen.
 #pragma once
 
+#include "rtl/ScopeGuard.h"
+
 #include <ibase.h>
 
 #include <utility>
@@ -79,18 +81,9 @@ struct TQuietCancelBlob {
   }
 };
 
-// Runs Action when the scope ends, also when an exception leaves it; used to forget a handle
-// only after the exception that reports its failure has been built from the status vector.
-template <class Action> class TScopeExit {
-public:
-  explicit TScopeExit(Action Run) noexcept : Run_(std::move(Run)) {}
-  TScopeExit(const TScopeExit&) = delete;
-  TScopeExit& operator=(const TScopeExit&) = delete;
-  ~TScopeExit() { Run_(); }
-
-private:
-  Action Run_; // what to run at the end of the scope
-};
+// Forgets a handle only after the exception that reports its failure has been built from the
+// status vector.
+using rtl::TScopeExit;
 
 using TDatabaseHandle = THandleGuard<isc_db_handle, TQuietDetach>;
 using TTransactionHandle = THandleGuard<isc_tr_handle, TQuietRollback>;
