@@ -1,6 +1,7 @@
 // Metaclasses: the membership test along the parent chain (true for the class and its
-// descendants, false for other classes and for no object), casts that follow it, and dynamic
-// operations found at the nearest class that defines them.
+// descendants, false for other classes and for no object), casts that follow it (the asserting
+// one dies on a wrong class in debug builds), and dynamic operations found at the nearest class
+// that defines them.
 #include "rtl/Class.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,21 @@ TEST(Class, DynCastAnswersTheObjectOnlyWhenItIsOne) {
   EXPECT_EQ(rtl::DynCast<TAnimal>(static_cast<rtl::TObject*>(nullptr)), nullptr);
   const rtl::TObject* constCat = &cat;
   EXPECT_EQ(rtl::DynCast<TAnimal>(constCat), &cat);
+}
+
+TEST(Class, CastKeepsTheObjectAndRefusesAnotherClassInDebugBuilds) {
+  TPuppy puppy;
+  rtl::TObject* p = &puppy;
+  const rtl::TObject* constP = &puppy;
+  EXPECT_EQ(rtl::Cast<TPuppy>(p), &puppy);
+  EXPECT_EQ(rtl::Cast<TDog>(p), &puppy);
+  EXPECT_EQ(rtl::Cast<TAnimal>(constP), &puppy);
+#ifndef NDEBUG
+  TCat cat;
+  rtl::TObject* c = &cat;
+  EXPECT_DEATH(rtl::Cast<TDog>(c), "rtl::Cast");
+  EXPECT_DEATH(rtl::Cast<TDog>(static_cast<rtl::TObject*>(nullptr)), "rtl::Cast");
+#endif
 }
 
 TEST(Class, DynamicOperationsAreFoundAtTheNearestDefiningClass) {

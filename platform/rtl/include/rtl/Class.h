@@ -7,6 +7,7 @@
 
 #include "rtl_export.h"
 
+#include <cassert>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -60,6 +61,18 @@ template <class T> T* DynCast(TObject* Object) noexcept {
 }
 template <class T> const T* DynCast(const TObject* Object) noexcept {
   return IsA<T>(Object) ? static_cast<const T*>(Object) : nullptr;
+}
+
+// The object as a T, for code that has already tested the class (or whose contract fixes
+// it): states that intent where a bare static_cast would hide it. Object must be a T; debug
+// builds assert it, release builds cast without a test.
+template <class T> T* Cast(TObject* Object) noexcept {
+  assert(IsA<T>(Object) && "rtl::Cast to a class the object is not");
+  return static_cast<T*>(Object);
+}
+template <class T> const T* Cast(const TObject* Object) noexcept {
+  assert(IsA<T>(Object) && "rtl::Cast to a class the object is not");
+  return static_cast<const T*>(Object);
 }
 
 } // namespace rtl
