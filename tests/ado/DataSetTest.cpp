@@ -160,7 +160,7 @@ TEST_F(AdoDataSet, TheIndexOrdersTheRecordsAndAnUnknownOneChangesNothing) {
       table->SetIndexName("partial");
       FAIL() << "a partial index ordered the records";
     } catch (const db::EDatabaseError& e) {
-      EXPECT_NE(e.Message().find("'partial'"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("[partial]"), std::string::npos) << e.Message();
     }
     EXPECT_THROW(table->SetIndexName("nosuch"), db::EDatabaseError);
     EXPECT_EQ(table->IndexName(), "");
@@ -178,7 +178,7 @@ TEST_F(AdoDataSet, AnUnknownIndexSetWhileClosedFailsTheOpen) {
     table.Open();
     FAIL() << "opened on an unknown index";
   } catch (const db::EDatabaseError& e) {
-    EXPECT_NE(e.Message().find("'nosuch'"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("[nosuch]"), std::string::npos) << e.Message();
   }
   EXPECT_FALSE(table.Active());
 }
@@ -351,7 +351,7 @@ TEST_F(AdoDataSet, AQueryBindsItsParametersByNameAndRunsOneStatement) {
     missing.Open();
     FAIL() << "opened with a parameter without value";
   } catch (const db::EDatabaseError& e) {
-    EXPECT_NE(e.Message().find("'Wanted'"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("[Wanted]"), std::string::npos) << e.Message();
   }
 
   TADOQuery two(nullptr);

@@ -3,6 +3,7 @@
 // spaces and SQL.
 #include "AdoTestSupport.h"
 
+#include "sqlite/Provider.h"
 #include "sqlite/Schema.h"
 
 #include "db/DatabaseError.h"
@@ -87,7 +88,11 @@ TEST_F(AdoSchema, ColumnsAndIndexesOfATableWithAwkwardNames) {
   EXPECT_FALSE(byName->Unique || byName->Primary || byName->Partial || byName->HasExpression());
   // The column's own NOCASE collation is the index's too.
   EXPECT_EQ(Describe(*byName), "first name DESC, x\"y NOCASE | <rowid>");
-  EXPECT_EQ(byName->FieldNames(), "first name;x\"y");
+  const provider::TTableInfo described = sqlite::Describe(table);
+  const provider::TIndexInfo* neutral = described.FindIndex(byName->Name);
+  ASSERT_NE(neutral, nullptr);
+  EXPECT_EQ(neutral->FieldNames(), "first name;x\"y");
+  EXPECT_TRUE(neutral->Keys[0].Descending && neutral->Keys[1].CaseInsensitive);
 
   const TIndexInfo* unique = table.FindIndex("u \"q\"");
   ASSERT_NE(unique, nullptr);

@@ -2,13 +2,12 @@
 // data sets that read through it.
 #include "ado/ADODB.h"
 
-#include "sqlite/Handles.h"
-#include "sqlite/Schema.h"
+#include "provider/Provider.h"
 
 #include "db/DatabaseError.h"
 
 #include <algorithm>
-#include <optional>
+#include <utility>
 
 namespace ado {
 
@@ -22,11 +21,10 @@ std::string_view Trim(std::string_view Text) {
   return Text.substr(first, last - first + 1);
 }
 
-// The value of Key in a connection string ("Key=Value;Other=..."), or nullopt when the string
-// does not name it. A value may stand in double or single quotes, with the quote doubled
-// inside; the last of several equal keys wins.
-std::optional<std::string> ConnectionValue(std::string_view Text, std::string_view Key) {
-  std::optional<std::string> found;
+// The keys and values of a connection string ("Key=Value;Other=..."), in the order written. A
+// value may stand in double or single quotes, with the quote doubled inside.
+provider::TConnectionParams ParseConnectionString(std::string_view Text) {
+  std::vector<std::pair<std::string, std::string>> items;
   size_t at = 0;
   while (at < Text.size()) {
     const size_t equals = Text.find('=', at);
@@ -66,10 +64,9 @@ std::optional<std::string> ConnectionValue(std::string_view Text, std::string_vi
           Text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
       at = end == std::string_view::npos ? Text.size() : end + 1;
     }
-    if (db::SameFieldName(name, Key))
-      found = std::move(value);
+    items.emplace_back(std::string(name), std::move(value));
   }
-  return found;
+  return provider::TConnectionParams(std::move(items));
 }
 
 // The connection's name for messages: its component name, or its class name.
@@ -97,7 +94,7 @@ void TADOConnection::SetConnectionString(const std::string& Value) {
 }
 
 std::string TADOConnection::DataSource() const {
-  return ConnectionValue(ConnectionString_, "Data Source").value_or(std::string());
+  return ParseConnectionString(ConnectionString_).Value("Data Source");
 }
 
 void TADOConnection::SetConnected(bool Value) {
@@ -110,10 +107,7 @@ void TADOConnection::SetConnected(bool Value) {
 void TADOConnection::Open() {
   if (Connected())
     return;
-  const std::string path = DataSource();
-  if (path.empty())
-    db::DatabaseError(Who(*this), "the connection string names no Data Source");
-  Engine_ = std::make_unique<sqlite::TConnection>(path);
+  Engine_ = provider::Open(ParseConnectionString(ConnectionString_), Who(*this));
 }
 
 void TADOConnection::Close() {
@@ -126,7 +120,7 @@ void TADOConnection::Close() {
   Engine_.reset();
 }
 
-sqlite::TConnection& TADOConnection::Engine() {
+provider::TConnection& TADOConnection::Engine() {
   if (!Connected())
     db::DatabaseError(Who(*this), "the connection is not open");
   return *Engine_;
@@ -137,19 +131,19 @@ void TADOConnection::Execute(const std::string& SQL) {
 }
 
 std::vector<std::string> TADOConnection::TableNames() {
-  return sqlite::ReadTableNames(Engine());
+  return Engine().TableNames();
 }
 
 void TADOConnection::BeginTrans() {
-  Engine().Execute("BEGIN");
+  Engine().BeginTrans();
 }
 
 void TADOConnection::CommitTrans() {
-  Engine().Execute("COMMIT");
+  Engine().CommitTrans();
 }
 
 void TADOConnection::RollbackTrans() {
-  Engine().Execute("ROLLBACK");
+  Engine().RollbackTrans();
 }
 
 bool TADOConnection::InTransaction() const noexcept {

@@ -4,12 +4,9 @@
 #include "ado/ADODB.h"
 
 #include "RecordSource.h"
-#include "sqlite/Handles.h"
-#include "sqlite/Schema.h"
+#include "provider/Provider.h"
 
 #include "db/DatabaseError.h"
-
-#include <sqlite3.h>
 
 namespace ado {
 
@@ -20,52 +17,37 @@ using detail::TFieldKind;
 
 constexpr TCursorOptions ClientOptions{TCursorOption::coMovePrevious, TCursorOption::coBookmark,
                                        TCursorOption::coApproxPosition};
-constexpr TCursorOptions ServerOptions{TCursorOption::coMovePrevious, TCursorOption::coBookmark,
-                                       TCursorOption::coResync};
-constexpr TCursorOptions TableDirectOptions{TCursorOption::coSeek, TCursorOption::coIndex};
+constexpr TCursorOptions ServerOptions{TCursorOption::coMovePrevious, TCursorOption::coBookmark};
 
-// The index called Name of Table that the data set can follow, or null for an empty Name.
-// Raises db::EDatabaseError naming the data set (Who), the index and the table when the table
-// has no such index, or only a partial one or one on an expression.
-const sqlite::TIndexInfo* FollowableIndex(const sqlite::TTableInfo& Table, const std::string& Name,
-                                          const std::string& Who) {
-  if (Name.empty())
-    return nullptr;
-  const sqlite::TIndexInfo* index = Table.FindIndex(Name);
-  if (index == nullptr)
-    db::DatabaseError(Who, "index '" + Name + "' not found in table [" + Table.Name + "]");
-  if (index->Partial || index->HasExpression())
-    db::DatabaseError(Who, "index '" + Name + "' of table [" + Table.Name + "] is " +
-                               (index->Partial ? "partial" : "on an expression") +
-                               " and cannot order the records");
-  return index;
-}
-
-// Binds the values of Parameters to the named parameters of Statement. Raises db::EDatabaseError
+// Binds the values of Parameters to the named parameters of Command. Raises db::EDatabaseError
 // naming the data set (Who) for a parameter without a name or without a value.
-void BindParameters(sqlite::TStatement& Statement, const TParameters& Parameters,
+void BindParameters(provider::TCommand& Command, const TParameters& Parameters,
                     const std::string& Who) {
-  const int count = Statement.ParameterCount();
+  const int count = Command.ParameterCount();
   for (int i = 1; i <= count; ++i) {
-    const char* name = sqlite3_bind_parameter_name(Statement.Handle(), i);
-    if (name == nullptr)
+    const std::string name = Command.ParameterName(i);
+    if (name.empty())
       db::DatabaseError(Who, "parameter " + std::to_string(i) +
                                  " of the SQL has no name; write :Name for each parameter");
-    const std::string_view bare(name + 1); // after ':', '@' or '$'
-    const rtl::Variant* value = Parameters.Find(bare);
+    const rtl::Variant* value = Parameters.Find(name);
     if (value == nullptr)
-      db::DatabaseError(Who, "parameter '" + std::string(bare) + "' has no value");
-    sqlite::BindVariant(Statement, i, *value);
+      db::DatabaseError(Who, "parameter [" + name + "] has no value");
+    Command.Bind(i, *value);
   }
 }
 
-// The kind of a field that a table column or a statement's column declares; ftUnknown when it
-// declares nothing.
-TFieldKind DeclaredKind(const sqlite::TColumnType& Type) {
-  return {Type.FieldType,
-          Type.FieldType == TFieldType::ftBCD || Type.FieldType == TFieldType::ftCurrency
-              ? Type.Size
-              : 0};
+// What the cursor of a table on Engine offers: server moves, and seeks on a table opened
+// table-direct, as far as the provider can.
+TCursorOptions ServerCursorOptions(const provider::TConnection& Engine, bool TableDirect) {
+  using provider::TCapability;
+  TCursorOptions options = ServerOptions;
+  if (Engine.Supports(TCapability::Resync))
+    options.Include(TCursorOption::coResync);
+  if (TableDirect && Engine.Supports(TCapability::Seek)) {
+    options.Include(TCursorOption::coSeek);
+    options.Include(TCursorOption::coIndex);
+  }
+  return options;
 }
 
 } // namespace
@@ -133,68 +115,52 @@ TADOConnection& TCustomADODataSet::ConnectedConnection() {
 void TCustomADODataSet::InternalOpen() {
   if (CommandText_.empty())
     db::DatabaseError(DisplayName(), TableBased() ? "no table name" : "no SQL");
-  sqlite::TConnection& engine = ConnectedConnection().Engine();
+  provider::TConnection& engine = ConnectedConnection().Engine();
   FieldDefs().Clear();
   std::unique_ptr<detail::TRecordSource> source;
   TCursorOptions options = ClientOptions;
   std::vector<int> keyFields;
 
   if (TableBased()) {
-    sqlite::TTableInfo table = sqlite::ReadTableInfo(engine, CommandText_);
+    provider::TTableInfo table = engine.ReadTable(CommandText_);
     FillIndexDefs(table);
-    if (const sqlite::TIndexInfo* index = FollowableIndex(table, IndexName_, DisplayName()))
-      for (const sqlite::TIndexColumn& key : index->Keys)
-        keyFields.push_back(key.Column);
-    std::vector<TFieldKind> kinds;
-    for (const sqlite::TColumnInfo& column : table.Columns) {
-      TFieldKind kind = DeclaredKind(column.Type);
+    if (const provider::TIndexInfo* index =
+            provider::FollowableIndex(table, IndexName_, DisplayName()))
+      keyFields = index->KeyFields();
+    for (const provider::TColumnInfo& column : table.Columns) {
+      TFieldKind kind = column.Kind;
       if (kind.Type == TFieldType::ftUnknown)
         kind.Type = TFieldType::ftString; // a column of no declared type: shown as text
-      const int size = db::IsStringType(kind.Type) ? column.Type.Size : kind.Size;
+      const int size = db::IsStringType(kind.Type) ? column.Length : kind.Size;
       FieldDefs().Add(column.Name, kind.Type, size, column.NotNull);
-      kinds.push_back(kind);
     }
-    auto cursor = std::make_unique<sqlite::TServerCursor>(engine, std::move(table), IndexName_);
-    if (CursorLocation_ == TCursorLocation::clUseServer) {
-      source = detail::MakeServerSource(std::move(cursor), std::move(kinds));
-      options = ServerOptions;
-      if (CommandType_ == TCommandType::cmdTableDirect)
-        options = options + TableDirectOptions;
+    std::unique_ptr<provider::TCursor> cursor = engine.OpenCursor(table, IndexName_);
+    if (CursorLocation_ == TCursorLocation::clUseServer &&
+        engine.Supports(provider::TCapability::ServerCursor)) {
+      source = detail::MakeServerSource(std::move(cursor));
+      options = ServerCursorOptions(engine, CommandType_ == TCommandType::cmdTableDirect);
     } else {
-      source = detail::MakeTableRows(std::move(cursor), std::move(kinds));
+      source = detail::MakeTableRows(std::move(cursor));
     }
   } else {
     IndexDefs_.Clear();
     if (!IndexName_.empty())
-      db::DatabaseError(DisplayName(), "index '" + IndexName_ + "' not found: SQL has no indexes");
-    std::string_view rest;
-    sqlite::TStatement statement(engine, CommandText_, false, "Running the SQL of " + DisplayName(),
-                                 rest);
-    if (!statement)
-      db::DatabaseError(DisplayName(), "the SQL holds no statement");
-    if (sqlite::TStatement(engine, rest, false, "Reading the SQL of " + DisplayName()))
-      db::DatabaseError(DisplayName(), "the SQL holds more than one statement");
-    BindParameters(statement, Parameters_, DisplayName());
+      db::DatabaseError(DisplayName(), "index [" + IndexName_ + "] not found: SQL has no indexes");
+    std::unique_ptr<provider::TCommand> command = engine.Prepare(CommandText_, DisplayName());
+    BindParameters(*command, Parameters_, DisplayName());
     std::vector<TFieldKind> kinds;
-    for (int i = 0; i < statement.ColumnCount(); ++i) {
-      const char* declared = sqlite3_column_decltype(statement.Handle(), i);
-      kinds.push_back(DeclaredKind(sqlite::MapDeclaredType(declared ? declared : "")));
-    }
-    {
-      sqlite::TReadScope read(engine.ReadHold());
-      source = detail::MakeStatementRows(statement, kinds);
-    }
-    for (int i = 0; i < statement.ColumnCount(); ++i) {
+    for (int i = 0; i < command->ColumnCount(); ++i)
+      kinds.push_back(command->ColumnKind(i));
+    source = detail::MakeStatementRows(*command, kinds);
+    for (int i = 0; i < command->ColumnCount(); ++i) {
       // Two columns of one name ("SELECT a.x, b.x") stay apart as x and x_1.
-      std::string name = sqlite3_column_name(statement.Handle(), i);
+      const std::string base = command->ColumnName(i);
+      std::string name = base;
       for (int n = 1; FieldDefs().IndexOf(name) >= 0; ++n)
-        name = std::string(sqlite3_column_name(statement.Handle(), i)) + "_" + std::to_string(n);
-      const sqlite::TColumnType declared =
-          sqlite::MapDeclaredType(sqlite3_column_decltype(statement.Handle(), i)
-                                      ? sqlite3_column_decltype(statement.Handle(), i)
-                                      : "");
+        name = base + "_" + std::to_string(n);
       const TFieldKind& kind = kinds[static_cast<size_t>(i)];
-      FieldDefs().Add(name, kind.Type, db::IsStringType(kind.Type) ? declared.Size : kind.Size);
+      FieldDefs().Add(name, kind.Type,
+                      db::IsStringType(kind.Type) ? command->ColumnLength(i) : kind.Size);
     }
   }
   Source_ = std::move(source);
@@ -281,10 +247,10 @@ bool TCustomADODataSet::Seek(const rtl::Variant& KeyValues, TSeekOption SeekOpti
   const std::span<const rtl::Variant> values = KeyValues.IsArray()
                                                    ? rtl::VarArrayElements(KeyValues)
                                                    : std::span<const rtl::Variant>(&KeyValues, 1);
-  if (values.size() > KeyFields_.size())
-    db::DatabaseError(DisplayName(), "Seek on index '" + IndexName_ + "' got " +
-                                         std::to_string(values.size()) + " key values for " +
-                                         std::to_string(KeyFields_.size()) + " field(s)");
+  provider::CheckKeyCount(values.size(), KeyFields_.size(), [&] {
+    return std::pair("index [" + IndexName_ + "] of table [" + Source_->Table()->Name + "]",
+                     DisplayName());
+  });
   SeekKeys_.resize(values.size());
   for (size_t i = 0; i < values.size(); ++i) {
     const db::TField& field = Fields(KeyFields_[i]);
@@ -321,17 +287,16 @@ void TCustomADODataSet::SetIndexName(const std::string& Value) {
     return;
   }
   CheckBrowseMode();
-  const sqlite::TTableInfo* table = Source_->Table();
+  const provider::TTableInfo* table = Source_->Table();
   if (table == nullptr) {
     if (!Value.empty())
-      db::DatabaseError(DisplayName(), "index '" + Value + "' not found: SQL has no indexes");
+      db::DatabaseError(DisplayName(), "index [" + Value + "] not found: SQL has no indexes");
     return;
   }
-  const sqlite::TIndexInfo* index = FollowableIndex(*table, Value, DisplayName());
+  const provider::TIndexInfo* index = provider::FollowableIndex(*table, Value, DisplayName());
   std::vector<int> keyFields;
   if (index != nullptr)
-    for (const sqlite::TIndexColumn& key : index->Keys)
-      keyFields.push_back(key.Column);
+    keyFields = index->KeyFields();
   Settle();
   const bool hasRecord = Source_->SetIndex(index ? index->Name : std::string());
   IndexName_ = Value;
@@ -364,14 +329,13 @@ void TCustomADODataSet::UpdateIndexDefs() {
   }
   if (CommandText_.empty())
     db::DatabaseError(DisplayName(), "no table name");
-  sqlite::TConnection& engine = ConnectedConnection().Engine();
-  FillIndexDefs(sqlite::ReadTableInfo(engine, CommandText_));
+  FillIndexDefs(ConnectedConnection().Engine().ReadTable(CommandText_));
 }
 
-void TCustomADODataSet::FillIndexDefs(const sqlite::TTableInfo& Table) {
+void TCustomADODataSet::FillIndexDefs(const provider::TTableInfo& Table) {
   IndexDefs_.Clear();
-  for (const sqlite::TIndexInfo& index : Table.Indexes) {
-    if (index.Partial || index.HasExpression())
+  for (const provider::TIndexInfo& index : Table.Indexes) {
+    if (index.Partial || index.Expression)
       continue;
     db::TIndexOptions options;
     if (index.Primary)
@@ -380,8 +344,8 @@ void TCustomADODataSet::FillIndexDefs(const sqlite::TTableInfo& Table) {
       options.Include(db::TIndexOption::ixUnique);
     std::string caseIns, desc;
     size_t caseInsCount = 0, descCount = 0;
-    for (const sqlite::TIndexColumn& key : index.Keys) {
-      if (sqlite3_stricmp(key.Collation.c_str(), "NOCASE") == 0) {
+    for (const provider::TIndexColumn& key : index.Keys) {
+      if (key.CaseInsensitive) {
         caseIns += (caseIns.empty() ? "" : ";") + key.Name;
         ++caseInsCount;
       }
@@ -414,20 +378,10 @@ int64_t TCustomADODataSet::ExecuteCommand() {
   Close();
   if (CommandText_.empty())
     db::DatabaseError(DisplayName(), "no SQL");
-  sqlite::TConnection& engine = ConnectedConnection().Engine();
-  // A write must not meet a snapshot pinned for the cursors of the connection.
-  engine.ReadHold().Release();
-  std::string_view rest;
-  sqlite::TStatement statement(engine, CommandText_, false, "Running the SQL of " + DisplayName(),
-                               rest);
-  if (!statement)
-    db::DatabaseError(DisplayName(), "the SQL holds no statement");
-  if (sqlite::TStatement(engine, rest, false, "Reading the SQL of " + DisplayName()))
-    db::DatabaseError(DisplayName(), "the SQL holds more than one statement");
-  BindParameters(statement, Parameters_, DisplayName());
-  while (statement.Step()) {
-  }
-  return sqlite3_changes64(engine.Handle());
+  provider::TConnection& engine = ConnectedConnection().Engine();
+  std::unique_ptr<provider::TCommand> command = engine.Prepare(CommandText_, DisplayName());
+  BindParameters(*command, Parameters_, DisplayName());
+  return command->Execute();
 }
 
 // ---- the descendants

@@ -1,9 +1,9 @@
 // Where an open ADO data set's records come from: the rows of a client cursor, held in memory,
-// or a server cursor live on the engine. TCustomADODataSet drives either through this one
-// interface, so that each of its hooks is written once.
+// or a provider's server cursor live on the engine. TCustomADODataSet drives either through
+// this one interface, so that each of its hooks is written once; neither knows the engine.
 #pragma once
 
-#include "sqlite/ServerCursor.h"
+#include "provider/Provider.h"
 
 #include "ado/ADOTypes.h"
 #include "db/DataSet.h"
@@ -15,11 +15,7 @@
 
 namespace ado::detail {
 
-// What a field is, for turning engine values into field values.
-struct TFieldKind {
-  db::TFieldType Type = db::TFieldType::ftString; // the field's type
-  int Size = 0;                                   // the scale of a BCD field
-};
+using provider::TFieldKind;
 
 class TRecordSource {
 public:
@@ -41,13 +37,13 @@ public:
   virtual db::TBookmark Bookmark() = 0;
   virtual bool GotoBookmark(const db::TBookmark& Bookmark) = 0;
   // The table the rows come from, or null for a command text.
-  virtual const sqlite::TTableInfo* Table() const = 0;
+  virtual const provider::TTableInfo* Table() const = 0;
   // Orders the rows by the index called Index of Table() (empty: the table's own order) and
   // keeps the current row current; answers whether a row is current. The index must be one the
   // cursor can follow (the caller checked). Raises EADOError when the engine fails, and then
   // the order is unchanged.
   virtual bool SetIndex(const std::string& Index) = 0;
-  // A server cursor's seek (see TServerCursor::Seek); a client source has none and is never
+  // A server cursor's seek (see provider::TCursor::Seek); a client source has none and is never
   // asked.
   virtual bool Seek(std::span<const rtl::Variant> Keys, TSeekOption Option);
   // Goes to the last row, after a seek that found nothing; answers whether there is one.
@@ -56,18 +52,15 @@ public:
   virtual bool Resync();
 };
 
-// A server cursor on a table (TServerCursor) as a record source.
-std::unique_ptr<TRecordSource> MakeServerSource(std::unique_ptr<sqlite::TServerCursor> Cursor,
-                                                std::vector<TFieldKind> Fields);
+// A provider's server cursor on a table as a record source.
+std::unique_ptr<TRecordSource> MakeServerSource(std::unique_ptr<provider::TCursor> Cursor);
 // Every row of the table Cursor walks, read into memory in Cursor's order; Cursor is kept to
 // read them again in another order.
-std::unique_ptr<TRecordSource> MakeTableRows(std::unique_ptr<sqlite::TServerCursor> Cursor,
-                                             std::vector<TFieldKind> Fields);
-// Every row of a statement that has been bound and not yet run, read into memory; Fields holds
+std::unique_ptr<TRecordSource> MakeTableRows(std::unique_ptr<provider::TCursor> Cursor);
+// Every row of a prepared statement whose parameters are bound, read into memory; Fields holds
 // the fields' kinds, where a field whose kind is not known yet (ftUnknown) takes it from its
-// first non-NULL value (integer: ftLargeint, float: ftFloat, blob: ftBlob, otherwise ftString);
-// they are written back to Fields.
-std::unique_ptr<TRecordSource> MakeStatementRows(sqlite::TStatement& Statement,
+// values (see provider::TCommand::ReadRows); they are written back to Fields.
+std::unique_ptr<TRecordSource> MakeStatementRows(provider::TCommand& Command,
                                                  std::vector<TFieldKind>& Fields);
 
 } // namespace ado::detail

@@ -1,8 +1,10 @@
-// The ADO family of data sets, on SQLite as its provider: TADOConnection opens a database file,
-// and the data sets (TADOTable, TADOQuery, TADODataSet, all from TCustomADODataSet) read its
-// tables and queries. A client cursor reads every row into memory when the data set opens; a
-// server cursor on a table stays live on the engine, moving and seeking on the engine's own
-// indexes without reading the table into memory. The engine's handles stay inside the library.
+// The ADO family of data sets, over a provider the connection string names (SQLite, the
+// default, opens a database file): TADOConnection opens the database, and the data sets
+// (TADOTable, TADOQuery, TADODataSet, all from TCustomADODataSet) read its tables and queries.
+// A client cursor reads every row into memory when the data set opens; a server cursor on a
+// table stays live on the engine, moving and seeking on the engine's own indexes without
+// reading the table into memory. The providers and their engines' handles stay inside the
+// library.
 #pragma once
 
 #include "ado_export.h"
@@ -18,10 +20,10 @@
 
 namespace ado {
 
-namespace sqlite {
+namespace provider {
 class TConnection;
 struct TTableInfo;
-} // namespace sqlite
+} // namespace provider
 namespace detail {
 class TRecordSource;
 }
@@ -36,10 +38,12 @@ public:
   // Closes the connection (see Close) and detaches its data sets from it.
   ~TADOConnection() override;
 
-  // "Data Source=PATH" names the database file; keys are separated by ';', compared without
-  // ASCII case, and a value may stand in double or single quotes (a quote doubled inside).
-  // Every other key (Provider, Password, ...) is ignored. Setting raises db::EDatabaseError
-  // naming the connection when it is connected.
+  // Keys and values, "Key=Value;Other=...": keys are separated by ';', compared without ASCII
+  // case, and a value may stand in double or single quotes (a quote doubled inside); the last
+  // of several equal keys wins. "Provider=" names the provider (SQLite when absent); the
+  // SQLite provider reads "Data Source=PATH", the database file. Other keys are the
+  // provider's or ignored. Setting raises db::EDatabaseError naming the connection when it is
+  // connected.
   const std::string& ConnectionString() const noexcept { return ConnectionString_; }
   void SetConnectionString(const std::string& Value);
   // The file the connection string names; empty when it names none.
@@ -48,9 +52,11 @@ public:
   bool Connected() const noexcept { return Engine_ != nullptr; }
   // Open when Value is true, Close when false.
   void SetConnected(bool Value);
-  // Opens the file DataSource names; does nothing when connected. Raises db::EDatabaseError
-  // naming the connection when the string names no file, EADOError naming the file when the
-  // engine cannot open it (missing, unreadable, not a database).
+  // Opens the database through the provider the string names; does nothing when connected.
+  // Raises db::EDatabaseError naming the connection when the string is malformed (a quote not
+  // closed, a value that runs into another key), names an unknown provider or no file;
+  // EADOError naming the file when the engine cannot open it (missing, unreadable, not a
+  // database). No message ever holds a password or the value of a password-like key.
   void Open();
   // Closes every data set of the connection, then the file. Does nothing when not connected.
   void Close();
@@ -72,18 +78,18 @@ public:
   // the engine fails.
   std::vector<std::string> TableNames();
 
-  // The engine layer's connection, for the family's data sets; raises db::EDatabaseError
-  // naming the connection when it is not connected.
-  sqlite::TConnection& Engine();
+  // The provider's connection, for the family's data sets; raises db::EDatabaseError naming
+  // the connection when it is not connected.
+  provider::TConnection& Engine();
 
 private:
   friend class TCustomADODataSet;
   void AddDataSet(TCustomADODataSet* DataSet);
   void RemoveDataSet(TCustomADODataSet* DataSet) noexcept;
 
-  std::string ConnectionString_;                // as the application set it
-  std::unique_ptr<sqlite::TConnection> Engine_; // the open file; null when not connected
-  std::vector<TCustomADODataSet*> DataSets_;    // whose connection this is; not owned
+  std::string ConnectionString_;                  // as the application set it
+  std::unique_ptr<provider::TConnection> Engine_; // the open database; null when not connected
+  std::vector<TCustomADODataSet*> DataSets_;      // whose connection this is; not owned
 };
 
 // The values of a command's named parameters (":Name", "@Name" or "$Name" in its SQL).
@@ -196,7 +202,7 @@ private:
   friend class TADOConnection;
   bool TableBased() const noexcept { return CommandType_ != TCommandType::cmdText; }
   TADOConnection& ConnectedConnection();
-  void FillIndexDefs(const sqlite::TTableInfo& Table);
+  void FillIndexDefs(const provider::TTableInfo& Table);
   // After a seek that found nothing, puts the cursor on the last row before it is used.
   void Settle() const;
 

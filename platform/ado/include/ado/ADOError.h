@@ -1,8 +1,8 @@
 // The failure of the ADO family's engine: what we tried, what the engine said and the engine's
 // own result codes, so that a caller can tell a missing file from a busy database or bad SQL.
-// Raised only by the one place in the engine layer that turns an engine result code into an
-// exception; failures of the data sets themselves (a closed data set, an unknown index) are
-// plain db::EDatabaseError.
+// Raised only by each provider's one converter of its engine's results into exceptions;
+// failures of the data sets themselves (a closed data set, an unknown index) are plain
+// db::EDatabaseError.
 #pragma once
 
 #include "ado_export.h"

@@ -139,16 +139,6 @@ bool TIndexInfo::HasExpression() const noexcept {
                      [](const TIndexColumn& Key) { return Key.Column == ExpressionColumn; });
 }
 
-std::string TIndexInfo::FieldNames() const {
-  std::string names;
-  for (const TIndexColumn& key : Keys) {
-    if (!names.empty())
-      names.push_back(';');
-    names.append(key.Name);
-  }
-  return names;
-}
-
 int TTableInfo::FindColumn(std::string_view Name) const noexcept {
   for (size_t i = 0; i < Columns.size(); ++i)
     if (Columns[i].Name.size() == Name.size() &&

@@ -51,8 +51,6 @@ struct TIndexInfo {
 
   // True when a key column is an expression rather than a column.
   bool HasExpression() const noexcept;
-  // The key columns' names joined by ';' ("Last;First").
-  std::string FieldNames() const;
 };
 
 enum class TTableKind : uint8_t { Table, View, Virtual };

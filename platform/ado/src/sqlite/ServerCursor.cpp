@@ -3,6 +3,8 @@
 
 #include "sqlite/Error.h"
 
+#include "provider/Provider.h"
+
 #include "db/DatabaseError.h"
 
 #include <sqlite3.h>
@@ -65,17 +67,9 @@ void TServerCursor::SetIndex(std::string_view IndexName) {
   const TIndexInfo* index = nullptr;
   if (!IndexName.empty()) {
     index = Table_.FindIndex(IndexName);
-    const std::string where = "[" + std::string(IndexName) + "] of table [" + Table_.Name +
-                              "] in database [" + Connection_.Path() + "]";
-    if (index == nullptr)
-      db::DatabaseError("", "Index " + where + " not found");
-    if (index->HasExpression())
-      db::DatabaseError("", "Index " + where +
-                                " orders by an expression, which a server cursor cannot follow");
-    if (index->Partial)
-      db::DatabaseError("", "Index " + where +
-                                " is partial: it does not hold every row, so a server cursor "
-                                "cannot follow it");
+    provider::CheckFollowable(
+        index != nullptr, index && index->Partial, index && index->HasExpression(), IndexName,
+        "table [" + Table_.Name + "] in database [" + Connection_.Path() + "]", "");
   }
   std::vector<TOrderColumn> order;
   int keyCount = 0;
@@ -309,10 +303,8 @@ bool TServerCursor::Prior() {
 
 bool TServerCursor::Seek(std::span<const rtl::Variant> KeyValues, TSeekOption Option) {
   const int count = static_cast<int>(KeyValues.size());
-  if (count > KeyCount_)
-    db::DatabaseError("", "Seek on " + Where_ + ": " + std::to_string(count) +
-                              " key values given, but the order has " + std::to_string(KeyCount_) +
-                              " key field" + (KeyCount_ == 1 ? "" : "s"));
+  provider::CheckKeyCount(KeyValues.size(), static_cast<size_t>(KeyCount_),
+                          [&] { return std::pair(Where_, std::string()); });
   Sought_.resize(KeyValues.size());
   for (int i = 0; i < count; ++i)
     AssignVariant(Sought_[static_cast<size_t>(i)], KeyValues[static_cast<size_t>(i)],

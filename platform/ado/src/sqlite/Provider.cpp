@@ -1,0 +1,293 @@
+// The SQLite provider: connections, statements and server cursors of the engine layer behind
+// the family's provider seam (see Provider.h).
+#include "sqlite/Provider.h"
+
+#include "sqlite/Handles.h"
+#include "sqlite/Schema.h"
+#include "sqlite/ServerCursor.h"
+#include "sqlite/Values.h"
+
+#include "db/DatabaseError.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <utility>
+
+namespace ado::sqlite {
+
+namespace {
+
+using provider::TFieldKind;
+using Kinds = std::vector<TFieldKind>;
+
+// The kind of a field that a declared column type gives; ftUnknown when it declares nothing.
+TFieldKind DeclaredKind(const TColumnType& Type) {
+  return {Type.FieldType,
+          Type.FieldType == db::TFieldType::ftBCD || Type.FieldType == db::TFieldType::ftCurrency
+              ? Type.Size
+              : 0};
+}
+
+// The kind a field takes from a value when its declaration gives none.
+TFieldKind KindOfValue(const TSqlValue& Value) {
+  switch (Value.Class) {
+  case TStorageClass::Integer:
+    return {db::TFieldType::ftLargeint, 0};
+  case TStorageClass::Float:
+    return {db::TFieldType::ftFloat, 0};
+  case TStorageClass::Blob:
+    return {db::TFieldType::ftBlob, 0};
+  default:
+    return {db::TFieldType::ftString, 0};
+  }
+}
+
+// A locator (one value, or several for a table without rowid) as a bookmark: the value itself,
+// or a variant array of them.
+db::TBookmark LocatorBookmark(std::span<const TSqlValue> Locator,
+                              std::span<const TFieldKind> Kinds) {
+  if (Locator.size() == 1)
+    return Locator[0].ToVariant(Kinds[0].Type, Kinds[0].Size);
+  std::vector<rtl::Variant> values;
+  for (size_t i = 0; i < Locator.size(); ++i)
+    values.push_back(Locator[i].ToVariant(Kinds[i].Type, Kinds[i].Size));
+  return rtl::VarArrayOf(values);
+}
+
+// ---- a statement
+
+class TProviderCommand final : public provider::TCommand {
+public:
+  TProviderCommand(TConnection& Engine, TStatement Statement)
+      : Engine_(Engine), Statement_(std::move(Statement)) {}
+
+  int ParameterCount() const override { return Statement_.ParameterCount(); }
+  std::string ParameterName(int Param) const override {
+    const char* name = sqlite3_bind_parameter_name(Statement_.Handle(), Param);
+    return name == nullptr ? std::string() : std::string(name + 1); // after ':', '@' or '$'
+  }
+  void Bind(int Param, const rtl::Variant& Value) override {
+    BindVariant(Statement_, Param, Value);
+  }
+
+  int ColumnCount() const override { return Statement_.ColumnCount(); }
+  std::string ColumnName(int Column) const override {
+    return sqlite3_column_name(Statement_.Handle(), Column);
+  }
+  TFieldKind ColumnKind(int Column) const override { return DeclaredKind(Declared(Column)); }
+  int ColumnLength(int Column) const override { return Declared(Column).Size; }
+
+  size_t ReadRows(Kinds& Fields, std::vector<rtl::Variant>& Values) override {
+    // The engine values first, so that an undeclared column can take its kind from its values.
+    const size_t width = Fields.size();
+    std::vector<TSqlValue> raw;
+    size_t rows = 0;
+    {
+      TReadScope read(Engine_.ReadHold());
+      while (Statement_.Step()) {
+        for (size_t i = 0; i < width; ++i)
+          raw.emplace_back().Capture(Statement_.Handle(), static_cast<int>(i));
+        ++rows;
+      }
+    }
+    for (size_t i = 0; i < width; ++i) {
+      if (Fields[i].Type != db::TFieldType::ftUnknown)
+        continue;
+      Fields[i] = TFieldKind{};
+      for (size_t r = 0; r < rows; ++r)
+        if (raw[r * width + i].Class != TStorageClass::Null) {
+          Fields[i] = KindOfValue(raw[r * width + i]);
+          break;
+        }
+    }
+    std::vector<rtl::Variant> values;
+    values.reserve(raw.size());
+    for (size_t k = 0; k < raw.size(); ++k) {
+      const TFieldKind& kind = Fields[k % width];
+      values.push_back(raw[k].ToVariant(kind.Type, kind.Size));
+    }
+    Values = std::move(values);
+    return rows;
+  }
+
+  int64_t Execute() override {
+    // A write must not meet a snapshot pinned for the cursors of the connection.
+    Engine_.ReadHold().Release();
+    while (Statement_.Step()) {
+    }
+    return sqlite3_changes64(Engine_.Handle());
+  }
+
+private:
+  TColumnType Declared(int Column) const {
+    const char* declared = sqlite3_column_decltype(Statement_.Handle(), Column);
+    return MapDeclaredType(declared ? declared : "");
+  }
+
+  TConnection& Engine_;
+  TStatement Statement_;
+};
+
+// ---- a server cursor
+
+class TProviderCursor final : public provider::TCursor {
+public:
+  TProviderCursor(TConnection& Engine, TTableInfo Table, std::string_view Index)
+      : Cursor_(Engine, Table, Index), Table_(Describe(Table)), Engine_(Engine) {
+    for (const provider::TColumnInfo& column : Table_.Columns) {
+      TFieldKind kind = column.Kind;
+      if (kind.Type == db::TFieldType::ftUnknown)
+        kind.Type = db::TFieldType::ftString; // a column of no declared type: shown as text
+      Fields_.push_back(kind);
+    }
+    // The locator's kinds: a column's field, or an integer for the rowid.
+    for (int column : Cursor_.LocatorColumns())
+      LocatorKinds_.push_back(column < static_cast<int>(Fields_.size())
+                                  ? Fields_[static_cast<size_t>(column)]
+                                  : TFieldKind{db::TFieldType::ftLargeint, 0});
+  }
+
+  const provider::TTableInfo& Table() const noexcept override { return Table_; }
+  std::string IndexName() const override { return Cursor_.IndexName(); }
+  void SetIndex(std::string_view Index) override { Cursor_.SetIndex(Index); }
+
+  bool First() override { return Cursor_.First(); }
+  bool Last() override { return Cursor_.Last(); }
+  bool Next() override { return Cursor_.Next(); }
+  bool Prior() override { return Cursor_.Prior(); }
+  bool HasRecord() const noexcept override { return Cursor_.HasRecord(); }
+  bool Seek(std::span<const rtl::Variant> Keys, TSeekOption Option) override {
+    return Cursor_.Seek(Keys, Option);
+  }
+
+  rtl::Variant Value(int Column) const override {
+    if (!Cursor_.HasRecord())
+      return rtl::Null();
+    const TFieldKind& kind = Fields_[static_cast<size_t>(Column)];
+    return Cursor_.RawValue(Column).ToVariant(kind.Type, kind.Size);
+  }
+
+  db::TBookmark Bookmark() const override {
+    return LocatorBookmark(Cursor_.Locator(), LocatorKinds_);
+  }
+
+  bool GotoBookmark(const db::TBookmark& Bookmark) override {
+    const size_t count = LocatorKinds_.size();
+    std::vector<TSqlValue> locator(count);
+    if (count == 1) {
+      AssignVariant(locator[0], Bookmark, LocatorKinds_[0].Type, 1);
+    } else {
+      if (!Bookmark.IsArray())
+        return false;
+      const std::span<const rtl::Variant> values = rtl::VarArrayElements(Bookmark);
+      if (values.size() != count)
+        return false;
+      for (size_t i = 0; i < count; ++i)
+        AssignVariant(locator[i], values[i], LocatorKinds_[i].Type, static_cast<int>(i + 1));
+    }
+    return Cursor_.GotoLocator(locator);
+  }
+
+  bool Refresh() override { return Cursor_.Refresh(); }
+  int64_t RecordCount() override { return Cursor_.RecordCount(); }
+  int64_t RecNo() override { return Cursor_.RecNo(); }
+
+  void ReadAll(const TVisit& Visit) override {
+    std::vector<rtl::Variant> values(Fields_.size());
+    std::vector<TSqlValue> locator(Cursor_.LocatorColumns().size());
+    Cursor_.ReadAll([&](std::span<const TSqlValue> Row) {
+      for (size_t i = 0; i < Fields_.size(); ++i)
+        values[i] = Row[i].ToVariant(Fields_[i].Type, Fields_[i].Size);
+      for (size_t i = 0; i < locator.size(); ++i)
+        locator[i] = Row[static_cast<size_t>(Cursor_.LocatorColumns()[i])];
+      Visit(values, LocatorBookmark(locator, LocatorKinds_));
+    });
+  }
+
+private:
+  TServerCursor Cursor_;
+  provider::TTableInfo Table_;
+  TConnection& Engine_;
+  Kinds Fields_;       // one per table column
+  Kinds LocatorKinds_; // one per locator value
+};
+
+// ---- a connection
+
+class TProviderConnection final : public provider::TConnection {
+public:
+  TProviderConnection(std::string Path, TOpenOptions Options) : Engine_(std::move(Path), Options) {}
+
+  std::string_view ProviderName() const noexcept override { return "SQLite"; }
+  std::string Describe() const override { return "[" + Engine_.Path() + "]"; }
+  bool Supports(provider::TCapability) const noexcept override { return true; }
+
+  void Execute(std::string_view Sql) override { Engine_.Execute(Sql); }
+  bool InTransaction() const noexcept override { return Engine_.InTransaction(); }
+
+  provider::TTableInfo ReadTable(std::string_view Name) override {
+    Last_ = ReadTableInfo(Engine_, Name);
+    return sqlite::Describe(Last_);
+  }
+  std::vector<std::string> TableNames() override { return ReadTableNames(Engine_); }
+
+  std::unique_ptr<provider::TCommand> Prepare(std::string_view Sql, std::string_view Who) override {
+    const std::string who(Who);
+    std::string_view rest;
+    TStatement statement(Engine_, Sql, false, "Running the SQL of " + who, rest);
+    if (!statement)
+      provider::RaiseStatementCount(0, Who);
+    if (TStatement(Engine_, rest, false, "Reading the SQL of " + who))
+      provider::RaiseStatementCount(2, Who);
+    return std::make_unique<TProviderCommand>(Engine_, std::move(statement));
+  }
+
+  std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableInfo& Table,
+                                                std::string_view Index) override {
+    // The engine's own description of the table, as ReadTable last read it.
+    TTableInfo table =
+        Last_.Name == Table.Name ? std::move(Last_) : ReadTableInfo(Engine_, Table.Name);
+    Last_ = {};
+    return std::make_unique<TProviderCursor>(Engine_, std::move(table), Index);
+  }
+
+  void Refresh() noexcept override { Engine_.ReadHold().Release(); }
+
+private:
+  sqlite::TConnection Engine_;
+  TTableInfo Last_; // the table ReadTable read last, kept for the cursor that follows
+};
+
+} // namespace
+
+provider::TTableInfo Describe(const TTableInfo& Table) {
+  provider::TTableInfo out;
+  out.Name = Table.Name;
+  for (const TColumnInfo& column : Table.Columns)
+    out.Columns.push_back(
+        {column.Name, DeclaredKind(column.Type), column.Type.Size, column.NotNull});
+  for (const TIndexInfo& index : Table.Indexes) {
+    provider::TIndexInfo info;
+    info.Name = index.Name;
+    info.Primary = index.Primary;
+    info.Unique = index.Unique;
+    info.Partial = index.Partial;
+    info.Expression = index.HasExpression();
+    for (const TIndexColumn& key : index.Keys)
+      info.Keys.push_back({key.Column >= 0 ? key.Column : -1, key.Name, key.Descending,
+                           sqlite3_stricmp(key.Collation.c_str(), "NOCASE") == 0});
+    out.Indexes.push_back(std::move(info));
+  }
+  return out;
+}
+
+std::unique_ptr<provider::TConnection> OpenProvider(const provider::TConnectionParams& Params,
+                                                    std::string_view Who) {
+  const std::string path = Params.Value("Data Source");
+  if (path.empty())
+    db::DatabaseError(Who, "the connection string names no Data Source");
+  return std::make_unique<TProviderConnection>(path, TOpenOptions{});
+}
+
+} // namespace ado::sqlite

@@ -1,0 +1,30 @@
+// The SQLite provider: the engine layer of this folder behind the family's provider seam
+// (provider/Provider.h). A connection is one database file; its cursors are server cursors
+// (ServerCursor.h) that seek on the file's own indexes; its statements bind the family's
+// Variants as Values.h says. The only code of the family that speaks the SQLite API is here.
+//
+// Connection-string keys:
+//   Data Source=PATH  the database file (required); a name starting with "file:" is a path too.
+// Every other key is the seam's (Provider) or ignored (Password, User ID, ...).
+#pragma once
+
+#include "provider/Provider.h"
+
+#include <memory>
+#include <string_view>
+
+namespace ado::sqlite {
+
+struct TTableInfo;
+
+// Opens the file of "Data Source=" (see the keys above) as a provider connection. Raises
+// db::EDatabaseError naming Who when the string names no file; EADOError naming the file when the
+// engine cannot open it.
+std::unique_ptr<provider::TConnection> OpenProvider(const provider::TConnectionParams& Params,
+                                                    std::string_view Who);
+
+// The seam's description of a table the engine layer read: field kinds from the declared types,
+// NOCASE keys as case-insensitive, the rowid primary key under its reserved name.
+provider::TTableInfo Describe(const TTableInfo& Table);
+
+} // namespace ado::sqlite
