@@ -2,7 +2,7 @@
 // requires, every unit it uses in start order (its own unit QvlAdoSet last), the classes its
 // Register puts on the palette, and the unit QvlAdoSet's visible Register, start-up and
 // clean-up. The frame (frame/Frame.h) does the rest; the picture label is in CMakeLists.txt.
-#include "QvlAdoSet.h"
+#include "QuorvelAdo7/QvlAdoSet.h"
 
 #include "Quorvel7/Unit.h"
 #include "ado/Unit.h"

@@ -1,6 +1,6 @@
 // The ADO find unit: keyed search through Seek on ADO data sets, and the current index as the
 // ADO data set describes it.
-#include "QvlAdoSet.h"
+#include "QuorvelAdo7/QvlAdoSet.h"
 
 #include "ado/ADODB.h"
 

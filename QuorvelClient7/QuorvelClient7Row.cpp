@@ -3,7 +3,7 @@
 // own unit QvlClientSet last), the classes its Register puts on the palette,
 // and the unit QvlClientSet's visible Register, start-up and clean-up. The
 // frame (frame/Frame.h) does the rest; the picture label is in CMakeLists.txt.
-#include "QvlClientSet.h"
+#include "QuorvelClient7/QvlClientSet.h"
 
 #include "Quorvel7/Unit.h"
 #include "clientdata/Unit.h"

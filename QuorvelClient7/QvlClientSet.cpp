@@ -1,5 +1,5 @@
 // The client data set find unit: keyed search through the search key of client data sets.
-#include "QvlClientSet.h"
+#include "QuorvelClient7/QvlClientSet.h"
 
 #include "clientdata/ClientDataSet.h"
 

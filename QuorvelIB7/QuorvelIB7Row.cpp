@@ -2,7 +2,7 @@
 // requires, every unit it uses in start order (its own unit QvlIBSet last), the classes its
 // Register puts on the palette, and the unit QvlIBSet's visible Register, start-up and
 // clean-up. The frame (frame/Frame.h) does the rest; the picture label is in CMakeLists.txt.
-#include "QvlIBSet.h"
+#include "QuorvelIB7/QvlIBSet.h"
 
 #include "Quorvel7/Unit.h"
 #include "db/Unit.h"

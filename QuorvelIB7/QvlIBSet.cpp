@@ -1,5 +1,5 @@
 // The InterBase find unit: keyed search through Locate on InterBase data sets.
-#include "QvlIBSet.h"
+#include "QuorvelIB7/QvlIBSet.h"
 
 #include "interbase/IBCustomDataSet.h"
 

@@ -13,7 +13,7 @@
 // data set opens to the end of the run (heap_growth_MB: the cursor, its statements and
 // SQLite's page cache together), SQLite's own peak allocations in that time (sqlite_peak_MB,
 // its page cache included), and the page cache's budget (page_cache_MB).
-#include "QvlAdoSet.h"
+#include "QuorvelAdo7/QvlAdoSet.h"
 #include "ado/ADODB.h"
 
 #include <benchmark/benchmark.h>

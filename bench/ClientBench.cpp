@@ -7,7 +7,7 @@
 // probes. Each case also reports the bytes per record the data
 // set holds against the raw bytes of its field values and the budget of twice those plus 8
 // bytes per record per index.
-#include "QvlClientSet.h"
+#include "QuorvelClient7/QvlClientSet.h"
 #include "clientdata/ClientDataSet.h"
 
 #include <benchmark/benchmark.h>

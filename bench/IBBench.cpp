@@ -1,6 +1,6 @@
 // InterBase keyed search: FindKey of the InterBase find index over N buffered rows, beside the
 // floor of the same searches as a plain loop over the same rows' key values.
-#include "QvlIBSet.h"
+#include "QuorvelIB7/QvlIBSet.h"
 #include "interbase/IBCustomDataSet.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 // $XDG_DATA_HOME/quorvel/customers.fdb (or ~/.local/share/quorvel/customers.fdb). It is created,
 // with the sample customers that qvhost's search uses too, on first use; the embedded engine
 // opens it, no server needed.
-#include "QvlIBSet.h"
+#include "QuorvelIB7/QvlIBSet.h"
 #include "SampleCustomers.h"
 
 #include <cstdio>

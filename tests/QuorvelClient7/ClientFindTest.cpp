@@ -2,7 +2,7 @@
 // index field in index order, then GotoKey or GotoNearest), checked on a data set that records
 // them, and the results on real client data sets, the ending of key editing on failure
 // included.
-#include "QvlClientSet.h"
+#include "QuorvelClient7/QvlClientSet.h"
 #include "clientdata/ClientDataSet.h"
 #include "support/MemoryDataSet.h"
 

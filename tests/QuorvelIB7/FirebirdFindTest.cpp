@@ -2,7 +2,7 @@
 // two-field index whose first field's collation ignores case, searched through the panel as a
 // user would, exactly, without case, and to the nearest record by Locate's partial key or by
 // the base module's nearest search when Locate finds nothing.
-#include "QvlIBSet.h"
+#include "QuorvelIB7/QvlIBSet.h"
 #include "interbase/IBDatabase.h"
 #include "interbase/IBTable.h"
 #include "interbase/client/IBTempFolder.h"

@@ -1,6 +1,6 @@
 // The InterBase find unit: the exact Locate call each search makes, checked on a data set that
 // records it, and the results on real buffered rows, fallback to the base search included.
-#include "QvlIBSet.h"
+#include "QuorvelIB7/QvlIBSet.h"
 #include "interbase/IBCustomDataSet.h"
 #include "support/MemoryDataSet.h"
 
