@@ -2,8 +2,8 @@
 # Builds the release build and runs the main job: the host loads the three add-on modules and
 # shows the palette page "QV Addition" with their pictures; then each module, loaded by the host,
 # searches the sample customers of its family through its find panel or dialog (a Firebird
-# database on the embedded engine, an SQLite file, a client data set file, each created on
-# first use); last, the InterBase find panel program searches the Firebird customers.
+# database on the embedded engine, an SQLite file, a client data set file, which "qvhost sample"
+# makes first); last, the InterBase find panel program searches the Firebird customers.
 # Usage: scripts/run.sh [Firebird database file for the demo]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,9 +11,11 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target qvhost ib_find_demo
 host=./build/release/bin/qvhost
 "$host" palette
+"$host" sample
 search() {
   echo "\$ qvhost search $*"
-  "$host" search "$@"
+  # Exit status 1 is "not found", which the demo shows on purpose.
+  "$host" search "$@" || [ $? -eq 1 ]
 }
 search QuorvelIB7 Müller Karl
 search QuorvelIB7 --nearest Ro

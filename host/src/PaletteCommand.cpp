@@ -2,6 +2,9 @@
 // modules, and the page it shows.
 #include "PaletteCommand.h"
 
+#include "ModuleSession.h"
+#include "VersionCommand.h"
+
 #include "frame/Picture.h"
 #include "rtl/Module.h"
 #include "vcl/Palette.h"
@@ -14,14 +17,7 @@ namespace host {
 
 namespace fs = std::filesystem;
 
-EHostError::~EHostError() = default;
-
 namespace {
-
-std::string VersionText(const rtl::TModuleVersion& Version) {
-  return std::to_string(Version.Major) + "." + std::to_string(Version.Minor) + "." +
-         std::to_string(Version.Release) + "." + std::to_string(Version.Build);
-}
 
 std::string UsageText(std::uint32_t Flags) {
   const bool design = (Flags & rtl::mfDesignTime) != 0;
@@ -43,7 +39,7 @@ std::vector<std::string> Lines(const std::string& Text) {
 }
 
 // Writes one component: its picture on the left, what it is on the right.
-void ShowComponent(std::ostream& Out, rtl::TClassRef Class) {
+void ShowComponent(std::ostream& Out, rtl::TClassRef Class, bool Colour) {
   const rtl::TModule* module = rtl::FindModuleOf(Class);
   std::vector<std::string> facts{std::string(Class->Name)};
   const rtl::TResource* picture = nullptr;
@@ -59,11 +55,15 @@ void ShowComponent(std::ostream& Out, rtl::TClassRef Class) {
     facts.push_back("module       (none loaded holds this class)");
   }
   std::vector<std::string> art;
-  if (picture != nullptr)
+  if (picture == nullptr)
+    facts.push_back("picture      (none)");
+  else if (Colour)
     art = Lines(frame::RenderTerminal(frame::DecodeDib(picture->Data), "  "));
   else
-    facts.push_back("picture      (none)");
-  const std::string blank(2 + frame::PictureSize, ' ');
+    facts.push_back("picture      " + std::string(picture->Name) + " (" +
+                    std::to_string(frame::PictureSize) + " by " +
+                    std::to_string(frame::PictureSize) + ", shown on a colour terminal)");
+  const std::string blank(art.empty() ? 0 : 2 + frame::PictureSize, ' ');
   for (std::size_t i = 0; i < std::max(art.size(), facts.size()); ++i) {
     Out << (i < art.size() ? art[i] : blank);
     if (i < facts.size())
@@ -78,7 +78,8 @@ int ExportPictures(const std::vector<rtl::TClassRef>& Classes, const std::string
   std::error_code error;
   fs::create_directories(Folder, error);
   if (error)
-    throw EHostError("cannot create export folder [" + Folder + "]: [" + error.message() + "]");
+    throw EHostError("cannot create export folder " + Quoted(Folder) + ": " +
+                     Quoted(error.message()));
   int written = 0;
   for (rtl::TClassRef Class : Classes) {
     const rtl::TModule* module = rtl::FindModuleOf(Class);
@@ -94,7 +95,7 @@ int ExportPictures(const std::vector<rtl::TClassRef>& Classes, const std::string
               static_cast<std::streamsize>(file.size()));
     out.close();
     if (!out)
-      throw EHostError("cannot write picture [" + path + "]");
+      throw EHostError("cannot write picture " + Quoted(path));
     ++written;
   }
   return written;
@@ -102,44 +103,19 @@ int ExportPictures(const std::vector<rtl::TClassRef>& Classes, const std::string
 
 } // namespace
 
-std::string ProgramFolder() {
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : self.parent_path().string();
-}
-
-std::vector<std::string> ModuleFiles(const std::vector<std::string>& Modules,
-                                     const std::string& ProgramFolder) {
-  std::vector<std::string> names = Modules;
-  if (names.empty())
-    names = {"QuorvelIB7", "QuorvelAdo7", "QuorvelClient7"};
-  std::vector<std::string> files;
-  for (const std::string& name : names) {
-    if (name.find('/') != std::string::npos || name.ends_with(".so")) {
-      files.push_back(name);
-      continue;
-    }
-    const fs::path beside = fs::path(ProgramFolder) / rtl::ModuleFileName(name);
-    std::error_code error;
-    if (fs::exists(beside, error)) {
-      files.push_back(beside.string());
-      continue;
-    }
-    files.push_back(
-        (fs::path(ProgramFolder).parent_path() / "lib" / rtl::ModuleFileName(name)).string());
-  }
-  return files;
-}
-
 void RunPalette(const TPaletteOptions& Options, std::ostream& Out) {
   // Declared first, destroyed last: unloading in reverse order on every path.
   std::vector<rtl::TModuleHandle> modules;
   for (const std::string& file : ModuleFiles(Options.Modules, ProgramFolder()))
     modules.push_back(rtl::LoadModule(file));
-  for (const rtl::TModuleHandle& module : modules)
-    module->Initialize();
-  for (const rtl::TModuleHandle& module : modules)
-    module->Register();
+  try {
+    for (const rtl::TModuleHandle& module : modules)
+      module->Initialize();
+    for (const rtl::TModuleHandle& module : modules)
+      module->Register();
+  } catch (const rtl::Exception& error) {
+    throw EModuleError("the modules cannot be started: " + error.Message());
+  }
 
   std::vector<rtl::TClassRef> classes;
   for (const vcl::TPalettePage& page : vcl::PalettePages())
@@ -148,7 +124,7 @@ void RunPalette(const TPaletteOptions& Options, std::ostream& Out) {
   Out << "Palette page \"" << AdditionPage << "\": " << classes.size() << " components from "
       << modules.size() << " modules\n\n";
   for (rtl::TClassRef Class : classes)
-    ShowComponent(Out, Class);
+    ShowComponent(Out, Class, Options.Colour);
   if (!Options.ExportFolder.empty())
     Out << "Exported " << ExportPictures(classes, Options.ExportFolder) << " pictures to "
         << Options.ExportFolder << "\n";

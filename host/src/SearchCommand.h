@@ -1,9 +1,12 @@
 // qvhost's search command: loads one add-on module, starts it and has it register, takes its
 // find panel (or find dialog) from the palette page "QV Addition", creates it through its class
-// reference, binds it to the sample customers of the module's family, types the key values
-// into it as an end user would, runs an exact or a nearest search and prints the record found.
-// The host knows the components only as the base module's classes.
+// reference, binds it to a table of the user's database (or of the sample customers), types
+// the key values into it as an end user would, runs an exact or a nearest search and writes
+// the record found. The host knows the components only as the base module's classes.
 #pragma once
+
+#include "RecordOutput.h"
+#include "UserDatabase.h"
 
 #include <ostream>
 #include <string>
@@ -12,23 +15,32 @@
 namespace host {
 
 struct TSearchOptions {
-  std::string Module;              // module name or path, as for the palette command
+  std::string Module;              // module name or path (see FindModuleFile)
   bool Dialog = false;             // search through the module's find dialog, not its panel
   bool Nearest = false;            // FindNearest instead of FindKey
-  std::string Database;            // the sample file; empty: the family's default file
+  TDatabaseOptions Database;       // what to open; no database: the family's sample file
   std::vector<std::string> Values; // the texts typed into the key fields, in index order
+  std::string Columns;             // "A;B": the columns to show; empty: every column
+  TOutputFormat Format = TOutputFormat::Text;
+  bool Colour = false; // colour the text output
 };
 
-// Runs the search command for Options and writes to Out a line "created PATH" when it made the
-// sample file, then "found: #ID LAST, FIRST (CITY)" or "not found". Answers true when a record
-// was found. The component is freed, the sample file closed and the module finalized and
-// unloaded on every path. Raises rtl::EPackageError naming the file for a module the loader
-// refuses; EHostError naming the module when it serves no family the host has sample customers
-// for, registers no panel (or dialog) on the page, or is given more values than its index has
-// fields (naming the index and both counts); samples::ESampleError naming the file when the
-// sample cannot be made or opened; and EHostError naming the module and the file, followed by
-// the platform's or the module's own message (which names the field and the value), for every
-// failure of the search itself. What a unit's start-up or Register raises arrives unchanged.
+// The sample file of Family and its index, for a search or a description that names no
+// database: Options with Database set to samples::DefaultFile and, when no index or index
+// fields are given, Index set to BY_NAME. Raises EHostError naming the sample file, and the
+// command that makes it, when it is not there.
+TDatabaseOptions WithSampleDefaults(TFamily Family, TDatabaseOptions Options);
+
+// Runs the search command for Options and writes the result to Out in Options.Format (see
+// WriteResult). Answers true when a record was found. The component is freed, the database
+// closed and the module finalized and unloaded on every path. Raises EModuleError naming the
+// module when it cannot be found, loaded, started or registered, serves no family the host can
+// open, or registers no panel (or dialog) on the page; EHostError naming the file when the
+// database is not there (nothing is created); EUsageError when the table, the index or a column
+// is unknown or not given where a choice is needed, or more values are given than the index
+// has fields (naming the index and both counts); and EHostError naming the module and the
+// database, followed by the platform's or the module's own message (which names the field and
+// the value), for every failure of the search itself.
 bool RunSearch(const TSearchOptions& Options, std::ostream& Out);
 
 } // namespace host

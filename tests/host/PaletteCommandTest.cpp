@@ -2,6 +2,9 @@
 // leaves no module loaded and no unit up, whether it succeeds or a module is refused.
 #include "PaletteCommand.h"
 
+#include "HostError.h"
+#include "ModuleLookup.h"
+
 #include "frame/Picture.h"
 #include "rtl/Module.h"
 #include "vcl/Palette.h"
@@ -49,7 +52,7 @@ TEST(PaletteCommand, ShowsEachComponentWithItsModuleAndPictureAndExportsThePictu
   TempFolder folder;
   const std::string exports = (folder.Path() / "pictures").string();
   std::ostringstream out;
-  host::RunPalette({{QVTEST_PICTURED_MODULE}, exports}, out);
+  host::RunPalette({{QVTEST_PICTURED_MODULE}, exports, true}, out);
   const std::string text = out.str();
 
   EXPECT_NE(text.find("Palette page \"QV Addition\": 2 components from 1 modules"),
@@ -78,23 +81,86 @@ TEST(PaletteCommand, ShowsEachComponentWithItsModuleAndPictureAndExportsThePictu
 
 TEST(PaletteCommand, ARefusedModuleUnloadsTheOnesLoadedBefore) {
   std::ostringstream out;
-  EXPECT_THROW(host::RunPalette({{QVTEST_PICTURED_MODULE, "/nowhere/libQuorvelNone.so"}, ""}, out),
-               rtl::EPackageError);
+  EXPECT_THROW(
+      host::RunPalette({{QVTEST_PICTURED_MODULE, "/nowhere/libQuorvelNone.so"}, "", true}, out),
+      rtl::EPackageError);
   ExpectNothingLeft();
 }
 
-TEST(PaletteCommand, FindsModulesByNameBesideTheProgramOrInItsLibraryFolder) {
+// Sets QUORVEL_MODULE_PATH for the length of a scope, and restores it on every path.
+class TModulePath {
+public:
+  explicit TModulePath(const char* Value) {
+    const char* before = std::getenv("QUORVEL_MODULE_PATH");
+    Had_ = before != nullptr;
+    Saved_ = Had_ ? before : "";
+    if (Value != nullptr)
+      ::setenv("QUORVEL_MODULE_PATH", Value, 1);
+    else
+      ::unsetenv("QUORVEL_MODULE_PATH");
+  }
+  ~TModulePath() {
+    if (Had_)
+      ::setenv("QUORVEL_MODULE_PATH", Saved_.c_str(), 1);
+    else
+      ::unsetenv("QUORVEL_MODULE_PATH");
+  }
+
+private:
+  bool Had_ = false;
+  std::string Saved_;
+};
+
+TEST(PaletteCommand, FindsModulesByNameOnTheModulePathThenInstalledThenInTheBuildTree) {
   TempFolder folder;
-  fs::create_directories(folder.Path() / "bin");
-  std::ofstream(folder.Path() / "bin" / "libBeside.so") << "";
-  const std::string bin = (folder.Path() / "bin").string();
-  const std::string lib = (folder.Path() / "lib").string();
-  EXPECT_EQ(host::ModuleFiles({"Beside", "Elsewhere", "./libLocal.so", "/abs/libX.so"}, bin),
-            (std::vector<std::string>{bin + "/libBeside.so", lib + "/libElsewhere.so",
-                                      "./libLocal.so", "/abs/libX.so"}));
-  EXPECT_EQ(host::ModuleFiles({}, bin),
-            (std::vector<std::string>{lib + "/libQuorvelIB7.so", lib + "/libQuorvelAdo7.so",
-                                      lib + "/libQuorvelClient7.so"}));
+  const fs::path root = folder.Path();
+  for (const char* dir : {"bin", "one", "two", "lib/quorvel/modules"})
+    fs::create_directories(root / dir);
+  // Each name lives in some of the folders; the first in search order wins.
+  std::ofstream(root / "two" / "libOnPath.so") << "";
+  std::ofstream(root / "lib/quorvel/modules" / "libOnPath.so") << "";
+  std::ofstream(root / "lib/quorvel/modules" / "libInstalled.so") << "";
+  std::ofstream(root / "lib" / "libInstalled.so") << "";
+  std::ofstream(root / "lib" / "libBuilt.so") << "";
+  const std::string bin = (root / "bin").string();
+  const std::string path = (root / "one").string() + "::" + (root / "two").string();
+  const TModulePath modulePath(path.c_str());
+
+  struct TCase {
+    const char* Given;
+    std::string Found;
+  };
+  const TCase cases[] = {
+      {"OnPath", (root / "two" / "libOnPath.so").string()},
+      {"Installed", (root / "lib/quorvel/modules" / "libInstalled.so").string()},
+      {"Built", (root / "lib" / "libBuilt.so").string()},
+      {"./libLocal.so", "./libLocal.so"}, // a path is used as given, found or not
+      {"/abs/libX.so", "/abs/libX.so"},
+      {"libNoSlash.so", "libNoSlash.so"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(host::FindModuleFile(c.Given, bin), c.Found) << c.Given;
+
+  // A name found nowhere names the folders searched and the likely names, letter case first.
+  try {
+    host::FindModuleFile("onpATH", bin);
+    ADD_FAILURE() << "a module found nowhere was found";
+  } catch (const host::EModuleError& error) {
+    const std::string& text = error.Message();
+    EXPECT_NE(text.find("[onpATH] not found in [" + (root / "one").string() + "], [" +
+                        (root / "two").string() + "], [" + (root / "lib/quorvel/modules").string() +
+                        "], [" + (root / "lib").string() + "]"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("did you mean [OnPath]?"), std::string::npos) << text;
+  }
+  EXPECT_EQ(host::ModuleFolders(bin).size(), 4u) << "empty entries of the path are skipped";
+}
+
+TEST(PaletteCommand, TheModulePathIsOptional) {
+  const TModulePath modulePath(nullptr);
+  EXPECT_EQ(host::ModuleFolders("/p/bin"),
+            (std::vector<std::string>{"/p/lib/quorvel/modules", "/p/lib"}));
 }
 
 } // namespace

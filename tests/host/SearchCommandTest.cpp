@@ -1,12 +1,14 @@
 // The search command on the three add-on modules, loaded from the build: one body over a table
 // of families searching the sample customers exactly (a hit, a miss) and to the nearest record,
-// through the find panel and through the find dialog, on sample files made in a fresh
-// temporary folder; and its failures, each naming what was wrong and leaving no module loaded.
+// through the find panel and through the find dialog, on sample files made by the sample
+// command in a fresh temporary folder; and its failures, each naming what was wrong, creating
+// nothing and leaving no module loaded.
 #include "SearchCommand.h"
+#include "SampleCommand.h"
 #include "SampleCustomers.h"
 #include "ado/ADODB.h"
 
-#include "PaletteCommand.h"
+#include "HostError.h"
 #include "rtl/Module.h"
 #include "support/TempFolder.h"
 #include "vcl/Palette.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -56,51 +59,110 @@ void ExpectNothingLeft() {
   EXPECT_FALSE(vcl::PaletteStarted());
 }
 
-// Runs the command and answers what it printed; Found receives its answer.
+// The options of a search through Module in Database (by the sample's index BY_NAME).
+host::TSearchOptions Options(const char* Module, bool Dialog, bool Nearest, std::string Database,
+                             std::vector<std::string> Values) {
+  host::TSearchOptions options;
+  options.Module = Module;
+  options.Dialog = Dialog;
+  options.Nearest = Nearest;
+  options.Database.Database = std::move(Database);
+  if (!options.Database.Database.empty())
+    options.Database.Index = samples::ByNameIndex;
+  options.Values = std::move(Values);
+  return options;
+}
+
+// Runs the command and answers what it printed, the customer's text output read back as
+// "found: #ID LAST, FIRST (CITY)"; Found receives its answer.
 std::string Search(const host::TSearchOptions& Options, bool* Found = nullptr) {
   std::ostringstream out;
   const bool found = host::RunSearch(Options, out);
   if (Found != nullptr)
     *Found = found;
+  std::map<std::string, std::string> fields;
+  std::istringstream in(out.str());
+  for (std::string line; std::getline(in, line);) {
+    const size_t gap = line.find("  ");
+    if (gap == std::string::npos)
+      return out.str();
+    fields[line.substr(0, gap)] = line.substr(line.find_first_not_of(' ', gap));
+  }
+  return "found: #" + fields["ID"] + " " + fields["LAST_NAME"] + ", " + fields["FIRST_NAME"] +
+         " (" + fields["CITY"] + ")\n";
+}
+
+// Makes the sample files in Folder and answers what the sample command printed.
+std::string MakeSamples(const std::string& Folder) {
+  std::ostringstream out;
+  host::RunSample(Folder, out);
   return out.str();
 }
 
 TEST(SearchCommand, EachModuleFindsTheSampleCustomersThroughItsPanelAndItsDialog) {
+  TTempFolder folder;
+  MakeSamples(folder.Path().string());
   for (const TFamily& family : Families) {
     SCOPED_TRACE(family.Module);
-    TTempFolder folder;
     const std::string file = folder.File(family.File);
-    bool first = true;
     for (bool dialog : {false, true}) {
       for (const TSearchCase& c : Searches) {
         SCOPED_TRACE(std::string(c.What) + (dialog ? " through the dialog" : " through the panel"));
         bool found = false;
-        const std::string text = Search({family.Module, dialog, c.Nearest, file, c.Values}, &found);
-        // The file is made by the first search only, and every later one reads it again.
-        const std::string created = first ? "created " + file + "\n" : "";
-        EXPECT_EQ(text, created + c.Line + "\n");
+        const std::string text =
+            Search(Options(family.Module, dialog, c.Nearest, file, c.Values), &found);
+        EXPECT_EQ(text, std::string(c.Line) + "\n");
         EXPECT_EQ(found, std::string(c.Line) != "not found");
-        first = false;
         ExpectNothingLeft();
       }
     }
   }
 }
 
+// Sets an environment variable for the length of a scope, and restores it on every path.
+class TSetEnvironment {
+public:
+  TSetEnvironment(const char* Name, const std::string& Value) : Name_(Name) {
+    const char* before = std::getenv(Name);
+    Had_ = before != nullptr;
+    Saved_ = Had_ ? before : "";
+    ::setenv(Name, Value.c_str(), 1);
+  }
+  ~TSetEnvironment() {
+    if (Had_)
+      ::setenv(Name_, Saved_.c_str(), 1);
+    else
+      ::unsetenv(Name_);
+  }
+  TSetEnvironment(const TSetEnvironment&) = delete;
+  TSetEnvironment& operator=(const TSetEnvironment&) = delete;
+
+private:
+  const char* Name_;
+  bool Had_ = false;
+  std::string Saved_;
+};
+
 TEST(SearchCommand, TheFamilyComesFromTheModuleAndItsDefaultFileFromTheDataFolder) {
   TTempFolder folder;
   const std::string data = (folder.Path() / "data home").string();
-  const char* before = std::getenv("XDG_DATA_HOME");
-  const std::string saved = before != nullptr ? before : "";
-  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-  const std::string text = Search({QVTEST_CLIENT_MODULE, false, false, "", {"Bauer", "Jonas"}});
-  if (before != nullptr)
-    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  else
-    ::unsetenv("XDG_DATA_HOME");
   const std::string file = data + "/quorvel/customers.cds";
-  EXPECT_EQ(text, "created " + file + "\nfound: #2 Bauer, Jonas (Graz)\n");
-  EXPECT_TRUE(std::filesystem::exists(file));
+  const TSetEnvironment home("XDG_DATA_HOME", data);
+  // No sample yet: the search names the file and the command that makes it, and makes none.
+  try {
+    Search(Options(QVTEST_CLIENT_MODULE, false, false, "", {"Bauer", "Jonas"}));
+    ADD_FAILURE() << "a search without its sample file succeeded";
+  } catch (const host::EHostError& error) {
+    EXPECT_NE(error.Message().find("[" + file + "]"), std::string::npos) << error.Message();
+    EXPECT_NE(error.Message().find("qvhost sample"), std::string::npos) << error.Message();
+  }
+  EXPECT_FALSE(std::filesystem::exists(data));
+  ExpectNothingLeft();
+
+  EXPECT_NE(MakeSamples("").find("created " + file + "\n"), std::string::npos);
+  EXPECT_EQ(Search(Options(QVTEST_CLIENT_MODULE, false, false, "", {"Bauer", "Jonas"})),
+            "found: #2 Bauer, Jonas (Graz)\n");
+  EXPECT_NE(MakeSamples("").find("exists " + file + "\n"), std::string::npos);
 }
 
 // Runs the command expecting a failure of kind E whose message holds each of Parts.
@@ -118,22 +180,25 @@ void ExpectFailure(const host::TSearchOptions& Options, std::vector<std::string>
 
 TEST(SearchCommand, FailuresNameTheModuleFileOrValue) {
   TTempFolder folder;
+  MakeSamples(folder.Path().string());
   const std::string notAFolder = folder.File("plain file");
   std::ofstream(notAFolder) << "text";
   {
     SCOPED_TRACE("unknown module");
-    ExpectFailure<rtl::EPackageError>({"/nowhere/libQuorvelNone.so", false, false, "", {"x"}},
-                                      {"/nowhere/libQuorvelNone.so"});
+    ExpectFailure<host::EModuleError>(
+        Options("/nowhere/libQuorvelNone.so", false, false, "", {"x"}),
+        {"/nowhere/libQuorvelNone.so"});
   }
   for (const TFamily& family : Families) {
     SCOPED_TRACE(family.Module);
     const std::string below = notAFolder + "/" + family.File;
-    ExpectFailure<samples::ESampleError>({family.Module, false, false, below, {"x"}}, {below});
-    ExpectFailure<samples::ESampleError>({family.Module, false, false, notAFolder, {"x"}},
-                                         {"cannot open", notAFolder});
+    ExpectFailure<host::EHostError>(Options(family.Module, false, false, below, {"x"}),
+                                    {"[" + below + "]", "not found"});
+    ExpectFailure<rtl::Exception>(Options(family.Module, false, false, notAFolder, {"x"}),
+                                  {notAFolder});
     const std::string file = folder.File(family.File);
-    ExpectFailure<host::EHostError>({family.Module, true, false, file, {"a", "b", "c"}},
-                                    {"3 values", "[BY_NAME]", "2 fields"});
+    ExpectFailure<host::EUsageError>(Options(family.Module, true, false, file, {"a", "b", "c"}),
+                                     {"3 values", "[BY_NAME]", "2 fields"});
   }
 }
 

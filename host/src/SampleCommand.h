@@ -1,0 +1,17 @@
+// qvhost's sample command: makes the sample customers of every family, the only files the host
+// ever creates: customers.fdb (Firebird), customers.sqlite (SQLite) and customers.cds (client
+// data set), each with the table CUSTOMERS and its index BY_NAME.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace host {
+
+// Makes each sample file in Folder (empty: samples::DefaultFolder()), the folder too, and
+// writes "created PATH" for a file made or "exists PATH" for one already there (which is opened
+// to check that it holds the samples). Raises samples::ESampleError naming the file when one
+// cannot be made or opened; the files made before it stay.
+void RunSample(const std::string& Folder, std::ostream& Out);
+
+} // namespace host

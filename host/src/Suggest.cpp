@@ -1,0 +1,89 @@
+// Suggestions by letter case and edit distance.
+#include "Suggest.h"
+
+#include "HostError.h"
+
+#include <algorithm>
+#include <cctype>
+#include <numeric>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+char Lower(char C) noexcept {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+}
+
+bool EqualIgnoringCase(std::string_view A, std::string_view B) noexcept {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
+                                            [](char X, char Y) { return Lower(X) == Lower(Y); });
+}
+
+// The edit distance (insertions, deletions, substitutions) between A and B, ignoring ASCII case.
+size_t Distance(std::string_view A, std::string_view B) {
+  std::vector<size_t> row(B.size() + 1);
+  std::iota(row.begin(), row.end(), size_t{0});
+  for (size_t i = 1; i <= A.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= B.size(); ++j) {
+      const size_t above = row[j];
+      const size_t change = diagonal + (Lower(A[i - 1]) == Lower(B[j - 1]) ? 0 : 1);
+      row[j] = std::min({above + 1, row[j - 1] + 1, change});
+      diagonal = above;
+    }
+  }
+  return row[B.size()];
+}
+
+} // namespace
+
+std::vector<std::string> Suggestions(std::string_view Given,
+                                     const std::vector<std::string>& Candidates) {
+  std::vector<std::string> byCase;
+  std::vector<std::pair<size_t, std::string>> near;
+  const size_t limit = std::max<size_t>(1, Given.size() / 3);
+  for (const std::string& candidate : Candidates) {
+    if (candidate == Given)
+      continue;
+    if (EqualIgnoringCase(candidate, Given)) {
+      byCase.push_back(candidate);
+      continue;
+    }
+    const size_t distance = Distance(Given, candidate);
+    if (distance <= limit)
+      near.emplace_back(distance, candidate);
+  }
+  if (!byCase.empty())
+    return byCase; // the same name in other letters is surely the one meant
+  std::stable_sort(near.begin(), near.end(),
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  for (auto& [distance, name] : near)
+    byCase.push_back(std::move(name));
+  return byCase;
+}
+
+std::string SuggestionText(std::string_view Given, const std::vector<std::string>& Candidates) {
+  if (Candidates.empty())
+    return "";
+  const std::vector<std::string> suggestions = Suggestions(Given, Candidates);
+  if (suggestions.empty())
+    return "; valid names: " + NameList(Candidates);
+  std::string text = "; did you mean ";
+  for (size_t i = 0; i < suggestions.size(); ++i)
+    text += (i == 0 ? "" : " or ") + Quoted(suggestions[i]);
+  return text + "?";
+}
+
+std::string NameList(const std::vector<std::string>& Names) {
+  if (Names.empty())
+    return "(none)";
+  std::string text;
+  for (const std::string& name : Names)
+    text += (text.empty() ? "" : ", ") + Quoted(name);
+  return text;
+}
+
+} // namespace host

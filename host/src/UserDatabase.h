@@ -1,0 +1,108 @@
+// Opening the user's own database for a family, from the options a command line gives: the
+// database (a file; for the InterBase family also "host[/port]:path" on a Firebird server; for
+// the ADO family also a connection string), the table, and the index that orders it. Nothing is
+// ever created: a local file that is not there is an error naming it, and a server's name is
+// never tested as a local file. qvhost and qvform share this.
+#pragma once
+
+#include "SampleCustomers.h"
+
+#include "db/DataSet.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The data-access families, as the sample customers know them.
+using TFamily = samples::TSampleFamily;
+
+struct TDatabaseOptions {
+  std::string Database;    // file, "host[/port]:path" (InterBase), connection string (ADO)
+  std::string User;        // a Firebird server's user; empty: ISC_USER, else SYSDBA
+  std::string Table;       // empty: the database's only table
+  std::string Index;       // empty: IndexFields, else the primary key, else the only index
+  std::string IndexFields; // "A;B": order by these fields (the ADO family: an index on them)
+};
+
+// True when Database names a database on a Firebird server ("host:path", "host/port:path"): a
+// ':' comes before any '/'. Such a name is never looked up as a local file.
+bool IsServerName(const std::string& Database) noexcept;
+
+// True when Database is an ADO connection string ("Provider=...;Data Source=..."): it starts
+// with a key name followed by '='.
+bool IsConnectionString(const std::string& Database) noexcept;
+
+// Database as messages show it: a connection string's password replaced by "***".
+std::string DatabaseDisplayName(const std::string& Database);
+
+// One user database, connected, with one table of it bound to a data set of the family.
+class TUserDatabase {
+public:
+  virtual ~TUserDatabase();
+  TUserDatabase(const TUserDatabase&) = delete;
+  TUserDatabase& operator=(const TUserDatabase&) = delete;
+
+  TFamily Family() const noexcept { return Family_; }
+  // The database as messages show it (never a password).
+  const std::string& Name() const noexcept { return Name_; }
+
+  // The database's tables, in the engine's order. A client data set file holds one table,
+  // named after the file.
+  virtual std::vector<std::string> TableNames() = 0;
+  // Binds the data set to Table (a name TableNames answered) and reads its index definitions;
+  // the data set may be opened for that (a client data set file is read here).
+  virtual void BindTable(const std::string& Table) = 0;
+  // Orders the bound table by the index Index or, when that is empty, by the fields
+  // IndexFields, or in the table's own order when both are empty, and opens it on its first
+  // record. Raises the platform's error naming an index or field the table lacks.
+  virtual void OpenTable(const std::string& Index, const std::string& IndexFields) = 0;
+  // The data set: bound by BindTable, open after OpenTable.
+  virtual db::TDataSet& DataSet() noexcept = 0;
+  // The index definitions of the bound table.
+  virtual db::TIndexDefs& IndexDefs() noexcept = 0;
+  // The table bound by BindTable.
+  const std::string& Table() const noexcept { return Table_; }
+
+protected:
+  TUserDatabase(TFamily Family, std::string Name) : Family_(Family), Name_(std::move(Name)) {}
+  std::string Table_; // as bound
+
+private:
+  TFamily Family_;
+  std::string Name_;
+};
+
+// Connects to Options.Database for Family, creating nothing. For a Firebird server the
+// password comes from ISC_PASSWORD or, when standard input is a terminal, from a prompt there
+// (never echoed, never kept beyond the open). Raises EHostError naming the path when a local
+// file is not there, EUsageError for an empty Database, and the platform's error (naming the
+// database) when the engine cannot open it.
+std::unique_ptr<TUserDatabase> ConnectDatabase(TFamily Family, const TDatabaseOptions& Options);
+
+// The table Options.Table names among Tables (exactly, else the one match ignoring ASCII
+// case), or the only table when it names none. Raises EUsageError listing Tables (with
+// suggestions) when there is no such table, the match is not unique, or there are several
+// tables and none is named; naming Database when it has no table at all.
+std::string ChooseTable(const std::vector<std::string>& Tables, const TDatabaseOptions& Options,
+                        const std::string& Database);
+
+// The index to order by: Options.Index (which Defs must hold, ASCII case ignored), else for
+// Options.IndexFields an index on exactly those fields when there is one (else none: the
+// fields order by themselves, where the family allows), else the primary key, else the only
+// index. Answers the index's name, or empty to order by Options.IndexFields. Raises
+// EUsageError listing the indexes with their fields and options when Options.Index is unknown,
+// or none is named and the table has no primary key and several indexes or none.
+std::string ChooseIndex(const db::TIndexDefs& Defs, const TDatabaseOptions& Options,
+                        const std::string& Table);
+
+// The index's fields and options as a user reads them: "LAST_NAME;FIRST_NAME (unique,
+// case-insensitive)".
+std::string IndexText(const db::TIndexDef& Index);
+
+// Connects (ConnectDatabase), chooses the table (ChooseTable) and the index (ChooseIndex), and
+// opens the table ordered by it; answers the open database. Raises as those do.
+std::unique_ptr<TUserDatabase> OpenUserTable(TFamily Family, const TDatabaseOptions& Options);
+
+} // namespace host
