@@ -57,6 +57,16 @@ std::vector<std::string> IndexNames(const db::TIndexDefs& Defs) {
   return names;
 }
 
+// Orders Table (of a family that orders by any fields) by the index Index, or when that is empty
+// by the fields IndexFields (empty: the table's own order).
+template <class TTable>
+void OrderBy(TTable& Table, const std::string& Index, const std::string& IndexFields) {
+  if (!Index.empty())
+    Table.SetIndexName(Index);
+  else
+    Table.SetIndexFieldNames(IndexFields);
+}
+
 // ---- InterBase family: a Firebird database on the embedded engine or on a server
 
 class TIBUserDatabase final : public TUserDatabase {
@@ -113,10 +123,7 @@ public:
     TUserDatabase::Table_ = Table;
   }
   void OpenTable(const std::string& Index, const std::string& IndexFields) override {
-    if (!Index.empty())
-      Table_.SetIndexName(Index);
-    else
-      Table_.SetIndexFieldNames(IndexFields);
+    OrderBy(Table_, Index, IndexFields);
     Table_.Open();
   }
   db::TDataSet& DataSet() noexcept override { return Table_; }
@@ -192,10 +199,7 @@ public:
     TUserDatabase::Table_ = Table;
   }
   void OpenTable(const std::string& Index, const std::string& IndexFields) override {
-    if (!Index.empty())
-      Table_.SetIndexName(Index);
-    else
-      Table_.SetIndexFieldNames(IndexFields);
+    OrderBy(Table_, Index, IndexFields);
     Table_.First();
   }
   db::TDataSet& DataSet() noexcept override { return Table_; }
