@@ -2,6 +2,7 @@
 // typed key values, and the find dialog.
 #include "Quorvel7/Qvlset.h"
 
+#include "Quorvel7/QvlFace.h"
 #include "db/Compare.h"
 #include "rtl/Exception.h"
 
@@ -369,7 +370,9 @@ void TDBFindComponent::SetHeight(int Value) {
 void TDBFindComponent::SetWidth(int Value) {
   TDBCustomFindPanel::SetWidth(std::max(Value, 24));
 }
-void TDBFindComponent::PaintComponent() {}
+void TDBFindComponent::PaintComponent() {
+  TDBCustomFindPanel::PaintComponent();
+}
 int TDBFindComponent::GetComponentState() {
   return TDBCustomFindPanel::GetComponentState() | 8;
 }

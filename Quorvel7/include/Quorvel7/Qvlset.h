@@ -17,6 +17,7 @@
 namespace Qvlset {
 
 class TDBCustomFindPanel;
+class TFindPanelFace;
 
 // The find index: the index description of Qvlindex plus the generic search.
 class QV_QUORVEL7_EXPORT TQVFindIndex : public Qvlindex::TDataSetIndex {
@@ -137,7 +138,14 @@ public:
   // Goes to the record nearest to the typed values (FindNearest of the index).
   void FindNearest();
 
+  // What the end user sees and types into (Quorvel7/QvlFace.h); made with the panel's window.
+  TFindPanelFace& Face();
+
   void UpdateDataSet() override;
+  // Makes the face's controls, then the window with theirs inside it.
+  void CreateWnd() override;
+  // Brings the face in step with the panel's fields and key texts, then repaints the window.
+  void PaintComponent() override;
 
   // Makes a new find index with this panel as its owner; the panel keeps it.
   virtual std::unique_ptr<TQVFindIndex> CreateFindIndex() = 0;
@@ -147,6 +155,7 @@ protected:
 
 private:
   std::unique_ptr<TQVFindIndex> FindIndex_; // made on first use, kept until the panel goes
+  std::unique_ptr<TFindPanelFace> Face_;    // made with the window; goes before the panel
 };
 
 // The find panel that application developers place on forms.
@@ -215,6 +224,11 @@ public:
   // The dialog's panel, made by CreatePanelFieldsSet on first use; owned by the dialog.
   TDBCustomFindPanel& Panel();
   void SetDataSet(db::TDataSet* Value) override;
+  // Shows the dialog modally with its panel, OK and Cancel. OK runs the exact search and
+  // closes the dialog when it finds the record (else the panel says "not found" and the
+  // dialog stays); Cancel closes it without a search. Answers true when OK found a record.
+  // Without a widget set nothing is shown and it answers false.
+  bool Execute();
   // The panel's searches with the panel's typed values.
   bool FindKey() { return Panel().FindKey(); }
   void FindNearest() { Panel().FindNearest(); }

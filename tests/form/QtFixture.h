@@ -1,0 +1,76 @@
+// The Qt side of the form tests: one QApplication for the test program, on the display the
+// environment names (Xvfb through DISPLAY and QT_QPA_PLATFORM=xcb) or, when it names none, on
+// Qt's offscreen platform; with a private runtime folder, as Qt wants one. And the widget set,
+// installed for each test and removed after it.
+#pragma once
+
+#include "vcl-qt/QtWidgetSet.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+namespace qvtest {
+
+// The application, made on first use.
+inline QApplication& App() {
+  static int argc = 1;
+  static char name[] = "form_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    if (getenv("QT_QPA_PLATFORM") == nullptr && getenv("DISPLAY") == nullptr)
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static std::string runtime =
+        (std::filesystem::temp_directory_path() / "qvform-runtime-XXXXXX").string();
+    if (::mkdtemp(runtime.data()) != nullptr) // mode 0700
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+// A test with the Qt widget set installed.
+class QtTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    App();
+    vcl::SetWidgetSet(&WidgetSet);
+  }
+  void TearDown() override { vcl::SetWidgetSet(nullptr); }
+
+  vclqt::TQtWidgetSet WidgetSet;
+};
+
+// Types Text into Widget key by key, as a keyboard does: ASCII by its keys, other letters as
+// key events that carry the letter ('\b' is Backspace).
+inline void Type(QWidget* Widget, const QString& Text) {
+  for (const QChar c : Text) {
+    if (c == '\b')
+      QTest::keyClick(Widget, Qt::Key_Backspace);
+    else if (c.unicode() < 0x80)
+      QTest::keyClicks(Widget, QString(c));
+    else
+      QTest::sendKeyEvent(QTest::Click, Widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+// Runs Step as soon as the next modal window runs (after the event loop starts it).
+template <class F> void WhenModal(F Step) {
+  QTimer::singleShot(0, [Step] {
+    QWidget* modal = QApplication::activeModalWidget();
+    for (int i = 0; modal == nullptr && i < 200; ++i) {
+      QTest::qWait(5);
+      modal = QApplication::activeModalWidget();
+    }
+    Step(modal);
+  });
+}
+
+} // namespace qvtest
