@@ -117,6 +117,30 @@ TEST_F(AdoDataSet, AConnectionOpensItsFileOrFailsNamingItAndNeverThePassword) {
   EXPECT_THROW(other.Open(), db::EDatabaseError);
 }
 
+TEST_F(AdoDataSet, TheFileIsMappedForReadingUnlessTheConnectionStringSaysOtherwise) {
+  struct TCase {
+    const char* Option; // what the connection string adds
+    int64_t Mapped;     // the engine's mapping size afterwards; -1: the string is refused
+  } cases[] = {
+      {"", int64_t(256) << 20}, {";Mmap Size=0", 0},   {";mmap size = 1048576", 1048576},
+      {";Mmap Size=lots", -1},  {";Mmap Size=-5", -1}, {";Mmap Size=12 MB", -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Option);
+    TADOConnection connection(nullptr);
+    connection.SetConnectionString("Data Source=" + Path + c.Option);
+    if (c.Mapped < 0) {
+      EXPECT_THROW(connection.Open(), db::EDatabaseError);
+      continue;
+    }
+    TADOQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.SetSQL("PRAGMA mmap_size");
+    query.Open();
+    EXPECT_EQ(query.Fields(0).Value().AsInt64(), c.Mapped);
+  }
+}
+
 TEST_F(AdoDataSet, ATableOpensWithItsColumnsAsFieldsOnEitherCursor) {
   for (TCursorLocation location : {TCursorLocation::clUseClient, TCursorLocation::clUseServer}) {
     SCOPED_TRACE(location == TCursorLocation::clUseClient ? "client" : "server");

@@ -41,7 +41,8 @@ public:
   // Keys and values, "Key=Value;Other=...": keys are separated by ';', compared without ASCII
   // case, and a value may stand in double or single quotes (a quote doubled inside); the last
   // of several equal keys wins. "Provider=" names the provider (SQLite when absent); the
-  // SQLite provider reads "Data Source=PATH", the database file. Other keys are the
+  // SQLite provider reads "Data Source=PATH", the database file, and "Mmap Size=BYTES", how
+  // much of the file it maps for reading (256 MiB unless given; 0: none). Other keys are the
   // provider's or ignored. Setting raises db::EDatabaseError naming the connection when it is
   // connected.
   const std::string& ConnectionString() const noexcept { return ConnectionString_; }

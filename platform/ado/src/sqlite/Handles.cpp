@@ -138,6 +138,12 @@ TConnection::TConnection(std::string Path, TOpenOptions Options)
   try {
     sqlite3_extended_result_codes(Db_, 1);
     Check(sqlite3_busy_timeout(Db_, Options.BusyTimeoutMs), Db_, context);
+    if (Options.MmapSize > 0) {
+      // A number of our own, never text from outside.
+      TStatement mmap(*this, "PRAGMA main.mmap_size=" + std::to_string(Options.MmapSize), false,
+                      context);
+      mmap.Step();
+    }
     // Read the header now, so that a file that is no database fails here, naming itself.
     TStatement probe(*this, "PRAGMA main.schema_version", false, context);
     probe.Step();

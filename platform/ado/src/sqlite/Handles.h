@@ -22,6 +22,10 @@ struct TOpenOptions {
   bool Create = false;      // make the file when it does not exist (else: an error)
   bool ReadOnly = false;    // open for reading only
   int BusyTimeoutMs = 5000; // how long a statement waits for another writer's lock
+  // How many bytes of the file the engine maps into memory for reading (PRAGMA mmap_size),
+  // sparing a copy of each page read through the page cache; 0 maps nothing. The engine caps
+  // it at its own build limit.
+  int64_t MmapSize = 0;
 };
 
 // The read transaction a connection keeps across the moves of its cursors.

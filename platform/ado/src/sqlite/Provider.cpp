@@ -8,6 +8,7 @@
 #include "sqlite/Values.h"
 
 #include "db/DatabaseError.h"
+#include "rtl/Strings.h"
 
 #include <sqlite3.h>
 
@@ -287,7 +288,17 @@ std::unique_ptr<provider::TConnection> OpenProvider(const provider::TConnectionP
   const std::string path = Params.Value("Data Source");
   if (path.empty())
     db::DatabaseError(Who, "the connection string names no Data Source");
-  return std::make_unique<TProviderConnection>(path, TOpenOptions{});
+  TOpenOptions options;
+  options.MmapSize = DefaultMmapSize;
+  if (const std::string* size = Params.Find("Mmap Size")) {
+    const std::string_view text = rtl::TrimSpaces(*size);
+    int64_t bytes = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+    if (error != std::errc() || end != text.data() + text.size() || bytes < 0)
+      db::DatabaseError(Who, "the connection string's Mmap Size is no whole number of bytes");
+    options.MmapSize = bytes;
+  }
+  return std::make_unique<TProviderConnection>(path, options);
 }
 
 } // namespace ado::sqlite

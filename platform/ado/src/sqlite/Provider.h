@@ -5,11 +5,17 @@
 //
 // Connection-string keys:
 //   Data Source=PATH  the database file (required); a name starting with "file:" is a path too.
+//   Mmap Size=BYTES   how much of the file the engine maps into memory for reading, instead of
+//                     copying its pages through the page cache: 268435456 (256 MiB) unless
+//                     given; 0 turns mapping off. Mapping is for reading only: writes go
+//                     through the engine's journal as ever, and a file bigger than the mapping
+//                     reads its remaining pages the usual way.
 // Every other key is the seam's (Provider) or ignored (Password, User ID, ...).
 #pragma once
 
 #include "provider/Provider.h"
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -17,8 +23,12 @@ namespace ado::sqlite {
 
 struct TTableInfo;
 
+// The mapping size used when the connection string gives none: 256 MiB.
+inline constexpr int64_t DefaultMmapSize = int64_t(256) << 20;
+
 // Opens the file of "Data Source=" (see the keys above) as a provider connection. Raises
-// db::EDatabaseError naming Who when the string names no file; EADOError naming the file when the
+// db::EDatabaseError naming Who when the string names no file or gives a Mmap Size that is no
+// whole number of bytes (naming the key, never its value); EADOError naming the file when the
 // engine cannot open it.
 std::unique_ptr<provider::TConnection> OpenProvider(const provider::TConnectionParams& Params,
                                                     std::string_view Who);
