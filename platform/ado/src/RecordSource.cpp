@@ -2,6 +2,8 @@
 // table or a statement) and the server cursor on a table.
 #include "RecordSource.h"
 
+#include "rtl/ScopeGuard.h"
+
 #include <utility>
 
 namespace ado::detail {
@@ -122,12 +124,16 @@ public:
     const db::TBookmark current = Bookmark();
     const std::string previous = Cursor_->IndexName();
     Cursor_->SetIndex(Index);
-    try {
-      ReadTable();
-    } catch (...) {
-      Cursor_->SetIndex(previous);
-      throw;
-    }
+    // The rows held stay in the old order, so the cursor goes back to it; an undo that fails
+    // (it only rebuilds an order the cursor followed before) is quiet.
+    rtl::TScopeExit undo([&]() noexcept {
+      try {
+        Cursor_->SetIndex(previous);
+      } catch (...) {
+      }
+    });
+    ReadTable();
+    undo.Release();
     if (!current.IsEmpty())
       GotoBookmark(current);
     return Count_ > 0;

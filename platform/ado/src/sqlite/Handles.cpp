@@ -4,6 +4,8 @@
 
 #include "sqlite/Error.h"
 
+#include "rtl/ScopeGuard.h"
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -29,11 +31,10 @@ sqlite3_stmt* PrepareOne(sqlite3* Db, std::string_view Sql, bool Persistent,
   return stmt;
 }
 
-// Resets a statement when the scope ends, also while an exception leaves it.
-struct TResetOnExit {
-  sqlite3_stmt* Stmt; // the statement to reset; not owned
-  ~TResetOnExit() { sqlite3_reset(Stmt); }
-};
+// Resets Stmt when the scope ends, also while an exception leaves it.
+auto ResetOnExit(sqlite3_stmt* Stmt) noexcept {
+  return rtl::TScopeExit([Stmt]() noexcept { sqlite3_reset(Stmt); });
+}
 
 } // namespace
 
@@ -54,19 +55,19 @@ void TReadHold::Finalize() noexcept {
 void TReadHold::Enter() {
   if (Depth_++ > 0)
     return;
-  try {
-    const TClock::time_point now = TClock::now();
-    if (Held_ && now - HeldSince_ >= MaxAge_)
-      Release();
-    if (Held_ || Connection_.InTransaction())
-      return;
+  // A scope that fails to start is not entered.
+  rtl::TScopeExit leave([this]() noexcept { --Depth_; });
+  const TClock::time_point now = TClock::now();
+  if (Held_ && now - HeldSince_ >= MaxAge_)
+    Release();
+  if (!Held_ && !Connection_.InTransaction()) {
     sqlite3* db = Connection_.Handle();
     if (HoldStatement_ == nullptr)
       HoldStatement_ = PrepareOne(db, "PRAGMA main.schema_version", true,
                                   "Starting a read on database [" + Connection_.Path() + "]");
     const int code = sqlite3_step(HoldStatement_);
     if (code != SQLITE_ROW) {
-      TResetOnExit reset{HoldStatement_};
+      const auto reset = ResetOnExit(HoldStatement_);
       RaiseEngineError(code == SQLITE_DONE ? SQLITE_ERROR : code, db,
                        "Starting a read on database [" + Connection_.Path() + "]");
     }
@@ -77,10 +78,8 @@ void TReadHold::Enter() {
       ModeKnown_ = true;
       ModeAskedAt_ = now;
     }
-  } catch (...) {
-    --Depth_;
-    throw;
   }
+  leave.Release();
 }
 
 void TReadHold::Leave() noexcept {
@@ -102,7 +101,7 @@ bool TReadHold::AskWalMode() {
   const std::string context = "Reading the journal mode of database [" + Connection_.Path() + "]";
   if (ModeStatement_ == nullptr)
     ModeStatement_ = PrepareOne(db, "PRAGMA main.journal_mode", true, context);
-  TResetOnExit reset{ModeStatement_};
+  const auto reset = ResetOnExit(ModeStatement_);
   const int code = sqlite3_step(ModeStatement_);
   if (code != SQLITE_ROW)
     RaiseEngineError(code == SQLITE_DONE ? SQLITE_ERROR : code, db, context);
@@ -126,16 +125,17 @@ TConnection::TConnection(std::string Path, TOpenOptions Options)
   const int code = sqlite3_open_v2(fileName.c_str(), &Db_, flags, nullptr);
   if (code != SQLITE_OK) {
     // Close only after the message is taken from the failed handle.
-    struct TCloseOnExit {
-      sqlite3*& Db; // the failed handle; closed and cleared on exit
-      ~TCloseOnExit() {
-        sqlite3_close_v2(Db);
-        Db = nullptr;
-      }
-    } close{Db_};
+    rtl::TScopeExit close([this]() noexcept {
+      sqlite3_close_v2(Db_);
+      Db_ = nullptr;
+    });
     RaiseEngineError(code, Db_, context);
   }
-  try {
+  rtl::TScopeExit close([this]() noexcept {
+    sqlite3_close_v2(Db_);
+    Db_ = nullptr;
+  });
+  {
     sqlite3_extended_result_codes(Db_, 1);
     Check(sqlite3_busy_timeout(Db_, Options.BusyTimeoutMs), Db_, context);
     if (Options.MmapSize > 0) {
@@ -147,11 +147,8 @@ TConnection::TConnection(std::string Path, TOpenOptions Options)
     // Read the header now, so that a file that is no database fails here, naming itself.
     TStatement probe(*this, "PRAGMA main.schema_version", false, context);
     probe.Step();
-  } catch (...) {
-    sqlite3_close_v2(Db_);
-    Db_ = nullptr;
-    throw;
   }
+  close.Release();
 }
 
 TConnection::~TConnection() {
@@ -175,10 +172,7 @@ void TConnection::Execute(std::string_view Sql) {
     next = tail;
     if (raw == nullptr) // only white space or a comment was left
       continue;
-    struct TFinalizeOnExit {
-      sqlite3_stmt* Stmt; // finalized on exit
-      ~TFinalizeOnExit() { sqlite3_finalize(Stmt); }
-    } finalize{raw};
+    const rtl::TScopeExit finalize([raw]() noexcept { sqlite3_finalize(raw); });
     int step;
     while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
     }
@@ -233,7 +227,7 @@ bool TStatement::Step() {
     return true;
   if (code == SQLITE_DONE)
     return false;
-  TResetOnExit reset{Stmt_};
+  const auto reset = ResetOnExit(Stmt_);
   RaiseEngineError(code, Db_, Context_);
 }
 

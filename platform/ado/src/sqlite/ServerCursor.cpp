@@ -5,6 +5,8 @@
 
 #include "provider/Provider.h"
 
+#include "rtl/ScopeGuard.h"
+
 #include "db/DatabaseError.h"
 
 #include <sqlite3.h>
@@ -19,11 +21,10 @@ const char* Direction(bool Descending) {
   return Descending ? " DESC" : "";
 }
 
-// Resets a statement on every way out of a scope, so that it holds no read transaction.
-struct TResetOnExit {
-  TStatement& Stmt; // the statement to reset; not owned
-  ~TResetOnExit() { Stmt.Reset(); }
-};
+// Resets Stmt on every way out of a scope, so that it holds no read transaction.
+auto ResetOnExit(TStatement& Stmt) noexcept {
+  return rtl::TScopeExit([&Stmt]() noexcept { Stmt.Reset(); });
+}
 
 } // namespace
 
@@ -228,7 +229,7 @@ bool TServerCursor::Probe(int Equal, TBound Bound, bool Backward, const TKeys& K
   TStatement& stmt = Lookup(Equal, Bound, Backward);
   // Every lookup resets its statement on the way out (and Step on a failure), so it is ready.
   BindKeys(stmt, Equal, Bound, Keys);
-  TResetOnExit reset{stmt};
+  const auto reset = ResetOnExit(stmt);
   if (!stmt.Step())
     return false;
   CaptureRow(stmt);
@@ -390,7 +391,7 @@ bool TServerCursor::GotoLocator(std::span<const TSqlValue> Locator) {
   ByLocator_.Reset();
   for (size_t i = 0; i < Locator.size(); ++i)
     Locator[i].Bind(ByLocator_, static_cast<int>(i + 1));
-  TResetOnExit reset{ByLocator_};
+  const auto reset = ResetOnExit(ByLocator_);
   if (!ByLocator_.Step())
     return false;
   CaptureRow(ByLocator_);
@@ -423,7 +424,7 @@ int64_t TServerCursor::RecordCount() {
                            true, Context_);
   TReadScope read(Connection_.ReadHold());
   CountAll_.Reset();
-  TResetOnExit reset{CountAll_};
+  const auto reset = ResetOnExit(CountAll_);
   CountAll_.Step();
   return sqlite3_column_int64(CountAll_.Handle(), 0);
 }
@@ -445,7 +446,7 @@ int64_t TServerCursor::RecNo() {
         slot = MakeLookup(column, parts[i], false, true);
       slot.Reset();
       BindKeys(slot, column, parts[i], keys);
-      TResetOnExit reset{slot};
+      const auto reset = ResetOnExit(slot);
       slot.Step();
       before += sqlite3_column_int64(slot.Handle(), 0);
     }
