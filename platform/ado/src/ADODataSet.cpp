@@ -7,6 +7,7 @@
 #include "provider/Provider.h"
 
 #include "db/DatabaseError.h"
+#include "rtl/Message.h"
 
 namespace ado {
 
@@ -31,7 +32,7 @@ void BindParameters(provider::TCommand& Command, const TParameters& Parameters,
                                  " of the SQL has no name; write :Name for each parameter");
     const rtl::Variant* value = Parameters.Find(name);
     if (value == nullptr)
-      db::DatabaseError(Who, "parameter [" + name + "] has no value");
+      db::DatabaseError(Who, "parameter " + rtl::Quoted(name) + " has no value");
     Command.Bind(i, *value);
   }
 }
@@ -145,7 +146,8 @@ void TCustomADODataSet::InternalOpen() {
   } else {
     IndexDefs_.Clear();
     if (!IndexName_.empty())
-      db::DatabaseError(DisplayName(), "index [" + IndexName_ + "] not found: SQL has no indexes");
+      db::DatabaseError(DisplayName(),
+                        "index " + rtl::Quoted(IndexName_) + " not found: SQL has no indexes");
     std::unique_ptr<provider::TCommand> command = engine.Prepare(CommandText_, DisplayName());
     BindParameters(*command, Parameters_, DisplayName());
     std::vector<TFieldKind> kinds;
@@ -248,7 +250,8 @@ bool TCustomADODataSet::Seek(const rtl::Variant& KeyValues, TSeekOption SeekOpti
                                                    ? rtl::VarArrayElements(KeyValues)
                                                    : std::span<const rtl::Variant>(&KeyValues, 1);
   provider::CheckKeyCount(values.size(), KeyFields_.size(), [&] {
-    return std::pair("index [" + IndexName_ + "] of table [" + Source_->Table()->Name + "]",
+    return std::pair("index " + rtl::Quoted(IndexName_) + " of table " +
+                         rtl::Quoted(Source_->Table()->Name),
                      DisplayName());
   });
   SeekKeys_.resize(values.size());
@@ -290,7 +293,8 @@ void TCustomADODataSet::SetIndexName(const std::string& Value) {
   const provider::TTableInfo* table = Source_->Table();
   if (table == nullptr) {
     if (!Value.empty())
-      db::DatabaseError(DisplayName(), "index [" + Value + "] not found: SQL has no indexes");
+      db::DatabaseError(DisplayName(),
+                        "index " + rtl::Quoted(Value) + " not found: SQL has no indexes");
     return;
   }
   const provider::TIndexInfo* index = provider::FollowableIndex(*table, Value, DisplayName());

@@ -6,6 +6,7 @@
 
 #include "db/DatabaseError.h"
 #include "db/FieldDef.h"
+#include "rtl/Message.h"
 #include "rtl/Strings.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ const TIndexInfo* TTableInfo::FindIndex(std::string_view Name) const noexcept {
 
 void CheckFollowable(bool Found, bool Partial, bool Expression, std::string_view Name,
                      std::string_view Table, std::string_view Who) {
-  const std::string index = "index [" + std::string(Name) + "]";
+  const std::string index = "index " + rtl::Quoted(Name);
   const std::string table(Table);
   if (!Found)
     db::DatabaseError(Who, index + " not found in " + table);
@@ -100,7 +101,7 @@ const TIndexInfo* FollowableIndex(const TTableInfo& Table, std::string_view Name
     return nullptr;
   const TIndexInfo* index = Table.FindIndex(Name);
   CheckFollowable(index != nullptr, index && index->Partial, index && index->Expression, Name,
-                  "table [" + Table.Name + "]", Who);
+                  "table " + rtl::Quoted(Table.Name), Who);
   return index;
 }
 
@@ -143,7 +144,7 @@ bool TConnection::InTransaction() const noexcept {
 
 std::unique_ptr<TCursor> TConnection::OpenCursor(const TTableInfo& Table, std::string_view) {
   db::DatabaseError("", "The " + std::string(ProviderName()) +
-                            " provider keeps no live cursor on table [" + Table.Name + "]");
+                            " provider keeps no live cursor on table " + rtl::Quoted(Table.Name));
 }
 
 void TConnection::Refresh() noexcept {}
@@ -160,7 +161,7 @@ std::unique_ptr<TConnection> Open(const TConnectionParams& Params, std::string_v
   std::string known;
   for (const TProviderEntry& entry : Providers)
     known.append(known.empty() ? "" : ", ").append(entry.Name);
-  db::DatabaseError(Who, "unknown Provider [" + name + "]; the library holds " + known);
+  db::DatabaseError(Who, "unknown Provider " + rtl::Quoted(name) + "; the library holds " + known);
 }
 
 } // namespace ado::provider

@@ -4,6 +4,7 @@
 
 #include "sqlite/Error.h"
 
+#include "rtl/Message.h"
 #include "rtl/ScopeGuard.h"
 
 #include <sqlite3.h>
@@ -64,12 +65,12 @@ void TReadHold::Enter() {
     sqlite3* db = Connection_.Handle();
     if (HoldStatement_ == nullptr)
       HoldStatement_ = PrepareOne(db, "PRAGMA main.schema_version", true,
-                                  "Starting a read on database [" + Connection_.Path() + "]");
+                                  "Starting a read on database " + rtl::Quoted(Connection_.Path()));
     const int code = sqlite3_step(HoldStatement_);
     if (code != SQLITE_ROW) {
       const auto reset = ResetOnExit(HoldStatement_);
       RaiseEngineError(code == SQLITE_DONE ? SQLITE_ERROR : code, db,
-                       "Starting a read on database [" + Connection_.Path() + "]");
+                       "Starting a read on database " + rtl::Quoted(Connection_.Path()));
     }
     Held_ = true;
     HeldSince_ = now;
@@ -98,7 +99,8 @@ void TReadHold::Release() noexcept {
 
 bool TReadHold::AskWalMode() {
   sqlite3* db = Connection_.Handle();
-  const std::string context = "Reading the journal mode of database [" + Connection_.Path() + "]";
+  const std::string context =
+      "Reading the journal mode of database " + rtl::Quoted(Connection_.Path());
   if (ModeStatement_ == nullptr)
     ModeStatement_ = PrepareOne(db, "PRAGMA main.journal_mode", true, context);
   const auto reset = ResetOnExit(ModeStatement_);
@@ -113,7 +115,7 @@ bool TReadHold::AskWalMode() {
 
 TConnection::TConnection(std::string Path, TOpenOptions Options)
     : Path_(std::move(Path)), Hold_(*this) {
-  const std::string context = "Cannot open database [" + Path_ + "]";
+  const std::string context = "Cannot open database " + rtl::Quoted(Path_);
   // The engine reads a name that starts with "file:" as a URI; a path is always a path.
   std::string fileName = Path_;
   if (sqlite3_strnicmp(fileName.c_str(), "file:", 5) == 0)
@@ -158,7 +160,7 @@ TConnection::~TConnection() {
 
 void TConnection::Execute(std::string_view Sql) {
   Hold_.Release();
-  const std::string context = "Executing SQL on database [" + Path_ + "]";
+  const std::string context = "Executing SQL on database " + rtl::Quoted(Path_);
   const char* next = Sql.data();
   const char* end = Sql.data() + Sql.size();
   while (next < end) {

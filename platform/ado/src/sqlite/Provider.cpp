@@ -8,6 +8,7 @@
 #include "sqlite/Values.h"
 
 #include "db/DatabaseError.h"
+#include "rtl/Message.h"
 #include "rtl/Strings.h"
 
 #include <sqlite3.h>
@@ -221,7 +222,7 @@ public:
   TProviderConnection(std::string Path, TOpenOptions Options) : Engine_(std::move(Path), Options) {}
 
   std::string_view ProviderName() const noexcept override { return "SQLite"; }
-  std::string Describe() const override { return "[" + Engine_.Path() + "]"; }
+  std::string Describe() const override { return rtl::Quoted(Engine_.Path()); }
   bool Supports(provider::TCapability) const noexcept override { return true; }
 
   void Execute(std::string_view Sql) override { Engine_.Execute(Sql); }

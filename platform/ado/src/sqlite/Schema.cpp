@@ -4,6 +4,7 @@
 #include "sqlite/Handles.h"
 
 #include "db/DatabaseError.h"
+#include "rtl/Message.h"
 
 #include <sqlite3.h>
 
@@ -163,8 +164,8 @@ const TIndexInfo* TTableInfo::PrimaryKey() const noexcept {
 }
 
 TTableInfo ReadTableInfo(TConnection& Connection, std::string_view TableName) {
-  const std::string context = "Reading the structure of table [" + std::string(TableName) +
-                              "] in database [" + Connection.Path() + "]";
+  const std::string context = "Reading the structure of table " + rtl::Quoted(TableName) +
+                              " in database " + rtl::Quoted(Connection.Path());
   TReadScope read(Connection.ReadHold());
   TTableInfo table;
   bool found = false;
@@ -190,8 +191,8 @@ TTableInfo ReadTableInfo(TConnection& Connection, std::string_view TableName) {
     }
   }
   if (!found)
-    db::DatabaseError("", "Table [" + std::string(TableName) + "] not found in database [" +
-                              Connection.Path() + "]");
+    db::DatabaseError("", "Table " + rtl::Quoted(TableName) + " not found in database " +
+                              rtl::Quoted(Connection.Path()));
   ReadColumns(Connection, table, context);
   if (table.Kind == TTableKind::Table && !table.WithoutRowid)
     for (const char* name : {"rowid", "_rowid_", "oid"})
@@ -210,7 +211,7 @@ std::vector<std::string> ReadTableNames(TConnection& Connection) {
                   "SELECT name FROM pragma_table_list WHERE schema = 'main'"
                   " AND type IN ('table', 'view', 'virtual')"
                   " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name",
-                  false, "Listing the tables of database [" + Connection.Path() + "]");
+                  false, "Listing the tables of database " + rtl::Quoted(Connection.Path()));
   std::vector<std::string> names;
   while (stmt.Step())
     names.push_back(ColumnText(stmt.Handle(), 0));

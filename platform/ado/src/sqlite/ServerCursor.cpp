@@ -5,6 +5,7 @@
 
 #include "provider/Provider.h"
 
+#include "rtl/Message.h"
 #include "rtl/ScopeGuard.h"
 
 #include "db/DatabaseError.h"
@@ -37,15 +38,16 @@ const TSqlValue& TServerCursor::TKeys::At(int Position) const {
 TServerCursor::TServerCursor(TConnection& Connection, TTableInfo Table, std::string_view IndexName)
     : Connection_(Connection), Table_(std::move(Table)) {
   if (Table_.Kind != TTableKind::Table)
-    db::DatabaseError("", "A server cursor needs a table; [" + Table_.Name + "] in database [" +
-                              Connection_.Path() + "] is a " +
+    db::DatabaseError("", "A server cursor needs a table; " + rtl::Quoted(Table_.Name) +
+                              " in database " + rtl::Quoted(Connection_.Path()) + " is a " +
                               (Table_.Kind == TTableKind::View ? "view" : "virtual table"));
   if (!Table_.WithoutRowid && Table_.RowidName.empty()) {
     // Every name of the rowid is a column's; a rowid primary key is the rowid under its own name.
     const TIndexInfo* key = Table_.PrimaryKey();
     if (key == nullptr || !key->RowidKey)
-      db::DatabaseError("", "Table [" + Table_.Name + "] in database [" + Connection_.Path() +
-                                "] hides its rowid behind columns named rowid, _rowid_ and oid, "
+      db::DatabaseError("", "Table " + rtl::Quoted(Table_.Name) + " in database " +
+                                rtl::Quoted(Connection_.Path()) +
+                                " hides its rowid behind columns named rowid, _rowid_ and oid, "
                                 "so a server cursor cannot name its rows");
   }
   Row_.resize(Table_.Columns.size() + (Table_.RowidName.empty() ? 0 : 1));
@@ -70,7 +72,8 @@ void TServerCursor::SetIndex(std::string_view IndexName) {
     index = Table_.FindIndex(IndexName);
     provider::CheckFollowable(
         index != nullptr, index && index->Partial, index && index->HasExpression(), IndexName,
-        "table [" + Table_.Name + "] in database [" + Connection_.Path() + "]", "");
+        "table " + rtl::Quoted(Table_.Name) + " in database " + rtl::Quoted(Connection_.Path()),
+        "");
   }
   std::vector<TOrderColumn> order;
   int keyCount = 0;
@@ -80,8 +83,10 @@ void TServerCursor::SetIndex(std::string_view IndexName) {
   Index_ = index;
   Order_ = std::move(order);
   KeyCount_ = keyCount;
-  Where_ = "table [" + Table_.Name + "] in database [" + Connection_.Path() + "], " +
-           (Index_ ? "in the order of index [" + Index_->Name + "]" : "in the table's own order");
+  Where_ =
+      "table " + rtl::Quoted(Table_.Name) + " in database " + rtl::Quoted(Connection_.Path()) +
+      ", " +
+      (Index_ ? "in the order of index " + rtl::Quoted(Index_->Name) : "in the table's own order");
   Context_ = "Reading " + Where_;
   Lookups_.clear();
   Lookups_.resize(static_cast<size_t>(Order_.size() + 1) * BoundCount * 2);
