@@ -6,6 +6,7 @@
 #include "Quorvel7/Qvlset.h"
 
 #include "rtl/Class.h"
+#include "rtl/Message.h"
 
 #include <filesystem>
 #include <memory>
@@ -22,8 +23,8 @@ bool Search(const TSearchOptions& Options, Qvlset::TDBCustomFindPanel& Panel,
   const int fields = Panel.ValueCount();
   if (Options.Values.size() > static_cast<size_t>(fields))
     throw EUsageError(std::to_string(Options.Values.size()) + " values given, but the index " +
-                      Quoted(DataSet.CurrentIndexName()) + " that module " + Quoted(Module) +
-                      " searches has " + std::to_string(fields) + " fields");
+                      rtl::Quoted(DataSet.CurrentIndexName()) + " that module " +
+                      rtl::Quoted(Module) + " searches has " + std::to_string(fields) + " fields");
   Panel.ClearKeys();
   for (size_t i = 0; i < Options.Values.size(); ++i)
     Panel.SetKeyText(static_cast<int>(i), Options.Values[i]);
@@ -45,7 +46,7 @@ TDatabaseOptions WithSampleDefaults(TFamily Family, TDatabaseOptions Options) {
   Options.Database = samples::DefaultFile(Family).string();
   std::error_code error;
   if (!std::filesystem::exists(Options.Database, error))
-    throw EHostError("no database given, and the sample database " + Quoted(Options.Database) +
+    throw EHostError("no database given, and the sample database " + rtl::Quoted(Options.Database) +
                      " is not there; \"qvhost sample\" makes it");
   if (Options.Index.empty() && Options.IndexFields.empty())
     Options.Index = samples::ByNameIndex;
@@ -74,19 +75,19 @@ bool RunSearch(const TSearchOptions& Options, std::ostream& Out) {
     const std::unique_ptr<vcl::TComponent> component(vcl::CreateComponent(Class, nullptr));
     try {
       if (Options.Dialog) {
-        auto& dialog = static_cast<Qvlset::TDBFindDialog&>(*component);
+        auto& dialog = *rtl::Cast<Qvlset::TDBFindDialog>(component.get());
         dialog.SetDataSet(&dataSet);
         found = Search(Options, dialog.Panel(), &dialog, dataSet, name);
       } else {
-        auto& panel = static_cast<Qvlset::TDBCustomFindPanel&>(*component);
+        auto& panel = *rtl::Cast<Qvlset::TDBCustomFindPanel>(component.get());
         panel.SetDataSet(&dataSet);
         found = Search(Options, panel, nullptr, dataSet, name);
       }
     } catch (const EHostError&) {
       throw;
     } catch (const rtl::Exception& error) {
-      throw EHostError("search through module " + Quoted(name) + " in " + Quoted(database->Name()) +
-                       ": " + error.Message());
+      throw EHostError("search through module " + rtl::Quoted(name) + " in " +
+                       rtl::Quoted(database->Name()) + ": " + error.Message());
     }
     result.Found = found;
     result.Index = dataSet.CurrentIndexName().empty() ? dataSet.CurrentIndexFieldNames()
