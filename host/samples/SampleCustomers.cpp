@@ -7,6 +7,7 @@
 #include "clientdata/ClientDataSet.h"
 #include "interbase/IBDatabase.h"
 #include "interbase/IBTable.h"
+#include "rtl/Message.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -35,8 +36,8 @@ void MakeFolderFor(const std::string& FileName) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error)
-    throw ESampleError("cannot make the folder [" + folder.string() + "] for the sample file [" +
-                       FileName + "]: " + error.message());
+    throw ESampleError("cannot make the folder " + rtl::Quoted(folder.string()) +
+                       " for the sample file " + rtl::Quoted(FileName) + ": " + error.message());
 }
 
 bool FileExists(const std::string& FileName) {
@@ -283,8 +284,8 @@ std::unique_ptr<TSample> OpenSample(TSampleFamily Family, const std::string& Fil
     return std::make_unique<TClientSample>(FileName, create);
   } catch (const rtl::Exception& error) {
     throw ESampleError(std::string(create ? "cannot make" : "cannot open") + " the " +
-                       FamilyName(Family) + " sample customers [" + FileName +
-                       "]: " + error.Message());
+                       FamilyName(Family) + " sample customers " + rtl::Quoted(FileName) + ": " +
+                       error.Message());
   }
 }
 

@@ -8,6 +8,7 @@
 #include "Terminal.h"
 
 #include "db/FieldType.h"
+#include "rtl/Message.h"
 
 #include <algorithm>
 
@@ -38,13 +39,13 @@ void RunDescribe(const TDescribeOptions& Options, std::ostream& Out) {
     const auto heading = [&](const std::string& Text) {
       return Options.Colour ? "\x1b[1m" + Text + "\x1b[0m" : Text;
     };
-    Out << heading("database") << " " << Quoted(database->Name()) << "\n";
+    Out << heading("database") << " " << rtl::Quoted(database->Name()) << "\n";
     Out << heading("tables") << " " << NameList(tables) << "\n";
     const std::string table = ChooseTable(tables, where, database->Name());
     database->BindTable(table);
     database->OpenTable("", "");
     db::TDataSet& dataSet = database->DataSet();
-    Out << "\n" << heading("table") << " " << Quoted(table) << "\n";
+    Out << "\n" << heading("table") << " " << rtl::Quoted(table) << "\n";
     Out << heading("columns") << "\n";
     size_t width = 0;
     for (const db::TFieldDef& def : dataSet.FieldDefs())
@@ -56,7 +57,7 @@ void RunDescribe(const TDescribeOptions& Options, std::ostream& Out) {
     if (database->IndexDefs().Count() == 0)
       Out << "  (none)\n";
     for (const db::TIndexDef& def : database->IndexDefs())
-      Out << "  " << Quoted(def.Name) << " " << IndexText(def) << "\n";
+      Out << "  " << rtl::Quoted(def.Name) << " " << IndexText(def) << "\n";
   }
   module.Stop();
 }

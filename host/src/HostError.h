@@ -6,15 +6,8 @@
 #include "rtl/Exception.h"
 
 #include <exception>
-#include <string>
-#include <string_view>
 
 namespace host {
-
-// A name or value as messages show it: in brackets.
-inline std::string Quoted(std::string_view Text) {
-  return "[" + std::string(Text) + "]";
-}
 
 // The exit statuses, the same for every command.
 enum TExitCode : int {

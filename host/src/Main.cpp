@@ -19,6 +19,8 @@
 #include "Terminal.h"
 #include "VersionCommand.h"
 
+#include "rtl/Message.h"
+
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -49,7 +51,7 @@ void CheckCommand(int argc, char** argv) {
     if (word.starts_with("-"))
       continue;
     if (std::find(Commands.begin(), Commands.end(), word) == Commands.end())
-      throw host::EUsageError("unknown command " + host::Quoted(word) +
+      throw host::EUsageError("unknown command " + rtl::Quoted(word) +
                               host::SuggestionText(word, Commands));
     return;
   }

@@ -4,6 +4,7 @@
 #include "HostError.h"
 #include "Suggest.h"
 
+#include "rtl/Message.h"
 #include "rtl/Module.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ std::string FindModuleFile(const std::string& Module, const std::string& Program
       if (IsFile(file))
         return file.string();
     }
-  throw EModuleError("module " + Quoted(Module) + " not found in " + NameList(folders) +
+  throw EModuleError("module " + rtl::Quoted(Module) + " not found in " + NameList(folders) +
                      SuggestionText(Module, KnownModules(ProgramFolder)));
 }
 

@@ -4,6 +4,7 @@
 #include "HostError.h"
 #include "ModuleLookup.h"
 
+#include "rtl/Message.h"
 #include "vcl/Palette.h"
 
 #include <algorithm>
@@ -15,13 +16,13 @@ TModuleSession::TModuleSession(const std::string& Module) {
   try {
     Module_ = rtl::LoadModule(file);
   } catch (const rtl::Exception& error) {
-    throw EModuleError("module " + Quoted(Module) + " cannot be loaded: " + error.Message());
+    throw EModuleError("module " + rtl::Quoted(Module) + " cannot be loaded: " + error.Message());
   }
   try {
     Module_->Initialize();
     Module_->Register();
   } catch (const rtl::Exception& error) {
-    throw EModuleError("module " + Quoted(Module) + " cannot be started: " + error.Message());
+    throw EModuleError("module " + rtl::Quoted(Module) + " cannot be started: " + error.Message());
   }
 }
 
@@ -34,7 +35,7 @@ TFamily TModuleSession::Family() const {
     if (std::find(table.Requires.begin(), table.Requires.end(), name) != table.Requires.end())
       return family;
   }
-  throw EModuleError("module " + Quoted(table.Name) +
+  throw EModuleError("module " + rtl::Quoted(table.Name) +
                      " requires no data-access module the host can open "
                      "([interbase], [ado], [clientdata])");
 }
@@ -47,15 +48,15 @@ rtl::TClassRef TModuleSession::ComponentClass(rtl::TClassRef Base, const char* W
       if (rtl::FindModuleOf(Class) == Module_.get() && Class->InheritsFrom(Base))
         return Class;
   }
-  throw EModuleError("module " + Quoted(Module_->Name()) + " registers no " + What +
-                     " on the palette page " + Quoted(AdditionPage));
+  throw EModuleError("module " + rtl::Quoted(Module_->Name()) + " registers no " + What +
+                     " on the palette page " + rtl::Quoted(AdditionPage));
 }
 
 void TModuleSession::Stop() {
   try {
     Module_->Finalize();
   } catch (const rtl::Exception& error) {
-    throw EModuleError("module " + Quoted(Module_->Name()) +
+    throw EModuleError("module " + rtl::Quoted(Module_->Name()) +
                        " cannot be stopped: " + error.Message());
   }
 }

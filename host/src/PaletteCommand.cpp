@@ -6,6 +6,7 @@
 #include "VersionCommand.h"
 
 #include "frame/Picture.h"
+#include "rtl/Message.h"
 #include "rtl/Module.h"
 #include "vcl/Palette.h"
 
@@ -78,8 +79,8 @@ int ExportPictures(const std::vector<rtl::TClassRef>& Classes, const std::string
   std::error_code error;
   fs::create_directories(Folder, error);
   if (error)
-    throw EHostError("cannot create export folder " + Quoted(Folder) + ": " +
-                     Quoted(error.message()));
+    throw EHostError("cannot create export folder " + rtl::Quoted(Folder) + ": " +
+                     rtl::Quoted(error.message()));
   int written = 0;
   for (rtl::TClassRef Class : Classes) {
     const rtl::TModule* module = rtl::FindModuleOf(Class);
@@ -95,7 +96,7 @@ int ExportPictures(const std::vector<rtl::TClassRef>& Classes, const std::string
               static_cast<std::streamsize>(file.size()));
     out.close();
     if (!out)
-      throw EHostError("cannot write picture " + Quoted(path));
+      throw EHostError("cannot write picture " + rtl::Quoted(path));
     ++written;
   }
   return written;

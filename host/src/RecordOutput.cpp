@@ -7,6 +7,7 @@
 
 #include "db/DataSet.h"
 #include "db/FieldType.h"
+#include "rtl/Message.h"
 
 #include <nlohmann/json.hpp>
 
@@ -97,7 +98,7 @@ TOutputFormat ParseOutputFormat(const std::string& Text) {
     return TOutputFormat::Json;
   if (Text == "csv")
     return TOutputFormat::Csv;
-  throw EUsageError("--format " + Quoted(Text) + " is none of [text], [json], [csv]");
+  throw EUsageError("--format " + rtl::Quoted(Text) + " is none of [text], [json], [csv]");
 }
 
 std::vector<const db::TField*> ChooseColumns(const db::TDataSet& DataSet,
@@ -120,7 +121,7 @@ std::vector<const db::TField*> ChooseColumns(const db::TDataSet& DataSet,
       continue;
     const db::TField* field = DataSet.FindField(name);
     if (field == nullptr)
-      throw EUsageError("column " + Quoted(name) + " not found" + SuggestionText(name, names));
+      throw EUsageError("column " + rtl::Quoted(name) + " not found" + SuggestionText(name, names));
     fields.push_back(field);
   }
   return fields;

@@ -2,6 +2,7 @@
 #include "Suggest.h"
 
 #include "HostError.h"
+#include "rtl/Message.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,7 +74,7 @@ std::string SuggestionText(std::string_view Given, const std::vector<std::string
     return "; valid names: " + NameList(Candidates);
   std::string text = "; did you mean ";
   for (size_t i = 0; i < suggestions.size(); ++i)
-    text += (i == 0 ? "" : " or ") + Quoted(suggestions[i]);
+    text += (i == 0 ? "" : " or ") + rtl::Quoted(suggestions[i]);
   return text + "?";
 }
 
@@ -82,7 +83,7 @@ std::string NameList(const std::vector<std::string>& Names) {
     return "(none)";
   std::string text;
   for (const std::string& name : Names)
-    text += (text.empty() ? "" : ", ") + Quoted(name);
+    text += (text.empty() ? "" : ", ") + rtl::Quoted(name);
   return text;
 }
 

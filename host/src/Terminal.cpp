@@ -2,6 +2,7 @@
 #include "Terminal.h"
 
 #include "HostError.h"
+#include "rtl/Message.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@ TColorMode ParseColorMode(const std::string& Text) {
     return TColorMode::Always;
   if (Text == "never")
     return TColorMode::Never;
-  throw EUsageError("--color " + Quoted(Text) + " is none of [auto], [always], [never]");
+  throw EUsageError("--color " + rtl::Quoted(Text) + " is none of [auto], [always], [never]");
 }
 
 bool UseColour(TColorMode Mode, int Fd) noexcept {

@@ -11,6 +11,8 @@
 #include "interbase/IBDatabase.h"
 #include "interbase/IBQuery.h"
 #include "interbase/IBTable.h"
+#include "rtl/Message.h"
+#include "rtl/ScopeGuard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,16 +39,16 @@ void CheckFileExists(const std::string& File) {
   std::error_code error;
   const fs::file_status status = fs::status(File, error);
   if (error || !fs::exists(status))
-    throw EHostError("database " + Quoted(File) + " not found");
+    throw EHostError("database " + rtl::Quoted(File) + " not found");
   if (fs::is_directory(status))
-    throw EHostError("database " + Quoted(File) + " is a folder, not a database file");
+    throw EHostError("database " + rtl::Quoted(File) + " is a folder, not a database file");
 }
 
 // The index definitions as a list for a message: "[BY_NAME] LAST_NAME;FIRST_NAME (...)".
 std::string IndexListText(const db::TIndexDefs& Defs) {
   std::string text;
   for (const db::TIndexDef& def : Defs)
-    text += (text.empty() ? "" : ", ") + Quoted(def.Name) + " " + IndexText(def);
+    text += (text.empty() ? "" : ", ") + rtl::Quoted(def.Name) + " " + IndexText(def);
   return text.empty() ? "(none)" : text;
 }
 
@@ -87,21 +89,17 @@ public:
       password = ReadPassword("Password for " + who + " on " + Options.Database + ": ");
       Database_.Params().push_back("password=" + password);
     }
-    // The password lives only for the open; both copies are wiped, not only freed.
-    auto wipe = [this, &password] {
-      ::explicit_bzero(password.data(), password.size());
-      for (std::string& line : Database_.Params())
-        if (line.starts_with("password="))
-          ::explicit_bzero(line.data(), line.size());
-      Database_.Params().clear();
-    };
-    try {
+    {
+      // The password lives only for the open; both copies are wiped, not only freed.
+      const rtl::TScopeExit wipe([this, &password]() noexcept {
+        ::explicit_bzero(password.data(), password.size());
+        for (std::string& line : Database_.Params())
+          if (line.starts_with("password="))
+            ::explicit_bzero(line.data(), line.size());
+        Database_.Params().clear();
+      });
       Database_.Open();
-    } catch (...) {
-      wipe();
-      throw;
     }
-    wipe();
     Table_.SetDatabase(&Database_);
   }
   ~TIBUserDatabase() override { Table_.Close(); }
@@ -169,8 +167,8 @@ public:
   }
   void OpenTable(const std::string& Index, const std::string& IndexFields) override {
     if (Index.empty() && !IndexFields.empty())
-      throw EUsageError("table " + Quoted(Table()) + " has no index on the fields " +
-                        Quoted(IndexFields) +
+      throw EUsageError("table " + rtl::Quoted(Table()) + " has no index on the fields " +
+                        rtl::Quoted(IndexFields) +
                         "; its indexes: " + IndexListText(Table_.IndexDefs()));
     Table_.SetIndexName(Index);
     Table_.Open();
@@ -276,11 +274,12 @@ std::unique_ptr<TUserDatabase> ConnectDatabase(TFamily Family, const TDatabaseOp
 std::string ChooseTable(const std::vector<std::string>& Tables, const TDatabaseOptions& Options,
                         const std::string& Database) {
   if (Tables.empty())
-    throw EUsageError("database " + Quoted(Database) + " holds no table");
+    throw EUsageError("database " + rtl::Quoted(Database) + " holds no table");
   if (Options.Table.empty()) {
     if (Tables.size() == 1)
       return Tables.front();
-    throw EUsageError("database " + Quoted(Database) + " holds " + std::to_string(Tables.size()) +
+    throw EUsageError("database " + rtl::Quoted(Database) + " holds " +
+                      std::to_string(Tables.size()) +
                       " tables; name one with --table: " + NameList(Tables));
   }
   if (std::find(Tables.begin(), Tables.end(), Options.Table) != Tables.end())
@@ -291,8 +290,8 @@ std::string ChooseTable(const std::vector<std::string>& Tables, const TDatabaseO
       matches.push_back(table);
   if (matches.size() == 1)
     return matches.front();
-  throw EUsageError("table " + Quoted(Options.Table) + " not found in " + Quoted(Database) +
-                    SuggestionText(Options.Table, Tables));
+  throw EUsageError("table " + rtl::Quoted(Options.Table) + " not found in " +
+                    rtl::Quoted(Database) + SuggestionText(Options.Table, Tables));
 }
 
 std::string ChooseIndex(const db::TIndexDefs& Defs, const TDatabaseOptions& Options,
@@ -300,8 +299,8 @@ std::string ChooseIndex(const db::TIndexDefs& Defs, const TDatabaseOptions& Opti
   if (!Options.Index.empty()) {
     if (const db::TIndexDef* def = Defs.FindIndex(Options.Index))
       return def->Name;
-    throw EUsageError("index " + Quoted(Options.Index) + " not found on table " + Quoted(Table) +
-                      SuggestionText(Options.Index, IndexNames(Defs)) +
+    throw EUsageError("index " + rtl::Quoted(Options.Index) + " not found on table " +
+                      rtl::Quoted(Table) + SuggestionText(Options.Index, IndexNames(Defs)) +
                       "; its indexes: " + IndexListText(Defs));
   }
   if (!Options.IndexFields.empty()) {
@@ -314,7 +313,7 @@ std::string ChooseIndex(const db::TIndexDefs& Defs, const TDatabaseOptions& Opti
   if (Defs.Count() == 1)
     return Defs.Items(0).Name;
   throw EUsageError(
-      "table " + Quoted(Table) + " has " +
+      "table " + rtl::Quoted(Table) + " has " +
       (Defs.Count() == 0 ? std::string("no index") : std::to_string(Defs.Count()) + " indexes") +
       " and no primary key; name one with --index or --index-fields: " + IndexListText(Defs));
 }

@@ -2,6 +2,7 @@
 // leaves no module loaded and no unit up, whether it succeeds or a module is refused.
 #include "PaletteCommand.h"
 
+#include "Environment.h"
 #include "HostError.h"
 #include "ModuleLookup.h"
 
@@ -87,30 +88,6 @@ TEST(PaletteCommand, ARefusedModuleUnloadsTheOnesLoadedBefore) {
   ExpectNothingLeft();
 }
 
-// Sets QUORVEL_MODULE_PATH for the length of a scope, and restores it on every path.
-class TModulePath {
-public:
-  explicit TModulePath(const char* Value) {
-    const char* before = std::getenv("QUORVEL_MODULE_PATH");
-    Had_ = before != nullptr;
-    Saved_ = Had_ ? before : "";
-    if (Value != nullptr)
-      ::setenv("QUORVEL_MODULE_PATH", Value, 1);
-    else
-      ::unsetenv("QUORVEL_MODULE_PATH");
-  }
-  ~TModulePath() {
-    if (Had_)
-      ::setenv("QUORVEL_MODULE_PATH", Saved_.c_str(), 1);
-    else
-      ::unsetenv("QUORVEL_MODULE_PATH");
-  }
-
-private:
-  bool Had_ = false;
-  std::string Saved_;
-};
-
 TEST(PaletteCommand, FindsModulesByNameOnTheModulePathThenInstalledThenInTheBuildTree) {
   TempFolder folder;
   const fs::path root = folder.Path();
@@ -124,7 +101,7 @@ TEST(PaletteCommand, FindsModulesByNameOnTheModulePathThenInstalledThenInTheBuil
   std::ofstream(root / "lib" / "libBuilt.so") << "";
   const std::string bin = (root / "bin").string();
   const std::string path = (root / "one").string() + "::" + (root / "two").string();
-  const TModulePath modulePath(path.c_str());
+  const hosttest::TEnvironment modulePath("QUORVEL_MODULE_PATH", path);
 
   struct TCase {
     const char* Given;
@@ -158,7 +135,7 @@ TEST(PaletteCommand, FindsModulesByNameOnTheModulePathThenInstalledThenInTheBuil
 }
 
 TEST(PaletteCommand, TheModulePathIsOptional) {
-  const TModulePath modulePath(nullptr);
+  const hosttest::TEnvironment modulePath("QUORVEL_MODULE_PATH", std::nullopt);
   EXPECT_EQ(host::ModuleFolders("/p/bin"),
             (std::vector<std::string>{"/p/lib/quorvel/modules", "/p/lib"}));
 }
