@@ -8,6 +8,7 @@
 #include "SampleCustomers.h"
 #include "ado/ADODB.h"
 
+#include "Environment.h"
 #include "HostError.h"
 #include "rtl/Module.h"
 #include "support/TempFolder.h"
@@ -119,35 +120,11 @@ TEST(SearchCommand, EachModuleFindsTheSampleCustomersThroughItsPanelAndItsDialog
   }
 }
 
-// Sets an environment variable for the length of a scope, and restores it on every path.
-class TSetEnvironment {
-public:
-  TSetEnvironment(const char* Name, const std::string& Value) : Name_(Name) {
-    const char* before = std::getenv(Name);
-    Had_ = before != nullptr;
-    Saved_ = Had_ ? before : "";
-    ::setenv(Name, Value.c_str(), 1);
-  }
-  ~TSetEnvironment() {
-    if (Had_)
-      ::setenv(Name_, Saved_.c_str(), 1);
-    else
-      ::unsetenv(Name_);
-  }
-  TSetEnvironment(const TSetEnvironment&) = delete;
-  TSetEnvironment& operator=(const TSetEnvironment&) = delete;
-
-private:
-  const char* Name_;
-  bool Had_ = false;
-  std::string Saved_;
-};
-
 TEST(SearchCommand, TheFamilyComesFromTheModuleAndItsDefaultFileFromTheDataFolder) {
   TTempFolder folder;
   const std::string data = (folder.Path() / "data home").string();
   const std::string file = data + "/quorvel/customers.cds";
-  const TSetEnvironment home("XDG_DATA_HOME", data);
+  const hosttest::TEnvironment home("XDG_DATA_HOME", data);
   // No sample yet: the search names the file and the command that makes it, and makes none.
   try {
     Search(Options(QVTEST_CLIENT_MODULE, false, false, "", {"Bauer", "Jonas"}));
