@@ -1,11 +1,14 @@
-// InterBase keyed search: FindKey of the InterBase find index over N buffered rows, beside the
-// floor of the same searches as a plain loop over the same rows' key values.
+// InterBase keyed search over N buffered rows: FindKey of the InterBase find index, which scans,
+// beside the floor of the same searches as a plain loop over the same text laid out as the
+// data set keeps it (the values back to back, one end offset per row) and compared as tightly as
+// a fixed width allows: the length, then the key's sixteen bytes as two words.
 #include "QuorvelIB7/QvlIBSet.h"
 #include "interbase/IBCustomDataSet.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,10 +35,12 @@ struct Fixture {
     ds.FieldDefs().Add("NAME", db::TFieldType::ftString, 40);
     ds.FieldDefs().Add("CITY", db::TFieldType::ftString, 40);
     ds.CreateDataSet();
+    // The index is set before the rows come, so the data set does not know them to be in its
+    // order and scans, as it must for rows in any order.
+    ds.SetIndexFieldNames("NAME");
     for (size_t i = 0; i < Rows; ++i)
       ds.AppendRecord({rtl::Variant(static_cast<int32_t>(i)), rtl::Variant(CustomerName(i)),
                        rtl::Variant("Springfield")});
-    ds.SetIndexFieldNames("NAME");
     panel.SetDataSet(&ds);
   }
   ib::TIBBufferDataSet ds{nullptr};
@@ -68,20 +73,33 @@ void IBFindKey(benchmark::State& State) {
 
 void IBScanFloor(benchmark::State& State) {
   const size_t rows = static_cast<size_t>(State.range(0));
-  std::vector<std::string> names;
-  names.reserve(rows);
-  for (size_t r = 0; r < rows; ++r)
-    names.push_back(CustomerName(r));
+  std::string bytes;
+  std::vector<uint64_t> ends;
+  ends.reserve(rows);
+  for (size_t r = 0; r < rows; ++r) {
+    bytes += CustomerName(r);
+    ends.push_back(bytes.size());
+  }
   const std::vector<std::string> keys = Probes(rows);
   size_t i = 0;
   for (auto _ : State) {
     const std::string& key = keys[i++ % keys.size()];
+    uint64_t head, tail;
+    std::memcpy(&head, key.data(), sizeof head);
+    std::memcpy(&tail, key.data() + 8, sizeof tail);
     size_t found = rows;
-    for (size_t r = 0; r < rows; ++r)
-      if (names[r] == key) {
+    uint64_t begin = 0;
+    for (size_t r = 0; r < rows; ++r) {
+      const char* text = bytes.data() + begin;
+      uint64_t h, t;
+      std::memcpy(&h, text, sizeof h);
+      std::memcpy(&t, text + 8, sizeof t);
+      if (ends[r] - begin == 16 && h == head && t == tail) {
         found = r;
         break;
       }
+      begin = ends[r];
+    }
     benchmark::DoNotOptimize(found);
   }
 }

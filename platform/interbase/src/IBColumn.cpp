@@ -5,6 +5,54 @@
 #include "rtl/Strings.h"
 
 namespace ib {
+namespace {
+
+// The eight bytes at P as one word, read without alignment.
+inline uint64_t Word(const char* P) noexcept {
+  uint64_t w;
+  std::memcpy(&w, P, sizeof w);
+  return w;
+}
+
+// The first row in [From, To) whose text (Ends, Bytes: a column's arena) equals Key byte for
+// byte, or To.
+size_t FindBytes(const uint64_t* Ends, const char* Bytes, std::string_view Key, size_t From,
+                 size_t To, uint64_t NullBit) noexcept {
+  const uint64_t length = Key.size();
+  const char* key = Key.data();
+  uint64_t begin = From == 0 ? 0 : Ends[From - 1] & ~NullBit;
+  if (length >= sizeof(uint64_t)) {
+    // The first and the last word overlap for keys shorter than sixteen bytes; together they
+    // cover any key of up to sixteen, and memcmp sees only the middle of longer ones.
+    const uint64_t head = Word(key), tail = Word(key + length - sizeof(uint64_t));
+    const size_t middle = length > 2 * sizeof(uint64_t) ? length - 2 * sizeof(uint64_t) : 0;
+    for (size_t row = From; row < To; ++row) {
+      const uint64_t end = Ends[row];
+      const char* text = Bytes + begin;
+      if (end - begin == length && Word(text) == head &&
+          Word(text + length - sizeof(uint64_t)) == tail &&
+          (middle == 0 ||
+           std::memcmp(text + sizeof(uint64_t), key + sizeof(uint64_t), middle) == 0))
+        return row;
+      begin = end & ~NullBit;
+    }
+    return To;
+  }
+  for (size_t row = From; row < To; ++row) {
+    const uint64_t end = Ends[row];
+    if (end - begin == length) {
+      size_t k = 0;
+      while (k < length && Bytes[begin + k] == key[k])
+        ++k;
+      if (k == length)
+        return row;
+    }
+    begin = end & ~NullBit;
+  }
+  return To;
+}
+
+} // namespace
 
 void TColumn::Push(rtl::Variant&& Value) {
   if (!Text_) {
@@ -28,6 +76,16 @@ rtl::Variant TColumn::Get(size_t Row) const {
   if (Ends_[Row] & NullBit)
     return rtl::Null();
   return rtl::Variant(TextAt(Row));
+}
+
+size_t TColumn::FindFirst(const db::TKeyMatcher& Matcher, size_t I, size_t From, size_t To) const {
+  const db::TKeyMatcher::Part& part = Matcher.Parts()[I];
+  if (Text_ && part.Match == db::TKeyMatcher::TMatch::Bytes)
+    return FindBytes(Ends_.data(), Bytes_.data(), part.Key.StringView(), From, To, NullBit);
+  for (size_t row = From; row < To; ++row)
+    if (Matches(Matcher, I, row))
+      return row;
+  return To;
 }
 
 int TColumn::Compare(size_t A, size_t B, bool CaseInsensitive) const {

@@ -8,6 +8,7 @@
 #include "rtl/Variant.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ public:
       return Matcher.Matches(I, rtl::Null());
     return Matcher.MatchesText(I, TextAt(Row));
   }
+  // The first row in [From, To) whose value meets part I of Matcher, or To. A part that wants
+  // text equal byte for byte runs a loop of its own: lengths first (a Null's end carries
+  // NullBit, so its length never equals a key's), then the key's first and last eight bytes
+  // compared as words, memcmp only for the bytes between them.
+  size_t FindFirst(const db::TKeyMatcher& Matcher, size_t I, size_t From, size_t To) const;
   // The order of the values at rows A and B: Null first, text by bytes or case folding.
   int Compare(size_t A, size_t B, bool CaseInsensitive) const;
   // Reorders the values: the value at Order[i] moves to row i.

@@ -214,9 +214,7 @@ bool TIBCustomDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
   const TColumn& first = Columns_[static_cast<size_t>(parts.front().FieldIndex)];
   // Scan the buffered rows a column at a time; fetch the next batch only when they run out.
   for (size_t row = 0;;) {
-    for (; row < Count_; ++row) {
-      if (!first.Matches(Matcher, 0, row))
-        continue;
+    for (; (row = first.FindFirst(Matcher, 0, row, Count_)) < Count_; ++row) {
       bool rest = true;
       for (size_t i = 1; rest && i < parts.size(); ++i)
         rest = Columns_[static_cast<size_t>(parts[i].FieldIndex)].Matches(Matcher, i, row);
