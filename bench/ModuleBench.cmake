@@ -3,7 +3,7 @@
 # Included by bench/CMakeLists.txt.
 set(qv_bench_modules)
 foreach(module QuorvelIB7 QuorvelAdo7 QuorvelClient7)
-  if(TARGET ${module} AND EXISTS ${CMAKE_SOURCE_DIR}/${module}/${module}Row.cpp)
+  if(TARGET ${module} AND EXISTS ${PROJECT_SOURCE_DIR}/${module}/${module}Row.cpp)
     list(APPEND qv_bench_modules ${module})
   endif()
 endforeach()

@@ -1,11 +1,16 @@
 # qv_library(NAME EXPORT_PREFIX SOURCES... [DEPENDS libs...])
 # Builds one shared library of the tree: hidden visibility, its own export macro
 # (<EXPORT_PREFIX>_EXPORT in <name>_export.h), public headers under include/.
+# Others link the plain target name, or Quorvel::<name> as a program that takes the tree in
+# with add_subdirectory() does.
 include(GenerateExportHeader)
 
 function(qv_library name)
   cmake_parse_arguments(QV "" "EXPORT_PREFIX" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
   add_library(${name} SHARED ${QV_SOURCES})
+  add_library(Quorvel::${name} ALIAS ${name})
+  # The headers are C++20; a program that includes them needs it too.
+  target_compile_features(${name} PUBLIC cxx_std_20)
   generate_export_header(${name}
     BASE_NAME ${QV_EXPORT_PREFIX}
     EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/include/${name}_export.h)
@@ -22,6 +27,6 @@ function(qv_test name label)
   cmake_parse_arguments(QV "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${QV_SOURCES})
   target_link_libraries(${name} PRIVATE ${QV_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
 endfunction()
