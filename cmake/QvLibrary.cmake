@@ -1,14 +1,28 @@
 # qv_library(NAME EXPORT_PREFIX SOURCES... [DEPENDS libs...])
 # Builds one shared library of the tree: hidden visibility, its own export macro
 # (<EXPORT_PREFIX>_EXPORT in <name>_export.h), public headers under include/.
-# Others link the plain target name, or Quorvel::<name> as a program that takes the tree in
-# with add_subdirectory() does.
+#
+# The library's file carries the project's prefix and a shared-object name versioned from the
+# project's version: the target rtl builds libquorvel-rtl.so.1.14. A library named after the
+# suite already keeps its name (Quorvel7: libQuorvel7.so.1.14). rtl's LibraryFileName() applies
+# the same rule, with the prefix and version given to it below. Others link the plain target
+# name, or Quorvel::<name> as a program that takes the tree in with add_subdirectory() does.
 include(GenerateExportHeader)
+
+set(QV_LIBRARY_PREFIX quorvel-)
+set(QV_SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 
 function(qv_library name)
   cmake_parse_arguments(QV "" "EXPORT_PREFIX" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
   add_library(${name} SHARED ${QV_SOURCES})
   add_library(Quorvel::${name} ALIAS ${name})
+  set(file ${QV_LIBRARY_PREFIX}${name})
+  if(name MATCHES "^Quorvel")
+    set(file ${name})
+  endif()
+  set_target_properties(${name} PROPERTIES
+    OUTPUT_NAME ${file} VERSION ${PROJECT_VERSION} SOVERSION ${QV_SOVERSION}
+    INSTALL_RPATH "$ORIGIN")
   # The headers are C++20; a program that includes them needs it too.
   target_compile_features(${name} PUBLIC cxx_std_20)
   generate_export_header(${name}

@@ -116,4 +116,10 @@ std::string ModuleFileName(std::string_view Name) {
   return "lib" + std::string(Name) + ".so";
 }
 
+std::string LibraryFileName(std::string_view Name) {
+  const std::string file =
+      Name.starts_with("Quorvel") ? std::string(Name) : QV_LIBRARY_PREFIX + std::string(Name);
+  return "lib" + file + ".so." QV_LIBRARY_SOVERSION;
+}
+
 } // namespace rtl

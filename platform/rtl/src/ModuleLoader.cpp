@@ -110,14 +110,33 @@ struct TModuleLoader {
                           "] is already loaded from [" + other->FileName() + "]");
   }
 
-  // Opens each required module: the one already mapped under that file name, else the file
+  // The library Name already mapped under one of its file names (a module's, then a platform
+  // library's), or null.
+  static TModule::TLibrary MappedRequired(std::string_view Name) {
+    for (const std::string& fileName : {ModuleFileName(Name), LibraryFileName(Name)})
+      if (void* library = dlopen(fileName.c_str(), RTLD_NOW | RTLD_NOLOAD))
+        return TModule::TLibrary(library);
+    return TModule::TLibrary();
+  }
+
+  // The file of the library Name beside the module in Folder, under one of its file names, or
+  // the module file name's path when neither is there.
+  static std::filesystem::path RequiredBeside(std::string_view Name,
+                                              const std::filesystem::path& Folder) {
+    const std::filesystem::path library = Folder / LibraryFileName(Name);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(library, error))
+      return library;
+    return Folder / ModuleFileName(Name);
+  }
+
+  // Opens each required module: the one already mapped under its file name, else the file
   // beside the module.
   static void OpenRequired(TModule& Module, const std::filesystem::path& Folder) {
     for (std::string_view name : Module.Table_->Requires) {
-      const std::string fileName = ModuleFileName(name);
-      TModule::TLibrary library(dlopen(fileName.c_str(), RTLD_NOW | RTLD_NOLOAD));
+      TModule::TLibrary library = MappedRequired(name);
       if (!library) {
-        const std::filesystem::path beside = Folder / fileName;
+        const std::filesystem::path beside = RequiredBeside(name, Folder);
         std::error_code error;
         if (!std::filesystem::is_regular_file(beside, error))
           throw EPackageError("required module [" + std::string(name) + "] of module [" +

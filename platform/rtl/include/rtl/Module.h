@@ -106,6 +106,11 @@ QV_RTL_EXPORT extern const TUnit RtlUnit;
 
 // The file name of the module called Name: "lib" + Name + ".so".
 QV_RTL_EXPORT std::string ModuleFileName(std::string_view Name);
+// The file name (the shared-object name) of the tree's library called Name, as a module lists
+// it among its required modules: the project's prefix, the name, and the library version,
+// "libquorvel-interbase.so.1.14"; a name that carries the suite's name already keeps it,
+// "libQuorvel7.so.1.14". The rule is the build's (cmake/QvLibrary.cmake), passed in from there.
+QV_RTL_EXPORT std::string LibraryFileName(std::string_view Name);
 
 // A module mapped by the loader. It belongs to its TModuleHandle; while that lives the module
 // is in the runtime's list of loaded modules.
