@@ -117,6 +117,44 @@ TEST_F(AdoDataSet, AConnectionOpensItsFileOrFailsNamingItAndNeverThePassword) {
   EXPECT_THROW(other.Open(), db::EDatabaseError);
 }
 
+TEST_F(AdoDataSet, NoMalformedConnectionStringShowsItsPassword) {
+  // Each fails to open (a missing file, a malformed string, an unknown provider), and no
+  // message may show the password, whatever swallowed it.
+  const char* const cases[] = {
+      "Data Source=\"/x/missing.sqlite;Password=S3cr3tPw9",
+      "Data Source='/x/missing.sqlite;Password=S3cr3tPw9",
+      "Data Source=/x/missing.sqlite Password=S3cr3tPw9",
+      "Data Source=/x/missing.sqlite;Password=\"S3cr3tPw9",
+      "Data Source=\"/x/missing.sqlite\"Password=S3cr3tPw9",
+      "Data Source=\"/x/missing.sqlite;PWD=S3cr3tPw9;\"",
+      "Data Source=/x/missing.sqlite;Password='S3cr3tPw9'';Mode=Read",
+      "Provider=\"Other;Password=S3cr3tPw9",
+      "Provider=Other Password=S3cr3tPw9;Data Source=/x/missing.sqlite",
+      "Password S3cr3tPw9=\"x;Data Source=/x/missing.sqlite",
+      "password S3cr3tPw9=x;Data Source=/x/missing.sqlite",
+      "Data Source=/x/S3cr3tPw9.sqlite;Password=S3cr3tPw9",
+      "Data Source=/x/missing.sqlite;Pwd=S3cr3tPw9;Mmap Size=S3cr3tPw9",
+      "User ID=u;Password=S3cr3tPw9",
+      "Data Source=/x/missing.sqlite;;Token=S3cr3tPw9;Data Source=\"",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    TADOConnection connection(nullptr);
+    connection.SetConnectionString(text);
+    try {
+      connection.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const db::EDatabaseError& e) {
+      std::string shown = std::string(e.what()) + "\n" + e.Message();
+      if (const auto* engine = dynamic_cast<const EADOError*>(&e))
+        shown += "\n" + engine->EngineMessage();
+      for (char& c : shown)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(shown.find("s3cr3tpw9"), std::string::npos) << shown;
+    }
+  }
+}
+
 TEST_F(AdoDataSet, TheFileIsMappedForReadingUnlessTheConnectionStringSaysOtherwise) {
   struct TCase {
     const char* Option; // what the connection string adds

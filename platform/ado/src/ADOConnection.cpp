@@ -4,9 +4,12 @@
 
 #include "provider/Provider.h"
 
+#include "ado/ADOError.h"
 #include "db/DatabaseError.h"
+#include "rtl/Message.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace ado {
@@ -21,10 +24,37 @@ std::string_view Trim(std::string_view Text) {
   return Text.substr(first, last - first + 1);
 }
 
+// How a key is named in a message: quoted, unless it is password-like, whose name may hold the
+// password itself ("Password S3cret=x").
+std::string KeyForMessage(std::string_view Key) {
+  return provider::IsSecretKey(Key) ? std::string("a password-like key") : rtl::Quoted(Key);
+}
+
+// True when Value holds the start of a password-like key ("...;Password=" with the ';'
+// missing, or swallowed by a quote), so that the value is another key's text.
+bool RunsIntoSecretKey(std::string_view Value) {
+  for (size_t equals = Value.find('='); equals != std::string_view::npos;
+       equals = Value.find('=', equals + 1)) {
+    const std::string_view before = Value.substr(0, equals);
+    const size_t start = before.find_last_of(";\"' \t");
+    if (provider::IsSecretKey(before.substr(start == std::string_view::npos ? 0 : start + 1)))
+      return true;
+  }
+  return false;
+}
+
 // The keys and values of a connection string ("Key=Value;Other=..."), in the order written. A
-// value may stand in double or single quotes, with the quote doubled inside.
-provider::TConnectionParams ParseConnectionString(std::string_view Text) {
+// value may stand in double or single quotes, with the quote doubled inside. A malformed part
+// is left out and, for the first one, Malformed (when given) says what is wrong, naming the key
+// but never a value: a quote never closed (which swallows the rest of the string), text after a
+// closing quote, a value that runs into a password-like key.
+provider::TConnectionParams ParseConnectionString(std::string_view Text,
+                                                  std::string* Malformed = nullptr) {
   std::vector<std::pair<std::string, std::string>> items;
+  auto fault = [&](std::string_view Key, const char* What) {
+    if (Malformed != nullptr && Malformed->empty())
+      *Malformed = "the connection string's value of " + KeyForMessage(Key) + " " + What;
+  };
   size_t at = 0;
   while (at < Text.size()) {
     const size_t equals = Text.find('=', at);
@@ -44,6 +74,7 @@ provider::TConnectionParams ParseConnectionString(std::string_view Text) {
     std::string value;
     if (pos < Text.size() && (Text[pos] == '"' || Text[pos] == '\'')) {
       const char quote = Text[pos++];
+      bool closed = false;
       while (pos < Text.size()) {
         if (Text[pos] == quote) {
           if (pos + 1 < Text.size() && Text[pos + 1] == quote) {
@@ -52,21 +83,74 @@ provider::TConnectionParams ParseConnectionString(std::string_view Text) {
             continue;
           }
           ++pos;
+          closed = true;
           break;
         }
         value.push_back(Text[pos++]);
       }
+      if (!closed) {
+        fault(name, "opens a quote that is never closed");
+        break;
+      }
       const size_t end = Text.find(';', pos);
+      const std::string_view after = Trim(
+          Text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
       at = end == std::string_view::npos ? Text.size() : end + 1;
+      if (!after.empty()) {
+        fault(name, "has text after its closing quote");
+        continue;
+      }
     } else {
       const size_t end = Text.find(';', pos);
       value = std::string(Trim(
           Text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
       at = end == std::string_view::npos ? Text.size() : end + 1;
     }
+    if (RunsIntoSecretKey(value)) {
+      fault(name, "runs into a password-like key; is a ';' missing?");
+      continue;
+    }
     items.emplace_back(std::string(name), std::move(value));
   }
   return provider::TConnectionParams(std::move(items));
+}
+
+// The pieces of Text that may be secrets: whatever follows a password-like word up to the next
+// ';' (its value, or the rest of a malformed part), without quotes and spaces around it.
+std::vector<std::string> SecretPieces(std::string_view Text) {
+  std::vector<std::string> pieces;
+  std::string lower(Text);
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view word : {"password", "pwd", "secret", "token"})
+    for (size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+      const size_t from = at + word.size();
+      const size_t end = std::min(Text.find(';', from), Text.size());
+      std::string_view rest = Text.substr(from, end - from);
+      // Both the rest of the part and, when the part has a value, the value alone.
+      for (std::string_view piece : {rest, rest.substr(std::min(rest.find('='), rest.size()))}) {
+        while (!piece.empty() &&
+               std::string_view(" \t=\"'").find(piece.front()) != std::string_view::npos)
+          piece.remove_prefix(1);
+        while (!piece.empty() &&
+               std::string_view(" \t\"'").find(piece.back()) != std::string_view::npos)
+          piece.remove_suffix(1);
+        if (!piece.empty())
+          pieces.emplace_back(piece);
+      }
+    }
+  // The longest first, so that a piece inside another is not left half shown.
+  std::sort(pieces.begin(), pieces.end(),
+            [](const std::string& A, const std::string& B) { return A.size() > B.size(); });
+  return pieces;
+}
+
+// Message with every piece of Pieces shown as "***".
+std::string WithoutSecrets(std::string Message, const std::vector<std::string>& Pieces) {
+  for (const std::string& piece : Pieces)
+    for (size_t at = Message.find(piece); at != std::string::npos; at = Message.find(piece, at + 3))
+      Message.replace(at, piece.size(), "***");
+  return Message;
 }
 
 // The connection's name for messages: its component name, or its class name.
@@ -107,7 +191,21 @@ void TADOConnection::SetConnected(bool Value) {
 void TADOConnection::Open() {
   if (Connected())
     return;
-  Engine_ = provider::Open(ParseConnectionString(ConnectionString_), Who(*this));
+  std::string malformed;
+  const provider::TConnectionParams params = ParseConnectionString(ConnectionString_, &malformed);
+  // Whatever goes wrong, no message shows a secret of the string: the parser names keys only,
+  // and every message of the provider is cleared of the string's secret pieces on its way out.
+  const std::vector<std::string> secrets = SecretPieces(ConnectionString_);
+  try {
+    if (!malformed.empty())
+      db::DatabaseError(Who(*this), malformed);
+    Engine_ = provider::Open(params, Who(*this));
+  } catch (const EADOError& e) {
+    throw EADOError(WithoutSecrets(e.Message(), secrets), e.EngineCode(), e.ExtendedCode(),
+                    WithoutSecrets(e.EngineMessage(), secrets));
+  } catch (const db::EDatabaseError& e) {
+    throw db::EDatabaseError(WithoutSecrets(e.Message(), secrets));
+  }
 }
 
 void TADOConnection::Close() {
