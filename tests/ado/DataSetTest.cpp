@@ -9,6 +9,8 @@
 #include "ado/ADOError.h"
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ado::test {
 namespace {
@@ -386,6 +388,40 @@ TEST_F(AdoDataSet, ResyncShowsAnotherWritersChange) {
   EXPECT_EQ(table->FieldByName("first").AsString(), "Anne");
   auto client = OpenTable(TCursorLocation::clUseClient);
   EXPECT_THROW(client->Resync(), db::EDatabaseError);
+}
+
+// Runs Sql on the fixture's file from another process, and waits for it to commit and end.
+void CommitFromAnotherProcess(const std::string& Path, const std::string& Sql) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int code = 0;
+    try {
+      sqlite::TConnection writer(Path);
+      writer.Execute(Sql);
+    } catch (...) {
+      code = 1;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process failed";
+}
+
+TEST_F(AdoDataSet, InWalModeResyncAndOpenSeeWhatAnotherProcessJustCommitted) {
+  Connection.Open();
+  Connection.Execute("PRAGMA journal_mode=WAL");
+  auto table = OpenTable(TCursorLocation::clUseServer);
+  ASSERT_TRUE(table->Active());
+  table->First(); // the connection now keeps a read view for its cursors
+  CommitFromAnotherProcess(Path, "UPDATE \"my \"\"people\"\"\" SET \"first\" = 'Anne' WHERE "
+                                 "\"id\" = 1; INSERT INTO \"my \"\"people\"\"\" (\"id\", "
+                                 "\"last name\") VALUES (6, 'Neu')");
+  table->Resync();
+  EXPECT_EQ(table->FieldByName("first").AsString(), "Anne") << "Resync read an old snapshot";
+  auto other = OpenTable(TCursorLocation::clUseClient);
+  EXPECT_EQ(other->RecordCount(), 6) << "an open read an old snapshot";
 }
 
 TEST_F(AdoDataSet, AQueryBindsItsParametersByNameAndRunsOneStatement) {

@@ -120,6 +120,15 @@ TEST_P(AdoReadHoldRollback, ALockTheMoveCannotGetFailsItAndTheCursorStays) {
   EXPECT_EQ(cursor.RawValue(0).Integer, 2);
 }
 
+TEST_P(AdoReadHold, ARefreshReadsWhatIsCommittedNowHoweverYoungTheHold) {
+  TServerCursor cursor = Open();
+  Connection->ReadHold().SetMaxAge(1h);
+  ASSERT_TRUE(cursor.First());
+  Writer->Execute("UPDATE t SET v = 10 WHERE v = 1");
+  ASSERT_TRUE(cursor.Refresh());
+  EXPECT_EQ(cursor.RawValue(0).Integer, 10) << "the refresh read a kept snapshot";
+}
+
 std::string ModeName(const ::testing::TestParamInfo<bool>& Info) {
   return Info.param ? "Wal" : "RollbackJournal";
 }

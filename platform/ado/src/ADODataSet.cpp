@@ -117,6 +117,7 @@ void TCustomADODataSet::InternalOpen() {
   if (CommandText_.empty())
     db::DatabaseError(DisplayName(), TableBased() ? "no table name" : "no SQL");
   provider::TConnection& engine = ConnectedConnection().Engine();
+  engine.Refresh(); // an open reads what is committed now
   FieldDefs().Clear();
   std::unique_ptr<detail::TRecordSource> source;
   TCursorOptions options = ClientOptions;
@@ -333,7 +334,9 @@ void TCustomADODataSet::UpdateIndexDefs() {
   }
   if (CommandText_.empty())
     db::DatabaseError(DisplayName(), "no table name");
-  FillIndexDefs(ConnectedConnection().Engine().ReadTable(CommandText_));
+  provider::TConnection& engine = ConnectedConnection().Engine();
+  engine.Refresh(); // the structure as committed now
+  FillIndexDefs(engine.ReadTable(CommandText_));
 }
 
 void TCustomADODataSet::FillIndexDefs(const provider::TTableInfo& Table) {

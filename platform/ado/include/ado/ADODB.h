@@ -157,8 +157,9 @@ public:
   // fields descending; some: DescFields) and ixCaseInsensitive (all fields by NOCASE; some:
   // CaseInsFields). Partial and expression indexes are left out. Always the same list object.
   virtual db::TIndexDefs& IndexDefs();
-  // Reads the current record again from the engine, so that other writers' changes show; a
-  // record that is gone gives way to the next one. Raises db::EDatabaseError naming the data
+  // Reads the current record again from the engine, from a fresh view of the database, so
+  // that every change other writers committed before the call shows; a record that is gone
+  // gives way to the next one. Opening and IndexDefs().Update() read fresh views too. Raises db::EDatabaseError naming the data
   // set when it is closed or its cursor lacks coResync.
   void Resync();
 

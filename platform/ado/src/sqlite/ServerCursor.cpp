@@ -408,6 +408,8 @@ bool TServerCursor::GotoLocator(std::span<const TSqlValue> Locator) {
 bool TServerCursor::Refresh() {
   if (Place_ != TPlace::OnRow)
     return false;
+  // A refresh reads what is committed now, not what a kept snapshot still shows.
+  Connection_.ReadHold().Release();
   TReadScope read(Connection_.ReadHold());
   // The old row stays in Row_ until a lookup finds its replacement, so its place is known.
   const std::vector<TSqlValue> locator = Locator();

@@ -121,7 +121,8 @@ public:
   // Makes current the row that Locator names and answers true; false, with the cursor where it
   // was, when there is no such row (any more).
   bool GotoLocator(std::span<const TSqlValue> Locator);
-  // Reads the current row again, so that another writer's change shows. When the row is gone
+  // Reads the current row again from a fresh snapshot (the connection's kept read hold ends
+  // first), so that every change committed by then shows. When the row is gone
   // the next row in order becomes current, else the previous one, else none. Answers whether a
   // row is current.
   bool Refresh();
