@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   libicu-dev libsqlite3-dev zlib1g-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-common
+  firebird3.0-server firebird3.0-utils
   binutils
   qt6-base-dev xvfb xauth fonts-dejavu-core
 )
