@@ -35,12 +35,27 @@ function(qv_library name)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
 
-# qv_test(NAME LABEL SOURCES... DEPENDS libs...)
-# One GoogleTest program per library, every case registered with CTest under the label.
+# qv_test(NAME LABEL SOURCES... DEPENDS libs... [SERVER_CASES FILTER])
+# One GoogleTest program per library, every case registered with CTest under the label. The
+# cases the GoogleTest filter SERVER_CASES selects run on a server the test starts: they carry
+# the label `servers` too.
 function(qv_test name label)
-  cmake_parse_arguments(QV "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(QV "" "SERVER_CASES" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${QV_SOURCES})
   target_link_libraries(${name} PRIVATE ${QV_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+  if(QV_SERVER_CASES)
+    # Discovered in two runs; the second one's list gets its second label when CTest reads it.
+    gtest_discover_tests(${name} TEST_FILTER "-${QV_SERVER_CASES}"
+      PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} TEST_FILTER "${QV_SERVER_CASES}" TEST_LIST ${name}_server_cases
+      PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+    set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_server_labels.cmake)
+    file(WRITE ${labels} "if(${name}_server_cases)\n"
+      "  set_tests_properties(\${${name}_server_cases} PROPERTIES LABELS \"${label};servers\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
+  else()
+    gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

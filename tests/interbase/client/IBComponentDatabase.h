@@ -1,8 +1,10 @@
 // A database of the family's components for one test: a TIBDatabase created in a fresh
-// temporary folder, with a TIBTransaction as its default transaction, and helpers that run a
-// statement through a TIBQuery. The database is dropped and the folder removed afterwards.
+// temporary folder (on the embedded engine or the server, see IBEngines.h), with a
+// TIBTransaction as its default transaction, and helpers that run a statement through a TIBQuery.
+// The database is dropped and the folder removed afterwards.
 #pragma once
 
+#include "IBEngines.h"
 #include "IBTempFolder.h"
 
 #include "interbase/IBDatabase.h"
@@ -18,9 +20,10 @@ namespace ibtest {
 
 using TNamedValues = std::vector<std::pair<std::string, rtl::Variant>>;
 
-class TIBComponentTest : public ::testing::Test {
+class TIBComponentTest : public TIBOnEngine {
 protected:
   void SetUp() override {
+    TIBOnEngine::SetUp();
     Db.Rename("TestDb");
     Db.SetDatabaseName(DatabasePath());
     Db.CreateDatabase();
@@ -30,9 +33,12 @@ protected:
   void TearDown() override {
     if (Db.Connected())
       Db.DropDatabase();
+    TIBOnEngine::TearDown();
   }
 
-  std::string DatabasePath() const { return (Folder.Path() / "components.fdb").string(); }
+  std::string DatabasePath() const {
+    return DatabaseName((Folder.Path() / "components.fdb").string());
+  }
 
   // Runs Sql with the named parameter values in the default transaction and commits it.
   void Exec(const std::string& Sql, const TNamedValues& Params = {}) {

@@ -35,10 +35,11 @@ protected:
               "|| :I); I = I + 1; END END");
   }
 };
+QV_IB_ON_EVERY_ENGINE(IBQueryTest);
 
 // Every engine type becomes the field type that holds it, with its size, and reads back the
 // value written, Null included.
-TEST_F(IBQueryTest, FieldsTakeTheEnginesTypesAndValues) {
+TEST_P(IBQueryTest, FieldsTakeTheEnginesTypesAndValues) {
   struct TCase {
     const char* Decl; // the column's type
     TFieldType Type;  // the field's type
@@ -99,7 +100,7 @@ TEST_F(IBQueryTest, FieldsTakeTheEnginesTypesAndValues) {
     EXPECT_TRUE(query.Fields(i).IsNull()) << query.Fields(i).FieldName();
 }
 
-TEST_F(IBQueryTest, NamedParametersStayData) {
+TEST_P(IBQueryTest, NamedParametersStayData) {
   const char* names[] = {"O'Brien", "'); DROP TABLE PEOPLE; --", "x' OR '1'='1", ":NAME"};
   ib::TIBQuery insert(nullptr);
   insert.SetDatabase(&Db);
@@ -133,7 +134,7 @@ TEST_F(IBQueryTest, NamedParametersStayData) {
 
 // Only ":NAME" in the statement's own text is a parameter; literals, quoted identifiers and
 // comments reach the engine as written.
-TEST_F(IBQueryTest, ColonsInLiteralsAndCommentsAreNoParameters) {
+TEST_P(IBQueryTest, ColonsInLiteralsAndCommentsAreNoParameters) {
   ib::TIBQuery query(nullptr);
   query.SetDatabase(&Db);
   query.SetSQL("SELECT ':A', 'it''s :B', q'{:C}', CAST(:REAL AS VARCHAR(9)) AS \"x:D\" -- :E\n"
@@ -153,7 +154,7 @@ TEST_F(IBQueryTest, ColonsInLiteralsAndCommentsAreNoParameters) {
   EXPECT_TRUE(query.ParamByName("REAL").Value == Variant("value"));
 }
 
-TEST_F(IBQueryTest, RowsAreFetchedInBatchesAsTheCursorMoves) {
+TEST_P(IBQueryTest, RowsAreFetchedInBatchesAsTheCursorMoves) {
   Fill(5000);
   ib::TIBQuery query(nullptr);
   query.SetDatabase(&Db);
@@ -169,7 +170,7 @@ TEST_F(IBQueryTest, RowsAreFetchedInBatchesAsTheCursorMoves) {
   EXPECT_EQ(query.FieldByName("ID").AsInteger(), 5000);
 }
 
-TEST_F(IBQueryTest, RollbackLeavesNothingAndEndsTheTransactionsDataSets) {
+TEST_P(IBQueryTest, RollbackLeavesNothingAndEndsTheTransactionsDataSets) {
   ib::TIBQuery insert(nullptr);
   insert.SetDatabase(&Db);
   insert.SetSQL("INSERT INTO PEOPLE (ID, NAME) VALUES (:ID, 'n')");
@@ -189,7 +190,7 @@ TEST_F(IBQueryTest, RollbackLeavesNothingAndEndsTheTransactionsDataSets) {
 }
 
 // CommitRetaining publishes the work and keeps the transaction and its open cursors.
-TEST_F(IBQueryTest, CommitRetainingKeepsCursorsOpen) {
+TEST_P(IBQueryTest, CommitRetainingKeepsCursorsOpen) {
   Fill(3000);
   ib::TIBQuery query(nullptr);
   query.SetDatabase(&Db);
@@ -203,7 +204,7 @@ TEST_F(IBQueryTest, CommitRetainingKeepsCursorsOpen) {
 }
 
 // Closing the database rolls back its open transaction and closes its data sets.
-TEST_F(IBQueryTest, ClosingTheDatabaseRollsBackAndClosesDataSets) {
+TEST_P(IBQueryTest, ClosingTheDatabaseRollsBackAndClosesDataSets) {
   ib::TIBQuery insert(nullptr);
   insert.SetDatabase(&Db);
   insert.SetSQL("INSERT INTO PEOPLE (ID, NAME) VALUES (1, 'lost')");
@@ -224,7 +225,7 @@ TEST_F(IBQueryTest, ClosingTheDatabaseRollsBackAndClosesDataSets) {
   EXPECT_TRUE(people.IsEmpty());
 }
 
-TEST_F(IBQueryTest, EngineFailuresCarryTheirCodes) {
+TEST_P(IBQueryTest, EngineFailuresCarryTheirCodes) {
   struct TCase {
     const char* Sql;
     int32_t SQLCode;
@@ -260,7 +261,7 @@ TEST_F(IBQueryTest, EngineFailuresCarryTheirCodes) {
   }
 }
 
-TEST_F(IBQueryTest, MisuseIsADatabaseErrorNamingTheDataSet) {
+TEST_P(IBQueryTest, MisuseIsADatabaseErrorNamingTheDataSet) {
   ib::TIBQuery query(nullptr);
   query.Rename("People");
   query.SetSQL("SELECT * FROM PEOPLE");
@@ -285,8 +286,8 @@ TEST_F(IBQueryTest, MisuseIsADatabaseErrorNamingTheDataSet) {
   expectError("not open");
 }
 
-TEST_F(IBQueryTest, DatabaseParamsAreReadAndThePasswordNeverShown) {
-  const std::string secret = "s3cr3t-Pa55w0rd";
+TEST_P(IBQueryTest, DatabaseParamsAreReadAndThePasswordNeverShown) {
+  const std::string secret = Password();
   ib::TIBDatabase other(nullptr);
   other.Rename("Other");
   other.SetDatabaseName(DatabasePath());
@@ -312,7 +313,7 @@ TEST_F(IBQueryTest, DatabaseParamsAreReadAndThePasswordNeverShown) {
     }
   }
   other.Params() = {"password=" + secret};
-  other.SetDatabaseName((Folder.Path() / "missing" / "none.fdb").string());
+  other.SetDatabaseName(DatabaseName((Folder.Path() / "missing" / "none.fdb").string()));
   try {
     other.Open();
     ADD_FAILURE() << "opened a missing file";
@@ -323,7 +324,7 @@ TEST_F(IBQueryTest, DatabaseParamsAreReadAndThePasswordNeverShown) {
 }
 
 // Components may go in any order: none keeps a dangling pointer to another.
-TEST_F(IBQueryTest, ComponentsOutliveEachOtherSafely) {
+TEST_P(IBQueryTest, ComponentsOutliveEachOtherSafely) {
   Fill(10);
   auto database = std::make_unique<ib::TIBDatabase>(nullptr);
   database->SetDatabaseName(DatabasePath());

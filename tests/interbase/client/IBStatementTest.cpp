@@ -30,8 +30,9 @@ protected:
     return Query("SELECT COUNT(*) FROM PEOPLE", {}, Transaction).at(0).at(0).AsInt64();
   }
 };
+QV_IB_ON_EVERY_ENGINE(IBStatementTest);
 
-TEST_F(IBStatementTest, ParametersHoldingQuotesAndSqlStayData) {
+TEST_P(IBStatementTest, ParametersHoldingQuotesAndSqlStayData) {
   const char* names[] = {
       "O'Brien", "'); DROP TABLE PEOPLE; --", "\" OR 1=1 --", "x' OR '1'='1", ":name ? @p",
   };
@@ -48,7 +49,7 @@ TEST_F(IBStatementTest, ParametersHoldingQuotesAndSqlStayData) {
   }
 }
 
-TEST_F(IBStatementTest, RollbackLeavesNothing) {
+TEST_P(IBStatementTest, RollbackLeavesNothing) {
   {
     TTransaction tr;
     tr.Start(Db);
@@ -77,7 +78,7 @@ TEST_F(IBStatementTest, RollbackLeavesNothing) {
 
 // Closing the connection with a transaction open rolls the transaction back; the transaction
 // object learns it from the engine when it is ended.
-TEST_F(IBStatementTest, ClosingTheDatabaseRollsBackOpenTransactions) {
+TEST_P(IBStatementTest, ClosingTheDatabaseRollsBackOpenTransactions) {
   TTransaction tr;
   tr.Start(Db);
   TStatement st(Db, tr);
@@ -90,7 +91,7 @@ TEST_F(IBStatementTest, ClosingTheDatabaseRollsBackOpenTransactions) {
   EXPECT_EQ(Count(), 0);
 }
 
-TEST_F(IBStatementTest, CommitRetainingKeepsTheTransactionAndPublishesItsWork) {
+TEST_P(IBStatementTest, CommitRetainingKeepsTheTransactionAndPublishesItsWork) {
   TTransaction writer;
   writer.Start(Db);
   TStatement st(Db, writer);
@@ -108,7 +109,7 @@ TEST_F(IBStatementTest, CommitRetainingKeepsTheTransactionAndPublishesItsWork) {
 
 // The options reach the engine: a read-only transaction cannot write, and a snapshot does not
 // see what another transaction commits after it started while read committed does.
-TEST_F(IBStatementTest, TransactionOptionsReachTheEngine) {
+TEST_P(IBStatementTest, TransactionOptionsReachTheEngine) {
   TTransaction reader;
   const std::string readOnly[] = {"read", "isc_tpb_concurrency"};
   reader.Start(Db, readOnly);
@@ -133,7 +134,7 @@ TEST_F(IBStatementTest, TransactionOptionsReachTheEngine) {
   EXPECT_EQ(Count(&committed), 1);
 }
 
-TEST_F(IBStatementTest, UnknownTransactionOptionIsNamed) {
+TEST_P(IBStatementTest, UnknownTransactionOptionIsNamed) {
   for (const char* name : {"read_commited", "lock_timeout=soon", "nowait=1"}) {
     const std::vector<std::string> option{name};
     TTransaction tr;
@@ -147,7 +148,7 @@ TEST_F(IBStatementTest, UnknownTransactionOptionIsNamed) {
   }
 }
 
-TEST_F(IBStatementTest, StatementKindsAndRowCounts) {
+TEST_P(IBStatementTest, StatementKindsAndRowCounts) {
   TTransaction tr;
   tr.Start(Db);
   TStatement st(Db, tr);
@@ -192,7 +193,7 @@ TEST_F(IBStatementTest, StatementKindsAndRowCounts) {
   EXPECT_EQ(st.Value(0).AsInteger(), 0);
 }
 
-TEST_F(IBStatementTest, ParameterPositionsAreChecked) {
+TEST_P(IBStatementTest, ParameterPositionsAreChecked) {
   TTransaction tr;
   tr.Start(Db);
   TStatement st(Db, tr);

@@ -58,8 +58,9 @@ protected:
 
   ib::TIBTable Table{nullptr};
 };
+QV_IB_ON_EVERY_ENGINE(IBTableTest);
 
-TEST_F(IBTableTest, IndexDefsComeFromTheMetadata) {
+TEST_P(IBTableTest, IndexDefsComeFromTheMetadata) {
   Table.IndexDefs().Update();
   struct TExpected {
     const char* Fields;
@@ -94,7 +95,7 @@ TEST_F(IBTableTest, IndexDefsComeFromTheMetadata) {
   EXPECT_EQ(Table.IndexDefs().Count(), 6);
 }
 
-TEST_F(IBTableTest, TheCurrentIndexOrdersTheRows) {
+TEST_P(IBTableTest, TheCurrentIndexOrdersTheRows) {
   Table.Open();
   EXPECT_EQ(Column("ID"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
 
@@ -120,14 +121,14 @@ TEST_F(IBTableTest, TheCurrentIndexOrdersTheRows) {
   EXPECT_TRUE(Table.CurrentIndexName().empty());
 }
 
-TEST_F(IBTableTest, AnIndexNamedBeforeOpeningOrdersTheFirstOpen) {
+TEST_P(IBTableTest, AnIndexNamedBeforeOpeningOrdersTheFirstOpen) {
   Table.IndexDefs().Update();
   Table.SetIndexName("BY_AMOUNT_DESC");
   Table.Open();
   EXPECT_EQ(Table.FieldByName("CODE").AsString(), "C1");
 }
 
-TEST_F(IBTableTest, UnknownNamesAreErrors) {
+TEST_P(IBTableTest, UnknownNamesAreErrors) {
   Table.SetIndexFieldNames("LAST_NAME;NICKNAME");
   try {
     Table.Open();
@@ -147,7 +148,7 @@ TEST_F(IBTableTest, UnknownNamesAreErrors) {
 }
 
 // Table and column names are always quoted: a name with spaces, lower case and a double quote.
-TEST_F(IBTableTest, NamesThatNeedQuotingWork) {
+TEST_P(IBTableTest, NamesThatNeedQuotingWork) {
   Exec("CREATE TABLE \"order \"\"lines\"\"\" (\"Qty\" INTEGER, \"item name\" VARCHAR(20))");
   Exec("INSERT INTO \"order \"\"lines\"\"\" VALUES (2, 'b')");
   Exec("INSERT INTO \"order \"\"lines\"\"\" VALUES (1, 'a')");

@@ -1,8 +1,9 @@
 // A database of the engine layer for one test: a fresh temporary folder holding a new database,
-// with helpers that run a statement or read a query's rows. The folder and everything in it go
-// with the fixture.
+// on the embedded engine or the server (see IBEngines.h), with helpers that run a statement or
+// read a query's rows. The folder and everything in it go with the fixture.
 #pragma once
 
+#include "IBEngines.h"
 #include "IBTempFolder.h"
 
 #include "client/IBConnection.h"
@@ -20,15 +21,19 @@ namespace ibtest {
 using TRows = std::vector<std::vector<rtl::Variant>>;
 
 // A fixture with a new database "test.fdb" attached as Db and no transaction running.
-class TIBDatabaseTest : public ::testing::Test {
+class TIBDatabaseTest : public TIBOnEngine {
 protected:
-  void SetUp() override { Db.Create(DatabasePath(), ib::client::TConnectParams{}); }
+  void SetUp() override {
+    TIBOnEngine::SetUp();
+    Db.Create(DatabasePath(), ib::client::TConnectParams{});
+  }
   void TearDown() override {
     if (Db.Connected())
       Db.Drop();
+    TIBOnEngine::TearDown();
   }
 
-  std::string DatabasePath() const { return (Folder.Path() / "test.fdb").string(); }
+  std::string DatabasePath() const { return DatabaseName((Folder.Path() / "test.fdb").string()); }
 
   // Runs Sql with Params in a transaction of its own and commits it.
   void Execute(const std::string& Sql, std::initializer_list<rtl::Variant> Params = {}) {

@@ -101,8 +101,9 @@ protected:
   ib::client::TTransaction Work_; // the transaction every round trip runs in
   int32_t LastId_ = 0;            // the id of the last row written
 };
+QV_IB_ON_EVERY_ENGINE(IBTypesTest);
 
-TEST_F(IBTypesTest, EveryTypeReadsBackExactly) {
+TEST_P(IBTypesTest, EveryTypeReadsBackExactly) {
   const TDateTime leapDay = rtl::EncodeDateTime(2024, 2, 29);
   const TDateTime beforeEpoch = rtl::EncodeDateTime(1800, 6, 15);
   const std::string text = LongText();
@@ -160,7 +161,7 @@ TEST_F(IBTypesTest, EveryTypeReadsBackExactly) {
   }
 }
 
-TEST_F(IBTypesTest, NullAndEmptyReadBackAsNullInEveryType) {
+TEST_P(IBTypesTest, NullAndEmptyReadBackAsNullInEveryType) {
   for (const TColumn& column : Columns) {
     SCOPED_TRACE(column.Name);
     EXPECT_TRUE(RoundTrip(column.Name, rtl::Null()).IsNull());
@@ -168,7 +169,7 @@ TEST_F(IBTypesTest, NullAndEmptyReadBackAsNullInEveryType) {
   }
 }
 
-TEST_F(IBTypesTest, ColumnsAreDescribedWithTypeScaleAndOrigin) {
+TEST_P(IBTypesTest, ColumnsAreDescribedWithTypeScaleAndOrigin) {
   ib::client::TTransaction tr;
   tr.Start(Db);
   ib::client::TStatement st(Db, tr);
@@ -191,7 +192,7 @@ TEST_F(IBTypesTest, ColumnsAreDescribedWithTypeScaleAndOrigin) {
 }
 
 // A CHAR value comes back with the pad the engine gives it: blanks up to the column's length.
-TEST_F(IBTypesTest, CharKeepsTheEnginesPad) {
+TEST_P(IBTypesTest, CharKeepsTheEnginesPad) {
   const Variant back = RoundTrip("CH", Variant("a"));
   ASSERT_EQ(back.VarType(), rtl::TVarType::String);
   const std::string value = back.AsString();
@@ -206,7 +207,7 @@ struct TConversion {
   Variant Expected;   // what the column holds afterwards
 };
 
-TEST_F(IBTypesTest, ValuesOfOtherTypesAreConvertedOnTheWayIn) {
+TEST_P(IBTypesTest, ValuesOfOtherTypesAreConvertedOnTheWayIn) {
   const TConversion cases[] = {
       {"II", Variant("42"), Variant(int32_t{42})},
       {"BI", Variant(int32_t{-7}), Variant(int64_t{-7})},
@@ -234,7 +235,7 @@ TEST_F(IBTypesTest, ValuesOfOtherTypesAreConvertedOnTheWayIn) {
 
 // Out of range and unconvertible values are refused by the engine with its own codes, or by the
 // conversion before anything reaches the engine.
-TEST_F(IBTypesTest, ValuesThatDoNotFitAreRefused) {
+TEST_P(IBTypesTest, ValuesThatDoNotFitAreRefused) {
   struct TRefusal {
     const char* Column;
     Variant Input;
