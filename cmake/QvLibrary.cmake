@@ -29,8 +29,13 @@ function(qv_library name)
     BASE_NAME ${QV_EXPORT_PREFIX}
     EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/include/${name}_export.h)
   target_include_directories(${name} PUBLIC
-    ${CMAKE_CURRENT_SOURCE_DIR}/include
-    ${CMAKE_CURRENT_BINARY_DIR}/include)
+    $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+    $<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}/include>)
+  # What qv_install() installs of it (cmake/QvInstall.cmake).
+  set_property(GLOBAL APPEND PROPERTY QV_LIBRARIES ${name})
+  set_target_properties(${name} PROPERTIES
+    QV_HEADER_DIR ${CMAKE_CURRENT_SOURCE_DIR}/include
+    QV_EXPORT_HEADER ${CMAKE_CURRENT_BINARY_DIR}/include/${name}_export.h)
   target_link_libraries(${name} PUBLIC ${QV_DEPENDS} PRIVATE ${QV_PRIVATE_DEPENDS})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()

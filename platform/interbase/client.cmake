@@ -17,13 +17,9 @@ set(QV_IB_CLIENT_SOURCES
   src/client/IBTransaction.cpp)
 
 # Firebird's client library and ibase.h (Debian: firebird-dev, libfbclient2), as one imported
-# target visible to the whole tree, so that the benchmark's floor links the same library.
+# target visible to the whole tree, so that the benchmark's floor links the same library
+# (cmake/FindFirebird.cmake, which the installed package uses too).
 if(NOT TARGET Firebird::fbclient)
-  find_path(QV_FBCLIENT_INCLUDE_DIR ibase.h PATH_SUFFIXES firebird REQUIRED)
-  find_library(QV_FBCLIENT_LIBRARY NAMES fbclient REQUIRED)
-  add_library(Firebird::fbclient UNKNOWN IMPORTED GLOBAL)
-  set_target_properties(Firebird::fbclient PROPERTIES
-    IMPORTED_LOCATION ${QV_FBCLIENT_LIBRARY}
-    INTERFACE_INCLUDE_DIRECTORIES ${QV_FBCLIENT_INCLUDE_DIR})
+  find_package(Firebird REQUIRED GLOBAL)
 endif()
 set(QV_IB_CLIENT_LIBS Firebird::fbclient)

@@ -1,0 +1,17 @@
+# Finds Firebird's client library and its header ibase.h (Debian: firebird-dev, libfbclient2)
+# and makes the imported target Firebird::fbclient. Sets Firebird_FOUND,
+# Firebird_INCLUDE_DIR and Firebird_LIBRARY.
+include(FindPackageHandleStandardArgs)
+
+find_path(Firebird_INCLUDE_DIR ibase.h PATH_SUFFIXES firebird)
+find_library(Firebird_LIBRARY NAMES fbclient)
+find_package_handle_standard_args(Firebird
+  REQUIRED_VARS Firebird_LIBRARY Firebird_INCLUDE_DIR)
+
+if(Firebird_FOUND AND NOT TARGET Firebird::fbclient)
+  add_library(Firebird::fbclient UNKNOWN IMPORTED)
+  set_target_properties(Firebird::fbclient PROPERTIES
+    IMPORTED_LOCATION ${Firebird_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${Firebird_INCLUDE_DIR})
+endif()
+mark_as_advanced(Firebird_INCLUDE_DIR Firebird_LIBRARY)

@@ -1,0 +1,165 @@
+# qv_install()
+# Installs what the tree builds for a library user, once every folder has made its targets
+# (the top-level CMakeLists calls it last), and describes it as a package:
+#   - every library made with qv_library (recorded by it) into the libraries' folder, and every
+#     module made with qv_module into QV_INSTALL_MODULEDIR; the versioned files and the modules
+#     in the component "runtime", the unversioned link names in "development";
+#   - each library's public headers and its generated export header under
+#     include/quorvel/<library>/ and include/quorvel/, so that nothing collides with another
+#     package's headers in a system include folder ("development");
+#   - the programs qvhost and qvform, where they exist ("tools");
+#   - the CMake package Quorvel (imported targets Quorvel::<library>, a version file, the
+#     dependencies each component needs), for the install prefix and for the build tree;
+#   - a pkg-config file per library.
+include_guard(GLOBAL)
+include(CMakePackageConfigHelpers)
+
+# The packages that the tree's libraries link (as CMake imported targets), and the name under
+# which the package configuration finds each again.
+set(QV_PACKAGE_OF_ICU::uc ICU)
+set(QV_PACKAGE_OF_ICU::i18n ICU)
+set(QV_PACKAGE_OF_SQLite::SQLite3 SQLite3)
+set(QV_PACKAGE_OF_ZLIB::ZLIB ZLIB)
+set(QV_PACKAGE_OF_Firebird::fbclient Firebird)
+set(QV_PACKAGE_OF_PostgreSQL::PostgreSQL PostgreSQL)
+set(QV_PACKAGE_OF_Qt6::Widgets Qt6)
+set(QV_PACKAGE_OF_Qt6::Gui Qt6)
+set(QV_PACKAGE_OF_Qt6::Core Qt6)
+
+# The file name (without "lib" and suffixes) of the library Target: its pkg-config name too.
+function(qv_output_name target out)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# Sets <out>_LIBRARIES to the tree's libraries that Target links, <out>_PUBLIC to those it
+# links for its users too, and <out>_PACKAGES to the outside packages it links.
+function(qv_library_links target out)
+  get_property(libraries GLOBAL PROPERTY QV_LIBRARIES)
+  get_target_property(links ${target} LINK_LIBRARIES)
+  get_target_property(public ${target} INTERFACE_LINK_LIBRARIES)
+  set(ours)
+  set(ours_public)
+  set(packages)
+  foreach(link IN LISTS links)
+    if(link IN_LIST libraries)
+      list(APPEND ours ${link})
+      if(link IN_LIST public)
+        list(APPEND ours_public ${link})
+      endif()
+    elseif(DEFINED QV_PACKAGE_OF_${link})
+      list(APPEND packages ${QV_PACKAGE_OF_${link}})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES packages)
+  set(${out}_LIBRARIES ${ours} PARENT_SCOPE)
+  set(${out}_PUBLIC ${ours_public} PARENT_SCOPE)
+  set(${out}_PACKAGES ${packages} PARENT_SCOPE)
+endfunction()
+
+# Writes the pkg-config file of the library Target into the build tree and installs it.
+function(qv_pkg_config target)
+  qv_output_name(${target} file)
+  qv_library_links(${target} links)
+  set(requires)
+  foreach(library IN LISTS links_PUBLIC)
+    qv_output_name(${library} required)
+    list(APPEND requires ${required})
+  endforeach()
+  list(JOIN requires " " requires)
+  if(requires)
+    set(requires "Requires: ${requires}\n")
+  endif()
+  get_target_property(module ${target} QV_MODULE)
+  if(module)
+    set(folder ${QV_INSTALL_MODULEDIR})
+    # A module lies outside the loader's folders: a program linking it must say where.
+    set(libs "-L\${libdir} -Wl,-rpath,\${libdir} -l${file}")
+  else()
+    set(folder ${CMAKE_INSTALL_LIBDIR})
+    set(libs "-L\${libdir} -l${file}")
+  endif()
+  file(RELATIVE_PATH up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+  string(REGEX REPLACE "/$" "" up "${up}")
+  set(pc ${PROJECT_BINARY_DIR}/pkgconfig/${file}.pc)
+  file(WRITE ${pc}
+    "prefix=\${pcfiledir}/${up}\n"
+    "libdir=\${prefix}/${folder}\n"
+    "includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}/quorvel\n\n"
+    "Name: ${file}\n"
+    "Description: Quorvel components: the ${target} library (headers are C++20)\n"
+    "Version: ${PROJECT_VERSION}\n"
+    "${requires}"
+    "Libs: ${libs}\n"
+    "Cflags: -I\${includedir}\n")
+  install(FILES ${pc} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+endfunction()
+
+# Writes the package configuration into Folder, for a copy at Destination under Prefix (the
+# install prefix, or the build tree), with the modules' folder ModuleDir relative to Prefix.
+function(qv_package_config folder destination prefix module_dir)
+  set(QV_CONFIG_MODULEDIR ${module_dir})
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QuorvelConfig.cmake.in
+    ${folder}/QuorvelConfig.cmake
+    INSTALL_DESTINATION ${destination}
+    INSTALL_PREFIX ${prefix}
+    PATH_VARS QV_CONFIG_MODULEDIR)
+  write_basic_package_version_file(${folder}/QuorvelConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/FindFirebird.cmake ${folder}/FindFirebird.cmake
+                 COPYONLY)
+endfunction()
+
+function(qv_install)
+  get_property(libraries GLOBAL PROPERTY QV_LIBRARIES)
+  set(components)
+  foreach(library IN LISTS libraries)
+    get_target_property(module ${library} QV_MODULE)
+    set(destination ${CMAKE_INSTALL_LIBDIR})
+    if(module)
+      set(destination ${QV_INSTALL_MODULEDIR})
+    endif()
+    install(TARGETS ${library} EXPORT QuorvelTargets
+      LIBRARY DESTINATION ${destination} COMPONENT runtime NAMELINK_COMPONENT development
+      INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel)
+    get_target_property(headers ${library} QV_HEADER_DIR)
+    get_target_property(export_header ${library} QV_EXPORT_HEADER)
+    install(DIRECTORY ${headers}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel
+      COMPONENT development FILES_MATCHING PATTERN "*.h")
+    install(FILES ${export_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel
+      COMPONENT development)
+    qv_pkg_config(${library})
+
+    # The component's entry in the package configuration: the tree's libraries it needs and
+    # the outside packages they link.
+    qv_library_links(${library} links)
+    string(APPEND QV_CONFIG_COMPONENTS
+      "set(_Quorvel_libraries_${library} \"${links_LIBRARIES}\")\n"
+      "set(_Quorvel_packages_${library} \"${links_PACKAGES}\")\n")
+    list(APPEND components ${library})
+  endforeach()
+  string(APPEND QV_CONFIG_COMPONENTS "set(_Quorvel_components \"${components}\")\n")
+
+  foreach(program qvhost qvform)
+    if(TARGET ${program})
+      install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    endif()
+  endforeach()
+
+  set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Quorvel)
+  install(EXPORT QuorvelTargets NAMESPACE Quorvel:: DESTINATION ${package_dir}
+    COMPONENT development)
+  qv_package_config(${PROJECT_BINARY_DIR}/package ${package_dir} ${CMAKE_INSTALL_PREFIX}
+                    ${QV_INSTALL_MODULEDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/package/QuorvelConfig.cmake
+                ${PROJECT_BINARY_DIR}/package/QuorvelConfigVersion.cmake
+                ${PROJECT_BINARY_DIR}/package/FindFirebird.cmake
+    DESTINATION ${package_dir} COMPONENT development)
+  # The build tree as a package: find_package(Quorvel) with Quorvel_DIR (or
+  # CMAKE_PREFIX_PATH) naming the build folder uses the libraries where they were built.
+  export(EXPORT QuorvelTargets NAMESPACE Quorvel:: FILE ${PROJECT_BINARY_DIR}/QuorvelTargets.cmake)
+  qv_package_config(${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR} lib)
+endfunction()
