@@ -10,9 +10,12 @@
 #   - the programs qvhost and qvform, where they exist ("tools");
 #   - the CMake package Quorvel (imported targets Quorvel::<library>, a version file, the
 #     dependencies each component needs), for the install prefix and for the build tree;
-#   - a pkg-config file per library.
+#   - a pkg-config file per library;
+#   - with the tree at the top, the Debian packages cpack -G DEB makes of the three components
+#     (cmake/QvDebian.cmake).
 include_guard(GLOBAL)
 include(CMakePackageConfigHelpers)
+include(QvDebian)
 
 # The packages that the tree's libraries link (as CMake imported targets), and the name under
 # which the package configuration finds each again.
@@ -116,6 +119,7 @@ endfunction()
 function(qv_install)
   get_property(libraries GLOBAL PROPERTY QV_LIBRARIES)
   set(components)
+  set(dev_packages)
   foreach(library IN LISTS libraries)
     get_target_property(module ${library} QV_MODULE)
     set(destination ${CMAKE_INSTALL_LIBDIR})
@@ -140,6 +144,9 @@ function(qv_install)
       "set(_Quorvel_libraries_${library} \"${links_LIBRARIES}\")\n"
       "set(_Quorvel_packages_${library} \"${links_PACKAGES}\")\n")
     list(APPEND components ${library})
+    foreach(package IN LISTS links_PACKAGES)
+      list(APPEND dev_packages ${QV_DEBIAN_DEV_${package}})
+    endforeach()
   endforeach()
   string(APPEND QV_CONFIG_COMPONENTS "set(_Quorvel_components \"${components}\")\n")
 
@@ -162,4 +169,9 @@ function(qv_install)
   # CMAKE_PREFIX_PATH) naming the build folder uses the libraries where they were built.
   export(EXPORT QuorvelTargets NAMESPACE Quorvel:: FILE ${PROJECT_BINARY_DIR}/QuorvelTargets.cmake)
   qv_package_config(${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR} lib)
+
+  if(PROJECT_IS_TOP_LEVEL)
+    list(REMOVE_DUPLICATES dev_packages)
+    qv_debian_packages("${dev_packages}")
+  endif()
 endfunction()
