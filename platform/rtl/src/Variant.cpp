@@ -74,27 +74,29 @@ void Variant::Retain() noexcept {
     Payload_.Array->Refs.fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace {
+
+// Drops one count of a block and answers whether it was the last. A count of 1 seen here is
+// the caller's own: no other variant shares the block, so none can change the count meanwhile,
+// and the block goes without a locked instruction.
+bool DropLast(std::atomic<uint32_t>& Refs) noexcept {
+  return Refs.load(std::memory_order_acquire) == 1 ||
+         Refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+} // namespace
+
 void Variant::Release() noexcept {
   if (Type_ == TVarType::String) {
-    if (Payload_.String->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (DropLast(Payload_.String->Refs)) {
       Payload_.String->~StringRep();
       ::operator delete(Payload_.String);
     }
   } else if (Type_ == TVarType::Array) {
-    if (Payload_.Array->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (DropLast(Payload_.Array->Refs))
       delete Payload_.Array;
   }
   Type_ = TVarType::Empty;
-}
-
-Variant::Variant(const Variant& Other) noexcept
-    : Type_(Other.Type_), Scale_(Other.Scale_), Payload_(Other.Payload_) {
-  Retain();
-}
-
-Variant::Variant(Variant&& Other) noexcept
-    : Type_(Other.Type_), Scale_(Other.Scale_), Payload_(Other.Payload_) {
-  Other.Type_ = TVarType::Empty;
 }
 
 Variant& Variant::operator=(const Variant& Other) noexcept {
@@ -114,10 +116,6 @@ Variant& Variant::operator=(Variant&& Other) noexcept {
     Other.Type_ = TVarType::Empty;
   }
   return *this;
-}
-
-Variant::~Variant() {
-  Release();
 }
 
 bool operator==(const Variant& A, const Variant& B) noexcept {

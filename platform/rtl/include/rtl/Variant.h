@@ -60,11 +60,23 @@ public:
   static Variant Null() noexcept;
   static Variant FromDateTime(TDateTime Value) noexcept;
 
-  Variant(const Variant& Other) noexcept;
-  Variant(Variant&& Other) noexcept;
+  // Copying a string or an array shares its block (one count more); other values are copied
+  // in place, without a call.
+  Variant(const Variant& Other) noexcept
+      : Type_(Other.Type_), Scale_(Other.Scale_), Payload_(Other.Payload_) {
+    if (Counted())
+      Retain();
+  }
+  Variant(Variant&& Other) noexcept
+      : Type_(Other.Type_), Scale_(Other.Scale_), Payload_(Other.Payload_) {
+    Other.Type_ = TVarType::Empty;
+  }
   Variant& operator=(const Variant& Other) noexcept;
   Variant& operator=(Variant&& Other) noexcept;
-  ~Variant();
+  ~Variant() {
+    if (Counted())
+      Release();
+  }
 
   TVarType VarType() const noexcept { return Type_; }
   bool IsEmpty() const noexcept { return Type_ == TVarType::Empty; }
@@ -115,6 +127,8 @@ public:
 private:
   friend struct VariantAccess;
 
+  // True for the kinds whose payload is a counted block.
+  bool Counted() const noexcept { return Type_ == TVarType::String || Type_ == TVarType::Array; }
   void Release() noexcept;
   void Retain() noexcept;
 
