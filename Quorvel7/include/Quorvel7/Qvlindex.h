@@ -8,6 +8,7 @@
 #include "db/DataSet.h"
 #include "vcl/Persistent.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
   // The index field at Index, from 0; raises rtl::EListError naming the position and the
   // count outside [0, GetCount).
   TIndexFieldDef GetItem(int Index);
+  // Every index field in key order, the list checked once (as GetCount does) and not copied:
+  // for searches that read each field. Valid until the list is next checked or rebuilt.
+  std::span<const TIndexFieldDef> Items();
 
   // Virtual operations in slot order, after TPersistent's.
   virtual db::TDataSet* GetDataSet() const;
