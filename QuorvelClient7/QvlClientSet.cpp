@@ -44,14 +44,26 @@ void TQVClientFindIndex::FindNearest(const rtl::Variant& Values) {
 
 bool TQVClientFindIndex::TableFindKey(const rtl::Variant& Values, bool Exact) {
   const int32_t high = rtl::VarArrayHighBound(Values, 1);
+  // The usual key, one dimension from 0, is read in place: no element is copied.
+  std::span<const rtl::Variant> elements;
+  if (rtl::VarArrayDimCount(Values) == 1)
+    elements = rtl::VarArrayElements(Values);
+  const bool plain =
+      !elements.empty() && static_cast<int64_t>(elements.size()) == int64_t{high} + 1;
+  const rtl::Variant null = rtl::Null();
   auto& dataSet = static_cast<cds::TCustomClientDataSet&>(*DataSet);
   dataSet.SetKey();
   try {
-    const int count = GetCount();
+    const std::span<const Qvlindex::TIndexFieldDef> items = Items();
+    const int32_t count = static_cast<int32_t>(items.size());
     for (int32_t i = 0; i < count; ++i) {
-      const Qvlindex::TIndexFieldDef def = GetItem(i);
-      db::TField& field = Qvlindex::IndexField(def, i);
-      field.SetValue(i <= high ? rtl::VarArrayGet(Values, {i}) : rtl::Null());
+      db::TField& field = Qvlindex::IndexField(items[static_cast<size_t>(i)], i);
+      if (i > high)
+        field.SetValue(null);
+      else if (plain)
+        field.SetValue(elements[static_cast<size_t>(i)]);
+      else
+        field.SetValue(rtl::VarArrayGet(Values, {i}));
     }
   } catch (...) {
     // A data set left in key editing would show the half-typed key as its current record and
