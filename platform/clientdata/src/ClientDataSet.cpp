@@ -488,7 +488,11 @@ void TCustomClientDataSet::UpdateIndexDefs() {}
 
 void TCustomClientDataSet::SetKey() {
   CheckBrowseMode();
-  Key_.assign(static_cast<size_t>(FieldCount()), rtl::Null());
+  const rtl::Variant null = rtl::Null();
+  Key_.resize(static_cast<size_t>(FieldCount()));
+  for (rtl::Variant& part : Key_)
+    if (!part.IsNull())
+      part = null;
   SetState(db::TDataSetState::dsSetKey);
 }
 
@@ -509,8 +513,8 @@ bool TCustomClientDataSet::GotoKey() {
   const TRecordStore& store = Data_->Store;
   TSearchKey& key = Data_->Scratch;
   index.FillKey(Key_, key);
-  const uint32_t pos = index.LowerBound(store, key);
-  if (pos >= index.Rows().size() || index.Compare(store, index.Rows()[pos], key) != 0)
+  const int64_t pos = index.FindKey(store, key);
+  if (pos < 0)
     return false;
   Cursor_ = pos;
   SetCursorFlags(true, false, false);

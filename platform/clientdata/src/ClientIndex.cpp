@@ -117,6 +117,16 @@ uint32_t TClientIndex::LowerBound(const TRecordStore& Store, const TSearchKey& K
   return Search([&](uint32_t row) { return Compare(Store, row, Key) < 0; }, Store);
 }
 
+int64_t TClientIndex::FindKey(const TRecordStore& Store, const TSearchKey& Key) const {
+  const uint32_t pos = LowerBound(Store, Key);
+  if (pos >= Rows_.size())
+    return -1;
+  const bool equal = IsPlainText(Store, Key)
+                         ? Store.CompareText(Rows_[pos], Fields_[0].Field, Key.Parts[0].Text) == 0
+                         : Compare(Store, Rows_[pos], Key) == 0;
+  return equal ? static_cast<int64_t>(pos) : -1;
+}
+
 uint32_t TClientIndex::UpperBound(const TRecordStore& Store, const TSearchKey& Key) const {
   return Search([&](uint32_t row) { return Compare(Store, row, Key) <= 0; }, Store);
 }

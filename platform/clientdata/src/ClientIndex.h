@@ -84,6 +84,8 @@ public:
   uint32_t LowerBound(const TRecordStore& Store, const TSearchKey& Key) const;
   // The first position whose row sorts after Key.
   uint32_t UpperBound(const TRecordStore& Store, const TSearchKey& Key) const;
+  // The first position whose row's key equals Key, or -1 when there is none.
+  int64_t FindKey(const TRecordStore& Store, const TSearchKey& Key) const;
   // The position of live row Row, or -1 when the index does not hold it.
   int64_t Find(const TRecordStore& Store, uint32_t Row) const;
   // A row other than Except whose key equals Key, or -1 when there is none.

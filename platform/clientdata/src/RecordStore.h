@@ -91,10 +91,10 @@ struct TTextProbe {
     unsigned char padded[12] = {};
     if (!Key.empty())
       std::memcpy(padded, Key.data(), std::min<size_t>(Key.size(), sizeof padded));
-    for (int i = 0; i < 8; ++i)
-      Head8 = (Head8 << 8) | padded[i];
-    for (int i = 8; i < 12; ++i)
-      Tail4 = (Tail4 << 8) | padded[i];
+    std::memcpy(&Head8, padded, sizeof Head8);
+    std::memcpy(&Tail4, padded + 8, sizeof Tail4);
+    Head8 = __builtin_bswap64(Head8); // the first byte most significant
+    Tail4 = __builtin_bswap32(Tail4);
   }
 };
 
