@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -181,6 +183,34 @@ TEST(VariantArray, VarArrayCreateRefusesNoDimensionAndReversedBounds) {
         rtl::VarArrayCreate({TVarArrayBound{0, 1}, TVarArrayBound{0, -2}});
       },
       {"-2"}));
+}
+
+TEST(VariantArray, VarArrayCreateRefusesMoreElementsThanTheLimitNamingTheBounds) {
+  constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+  const auto limit = static_cast<int32_t>(rtl::kVarArrayMaxElements);
+  struct Case {
+    std::vector<TVarArrayBound> Bounds;
+    const char* Named; // the bounds as the message shows them
+  } const cases[] = {
+      // 2^32 x 2^32 elements wrap to 0 in 64 bits.
+      {{{lo, hi}, {lo, hi}}, "[-2147483648..2147483647] x [-2147483648..2147483647]"},
+      {{{lo, hi}}, "[-2147483648..2147483647]"},
+      {{{0, limit}}, "[0..16777216]"},
+      {{{1, 4096}, {1, 4096}, {1, 2}}, "[1..4096] x [1..4096] x [1..2]"},
+      {{{0, 65535}, {0, 65535}, {0, 65535}, {0, 65535}}, "[0..65535] x [0..65535]"},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayCreate(c.Bounds); }, {c.Named, "16777216"}))
+        << c.Named;
+
+  // Right at the limit, and a huge array with an empty dimension, which holds nothing.
+  EXPECT_EQ(rtl::VarArrayHighBound(rtl::VarArrayCreate({TVarArrayBound{1, limit}}), 1), limit);
+  Variant none = rtl::VarArrayCreate({TVarArrayBound{lo, hi}, TVarArrayBound{0, -1}});
+  EXPECT_TRUE(RaisesVariantError(
+      [&] {
+        rtl::VarArrayPut(none, Variant(int32_t{1}), {0, 0});
+      },
+      {"[0..-1]"}));
 }
 
 TEST(VariantArray, EveryCellOfAThreeDimensionalArrayIsItsOwn) {

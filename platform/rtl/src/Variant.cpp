@@ -200,6 +200,9 @@ Variant::ArrayRep* VariantAccess::Unshare(Variant& V) {
 }
 
 Variant VarArrayOf(std::span<const Variant> Values) {
+  if (Values.size() > kVarArrayMaxElements)
+    throw EVariantError("VarArrayOf: " + std::to_string(Values.size()) + " values are more than " +
+                        std::to_string(kVarArrayMaxElements) + " elements");
   auto* rep = new Variant::ArrayRep{{1},
                                     {TVarArrayBound{0, static_cast<int32_t>(Values.size()) - 1}},
                                     std::vector<Variant>(Values.begin(), Values.end())};
@@ -210,15 +213,42 @@ Variant VarArrayOf(std::initializer_list<Variant> Values) {
   return VarArrayOf(std::span<const Variant>(Values.begin(), Values.size()));
 }
 
+namespace {
+
+// "[1..3] x [-2..2]", every dimension's bounds, for the messages about an array's size.
+std::string BoundsText(std::span<const TVarArrayBound> Bounds) {
+  std::string text;
+  for (const TVarArrayBound& b : Bounds) {
+    if (!text.empty())
+      text += " x ";
+    text += "[" + std::to_string(b.LowBound) + ".." + std::to_string(b.HighBound) + "]";
+  }
+  return text;
+}
+
+} // namespace
+
 Variant VarArrayCreate(std::span<const TVarArrayBound> Bounds) {
   if (Bounds.empty())
     throw EVariantError("VarArrayCreate: an array needs at least one dimension");
-  size_t count = 1;
+  bool hasEmptyDimension = false;
   for (const TVarArrayBound& b : Bounds) {
     if (int64_t(b.HighBound) < int64_t(b.LowBound) - 1)
       throw EVariantError("VarArrayCreate: bounds [" + std::to_string(b.LowBound) + ".." +
                           std::to_string(b.HighBound) + "] are reversed");
-    count *= static_cast<size_t>(int64_t(b.HighBound) - b.LowBound + 1);
+    hasEmptyDimension = hasEmptyDimension || b.HighBound < b.LowBound;
+  }
+  // The product of the extents, checked against the limit before each step so that it never
+  // wraps (an extent is at most 2^32, the running count at most the limit).
+  size_t count = hasEmptyDimension ? 0 : 1;
+  for (const TVarArrayBound& b : Bounds) {
+    if (count == 0)
+      break;
+    const auto extent = static_cast<size_t>(int64_t(b.HighBound) - b.LowBound + 1);
+    if (extent > kVarArrayMaxElements / count)
+      throw EVariantError("VarArrayCreate: bounds " + BoundsText(Bounds) + " hold more than " +
+                          std::to_string(kVarArrayMaxElements) + " elements");
+    count *= extent;
   }
   auto* rep = new Variant::ArrayRep{
       {1}, std::vector<TVarArrayBound>(Bounds.begin(), Bounds.end()), std::vector<Variant>(count)};

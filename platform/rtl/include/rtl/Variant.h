@@ -9,6 +9,7 @@
 #include "rtl/Decimal.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -162,11 +163,17 @@ inline bool VarIsArray(const Variant& V) noexcept {
   return V.IsArray();
 }
 
-// A one-dimensional array with lower bound 0 holding Values in order.
+// The most elements an array may hold, over all its dimensions: 16 Mi elements, a few hundred
+// MiB. Bounds come from callers and files; a larger array is refused rather than allocated.
+inline constexpr size_t kVarArrayMaxElements = size_t{1} << 24;
+
+// A one-dimensional array with lower bound 0 holding Values in order. Raises EVariantError for
+// more than kVarArrayMaxElements values.
 QV_RTL_EXPORT Variant VarArrayOf(std::span<const Variant> Values);
 QV_RTL_EXPORT Variant VarArrayOf(std::initializer_list<Variant> Values);
-// An array with the given bounds per dimension, every element Empty. Raises EVariantError for
-// no dimension or a high bound below low bound - 1.
+// An array with the given bounds per dimension, every element Empty. Raises EVariantError,
+// naming the bounds, for no dimension, a high bound below low bound - 1, or more than
+// kVarArrayMaxElements elements in all (an array with an empty dimension holds none).
 QV_RTL_EXPORT Variant VarArrayCreate(std::span<const TVarArrayBound> Bounds);
 QV_RTL_EXPORT Variant VarArrayCreate(std::initializer_list<TVarArrayBound> Bounds);
 
