@@ -160,8 +160,8 @@ TEST_F(AdoFind, ASearchWithAnIndexNameMakesExactlyTheseCallsInThisOrder) {
     bool Exact;            // FindKey, else FindNearest
     const char* SeekEntry; // the last entry
   } cases[] = {
-      {"FindKey", true, "Seek soFirstEQ ['Müller', 'Karl']"},
-      {"FindNearest", false, "Seek soAfterEQ ['Müller', 'Karl']"},
+      {"FindKey", true, "Seek soFirstEQ [[Müller], [Karl]]"},
+      {"FindNearest", false, "Seek soAfterEQ [[Müller], [Karl]]"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -181,7 +181,7 @@ TEST_F(AdoFind, ASearchWithAnIndexNameMakesExactlyTheseCallsInThisOrder) {
 
 TEST_F(AdoFind, ASingleValueReachesSeekAsItIs) {
   EXPECT_TRUE(Index().FindKey(Variant("Schmidt")));
-  EXPECT_EQ(ds.Log.back(), "Seek soFirstEQ 'Schmidt'");
+  EXPECT_EQ(ds.Log.back(), "Seek soFirstEQ [Schmidt]");
   EXPECT_EQ(Id(), Variant(int64_t(5)));
 }
 

@@ -107,15 +107,15 @@ TEST_F(ClientFindCalls, EachSearchFillsTheKeyInIndexOrderAndGoesToIt) {
       {"one value: the second field is searched as Null",
        VarArrayOf({"Müller"}),
        true,
-       {"SetKey", "LAST:='Müller'", "FIRST:=Null", "GotoKey"}},
+       {"SetKey", "LAST:=[Müller]", "FIRST:=Null", "GotoKey"}},
       {"as many values as fields",
        VarArrayOf({"Müller", "Karl"}),
        false,
-       {"SetKey", "LAST:='Müller'", "FIRST:='Karl'", "GotoNearest"}},
+       {"SetKey", "LAST:=[Müller]", "FIRST:=[Karl]", "GotoNearest"}},
       {"more values than fields: the extra is never assigned",
        VarArrayOf({"Müller", "Karl", 45, "more"}),
        true,
-       {"SetKey", "LAST:='Müller'", "FIRST:='Karl'", "GotoKey"}},
+       {"SetKey", "LAST:=[Müller]", "FIRST:=[Karl]", "GotoKey"}},
       {"an empty array: every field Null",
        VarArrayOf({}),
        false,
@@ -143,8 +143,8 @@ TEST_F(ClientFindCalls, FindKeyAndFindNearestSearchNatively) {
   ds.Calls.clear();
   EXPECT_TRUE(Index().FindKey(VarArrayOf({"Meyer", "Anna"})));
   Index().FindNearest(VarArrayOf({"S"}));
-  EXPECT_EQ(ds.Calls, (Log{"SetKey", "LAST:='Meyer'", "FIRST:='Anna'", "GotoKey", "SetKey",
-                           "LAST:='S'", "FIRST:=Null", "GotoNearest"}));
+  EXPECT_EQ(ds.Calls, (Log{"SetKey", "LAST:=[Meyer]", "FIRST:=[Anna]", "GotoKey", "SetKey",
+                           "LAST:=[S]", "FIRST:=Null", "GotoNearest"}));
 }
 
 TEST_F(ClientFindCalls, ValuesThatAreNoArrayTouchNothing) {
@@ -170,8 +170,8 @@ TEST_F(ClientFindCalls, AFailureAfterSetKeyEndsKeyEditingAndPassesOn) {
       {"a field refuses its value",
        "LAST;AGE",
        VarArrayOf({"Meyer", "old"}),
-       {"SetKey", "LAST:='Meyer'"},
-       "'AGE'"},
+       {"SetKey", "LAST:=[Meyer]"},
+       "[AGE]"},
       {"an element cannot be read at its position",
        "LAST;FIRST",
        rtl::VarArrayCreate({{1, 2}}),
@@ -180,7 +180,7 @@ TEST_F(ClientFindCalls, AFailureAfterSetKeyEndsKeyEditingAndPassesOn) {
       {"an index field with no field in the data set",
        "LAST;NICK",
        VarArrayOf({"Meyer", "x"}),
-       {"SetKey", "LAST:='Meyer'"},
+       {"SetKey", "LAST:=[Meyer]"},
        "[1]"},
   };
   for (const Case& c : cases) {

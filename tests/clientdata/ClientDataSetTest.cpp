@@ -372,7 +372,7 @@ TEST_F(People, AViolatingPostNamesIndexAndKeyAndChangesNothing) {
       FAIL() << what << ": Post accepted a repeated key";
     } catch (const db::EDatabaseError& e) {
       EXPECT_NE(e.Message().find("'ByName'"), std::string::npos) << e.Message();
-      EXPECT_NE(e.Message().find("'ANNA'"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("[ANNA]"), std::string::npos) << e.Message();
       EXPECT_NE(e.Message().find("People"), std::string::npos) << e.Message();
     }
     Set.Cancel();

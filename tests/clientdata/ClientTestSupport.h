@@ -19,12 +19,15 @@ namespace cdstest {
 using TTempFolder = qvtest::TTempFolder;
 
 // The values of field Name over every record, in the data set's current order, as display
-// text ("'a'", "3", "Null"); the cursor ends on the last record.
+// text ("'a'", "3", "Null"), a string whole; the cursor ends on the last record.
 inline std::vector<std::string> Column(db::TDataSet& DataSet, const std::string& Name) {
   std::vector<std::string> values;
   db::TField& field = DataSet.FieldByName(Name);
-  for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
-    values.push_back(field.Value().ToDisplay());
+  for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+    const rtl::Variant value = field.Value();
+    values.push_back(value.VarType() == rtl::TVarType::String ? "'" + value.AsString() + "'"
+                                                              : value.ToDisplay());
+  }
   return values;
 }
 

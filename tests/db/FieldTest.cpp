@@ -152,7 +152,7 @@ TEST_F(FieldCoerce, TableOfValuesPerFieldType) {
       const Variant result = field.Coerce(c.Input);
       ADD_FAILURE() << "took it as " << result.ToDisplay();
     } catch (const rtl::EConvertError& e) {
-      EXPECT_NE(e.Message().find("'" + field.FieldName() + "'"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("[" + field.FieldName() + "]"), std::string::npos) << e.Message();
       EXPECT_NE(e.Message().find(c.Input.ToDisplay()), std::string::npos) << e.Message();
     } catch (const std::exception& e) {
       ADD_FAILURE() << "raised another error: " << e.what();
@@ -170,6 +170,24 @@ TEST_F(FieldCoerce, NullAndEmptyBecomeNullForEveryType) {
   }
 }
 
+TEST_F(FieldCoerce, AHugeRefusedValueGivesAShortMessageWithItsLength) {
+  const std::string huge(64u << 20, 'v'); // 64 MiB
+  for (const auto& [type, size] :
+       {std::pair{TFieldType::ftString, 30}, std::pair{TFieldType::ftInteger, 0},
+        std::pair{TFieldType::ftDate, 0}}) {
+    const db::TField field = Field(type, size);
+    SCOPED_TRACE(field.FieldName());
+    try {
+      field.Coerce(Variant(huge));
+      ADD_FAILURE() << "took the value";
+    } catch (const rtl::EConvertError& e) {
+      EXPECT_LT(e.Message().size(), 512u);
+      EXPECT_NE(e.Message().find("[" + field.FieldName() + "]"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("(67108864 bytes)"), std::string::npos) << e.Message();
+    }
+  }
+}
+
 TEST(FieldRead, AValueThatDoesNotConvertNamesTheField) {
   dbtest::TVectorDataSet ds({{"BIG", TFieldType::ftLargeint}, {"NOTE", TFieldType::ftString, 9}},
                             {{Variant(int64_t{1} << 40), Variant("plenty")}});
@@ -181,8 +199,8 @@ TEST(FieldRead, AValueThatDoesNotConvertNamesTheField) {
       read(ds);
       ADD_FAILURE() << "no conversion error";
     } catch (const rtl::EConvertError& e) {
-      const bool named = e.Message().find("'BIG'") != std::string::npos ||
-                         e.Message().find("'NOTE'") != std::string::npos;
+      const bool named = e.Message().find("[BIG]") != std::string::npos ||
+                         e.Message().find("[NOTE]") != std::string::npos;
       EXPECT_TRUE(named) << e.Message();
     }
   }

@@ -228,6 +228,26 @@ TEST(VariantConvert, MisreadSignsAndMisnamedValues) {
   CheckCases(FaultyCases());
 }
 
+TEST(VariantConvert, AHugeValueThatDoesNotConvertGivesAShortMessage) {
+  const Variant huge(std::string(64u << 20, '9') + "x"); // 64 MiB and a byte
+  const Variant many = rtl::VarArrayCreate({rtl::TVarArrayBound{1, 100000}});
+  for (const Variant* v : {&huge, &many})
+    for (TTarget target : {TTarget::Integer, TTarget::Decimal, TTarget::DateTime}) {
+      SCOPED_TRACE(TargetName(target));
+      try {
+        Convert(*v, target);
+        ADD_FAILURE() << "converted";
+      } catch (const rtl::EConvertError& e) {
+        EXPECT_LT(e.Message().size(), 1024u);
+        if (v == &huge) {
+          EXPECT_NE(e.Message().find("(67108865 bytes)"), std::string::npos) << e.Message();
+        }
+      }
+    }
+  EXPECT_LT(many.ToDisplay().size(), 256u);
+  EXPECT_NE(many.ToDisplay().find("(100000 elements)"), std::string::npos) << many.ToDisplay();
+}
+
 TEST(VariantConvert, DoublesSurviveTheRoundTripThroughText) {
   for (double d : {0.1, 1.0 / 3, -2.5e10, 1e-300, 123456789.125, std::numeric_limits<double>::max(),
                    -std::numeric_limits<double>::denorm_min()}) {

@@ -70,7 +70,7 @@ TEST(Decimal, ParseReadsTheScaleFromTheDigitsWritten) {
       const TDecimal d = TDecimal::Parse(c.Text);
       ADD_FAILURE() << "parsed as " << d.ToString();
     } catch (const rtl::EConvertError& e) {
-      EXPECT_NE(e.Message().find(std::string("'") + c.Text + "'"), std::string::npos)
+      EXPECT_NE(e.Message().find(std::string("[") + c.Text + "]"), std::string::npos)
           << e.Message();
     }
   }

@@ -4,6 +4,7 @@
 
 #include "db/DataSet.h"
 #include "rtl/Exception.h"
+#include "rtl/Message.h"
 
 #include <cmath>
 #include <limits>
@@ -45,7 +46,7 @@ template <class T, class F> T TField::ReadAs(T Empty, F Read) const {
   try {
     return Read(v);
   } catch (const rtl::EConvertError& e) {
-    throw rtl::EConvertError("field '" + Def_.Name + "': " + e.Message());
+    throw rtl::EConvertError("field " + rtl::Quoted(Def_.Name) + ": " + e.Message());
   }
 }
 
@@ -77,8 +78,9 @@ rtl::Variant TField::Coerce(const rtl::Variant& Value) const {
   if (Value.IsNull() || Value.IsEmpty())
     return rtl::Null();
   auto refuse = [&](const std::string& why) -> rtl::Variant {
-    throw rtl::EConvertError("field '" + Def_.Name + "' (" + FieldTypeName(Def_.DataType) +
-                             ") cannot take " + Value.ToDisplay() + ": " + why);
+    throw rtl::EConvertError("field " + rtl::Quoted(Def_.Name) + " (" +
+                             FieldTypeName(Def_.DataType) + ") cannot take " + Value.ToDisplay() +
+                             ": " + why);
   };
   auto ranged = [&](int64_t low, int64_t high) -> rtl::Variant {
     const int64_t v = Value.AsInt64();
@@ -135,7 +137,7 @@ rtl::Variant TField::Coerce(const rtl::Variant& Value) const {
     }
   } catch (const rtl::EConvertError& e) {
     // Say which field refused, keeping the conversion's own reason.
-    if (e.Message().rfind("field '", 0) == 0)
+    if (e.Message().rfind("field [", 0) == 0)
       throw;
     return refuse(e.Message());
   }

@@ -3,6 +3,7 @@
 #include "rtl/Decimal.h"
 
 #include "rtl/Exception.h"
+#include "rtl/Message.h"
 #include "rtl/Strings.h"
 
 #include <charconv>
@@ -26,7 +27,7 @@ std::string ShortestText(double Value) {
 }
 
 [[noreturn]] void FailConvert(std::string_view text) {
-  throw EConvertError("'" + std::string(text) + "' is not a valid decimal number");
+  throw EConvertError(Quoted(text) + " is not a valid decimal number");
 }
 
 } // namespace
@@ -129,7 +130,7 @@ TDecimal TDecimal::Rescaled(uint8_t NewScale) const {
     value = quotient;
   }
   if (value > std::numeric_limits<int64_t>::max() || value < std::numeric_limits<int64_t>::min())
-    throw EConvertError("'" + ToString() + "' does not fit a decimal with scale " +
+    throw EConvertError(Quoted(ToString()) + " does not fit a decimal with scale " +
                         std::to_string(NewScale));
   return TDecimal{static_cast<int64_t>(value), NewScale};
 }
@@ -137,7 +138,7 @@ TDecimal TDecimal::Rescaled(uint8_t NewScale) const {
 TDecimal TDecimal::FromDouble(double Value, uint8_t Scale) {
   const double scaled = std::round(Value * static_cast<double>(Pow10(Scale)));
   if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
-    throw EConvertError("'" + ShortestText(Value) + "' does not fit a decimal with scale " +
+    throw EConvertError(Quoted(ShortestText(Value)) + " does not fit a decimal with scale " +
                         std::to_string(Scale));
   return TDecimal{static_cast<int64_t>(scaled), Scale};
 }

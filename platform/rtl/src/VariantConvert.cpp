@@ -4,6 +4,7 @@
 #include "rtl/Variant.h"
 
 #include "rtl/Exception.h"
+#include "rtl/Message.h"
 #include "rtl/Strings.h"
 
 #include <charconv>
@@ -370,21 +371,21 @@ std::string Variant::ToDisplay() const {
     return "Empty";
   case TVarType::Null:
     return "Null";
-  case TVarType::String: {
-    std::string text(1, '\'');
-    text.append(StringView());
-    text.push_back('\'');
-    return text;
-  }
+  case TVarType::String:
+    return Quoted(StringView());
   case TVarType::Array: {
+    // A bounded number of elements, each bounded itself: the text stays short for any array.
+    constexpr size_t kShownElements = 8;
     std::string text = "[";
     const auto& rep =
         VarArrayDimCount(*this) == 1 ? VarArrayElements(*this) : std::span<const Variant>{};
-    for (size_t i = 0; i < rep.size(); ++i) {
+    for (size_t i = 0; i < rep.size() && i < kShownElements; ++i) {
       if (i > 0)
         text.append(", ");
       text.append(rep[i].ToDisplay());
     }
+    if (rep.size() > kShownElements)
+      text.append(", ... (" + std::to_string(rep.size()) + " elements)");
     return text + "]";
   }
   default:

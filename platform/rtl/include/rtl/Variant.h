@@ -109,7 +109,9 @@ public:
   bool RawBoolean() const noexcept { return Payload_.Boolean; }
   TDecimal RawDecimal() const noexcept { return TDecimal{Payload_.Int64, Scale_}; }
 
-  // The value as a user reads it, for messages: strings quoted, Null as "Null".
+  // The value as a user reads it, for messages: strings as rtl::Quoted shows them ("[text]",
+  // a long one cut to a prefix with its length), Null as "Null", a one-dimensional array as
+  // "[a, b]" with at most eight elements shown. Short for any value.
   std::string ToDisplay() const;
 
   // Same type and same value, element by element for arrays.
