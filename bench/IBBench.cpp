@@ -1,7 +1,10 @@
 // InterBase keyed search over N buffered rows: FindKey of the InterBase find index, which scans,
 // beside the floor of the same searches as a plain loop over the same text laid out as the
 // data set keeps it (the values back to back, one end offset per row) and compared as tightly as
-// a fixed width allows: the length, then the key's sixteen bytes as two words.
+// a fixed width allows: the length, then the key's sixteen bytes as two words. The rows are in
+// no order of their names. IBSortedFindKey searches the same names in a data set that sorted
+// them by its index, so that it searches by halves, beside LowerBoundFloor (std::lower_bound
+// over sorted strings).
 #include "QuorvelIB7/QvlIBSet.h"
 #include "interbase/IBCustomDataSet.h"
 
@@ -21,7 +24,13 @@ std::string CustomerName(size_t I) {
   return buffer;
 }
 
-// The keys searched: spread evenly over the rows, so a search scans half the rows on average.
+// The name of row Row when the rows are in no order: a permutation of the names (7919 shares
+// no factor with the benchmark's row counts).
+std::string ScatteredName(size_t Row, size_t Rows) {
+  return CustomerName((Row * 7919u) % Rows);
+}
+
+// The keys searched: spread evenly over the names, so a scan reads half the rows on average.
 std::vector<std::string> Probes(size_t Rows) {
   std::vector<std::string> keys;
   for (size_t i = 0; i < 64; ++i)
@@ -30,36 +39,40 @@ std::vector<std::string> Probes(size_t Rows) {
 }
 
 struct Fixture {
-  explicit Fixture(size_t Rows) {
+  Fixture(size_t Rows, bool Sorted) : Sorted(Sorted) {
     ds.FieldDefs().Add("ID", db::TFieldType::ftInteger);
     ds.FieldDefs().Add("NAME", db::TFieldType::ftString, 40);
     ds.FieldDefs().Add("CITY", db::TFieldType::ftString, 40);
     ds.CreateDataSet();
-    // The index is set before the rows come, so the data set does not know them to be in its
-    // order and scans, as it must for rows in any order.
-    ds.SetIndexFieldNames("NAME");
+    // Unsorted, the index is set before the rows come in no order of it, so the data set
+    // scans; sorted, the data set sorts the rows when the index is set.
+    if (!Sorted)
+      ds.SetIndexFieldNames("NAME");
     for (size_t i = 0; i < Rows; ++i)
-      ds.AppendRecord({rtl::Variant(static_cast<int32_t>(i)), rtl::Variant(CustomerName(i)),
+      ds.AppendRecord({rtl::Variant(static_cast<int32_t>(i)), rtl::Variant(ScatteredName(i, Rows)),
                        rtl::Variant("Springfield")});
+    if (Sorted)
+      ds.SetIndexFieldNames("NAME");
     panel.SetDataSet(&ds);
   }
+  bool Sorted;
   ib::TIBBufferDataSet ds{nullptr};
   QvlIBSet::TQVIBFindPanel panel{nullptr};
 };
 
 // One fixture per size for the whole run: building a million rows is not what is measured.
-Fixture& FixtureFor(size_t Rows) {
+Fixture& FixtureFor(size_t Rows, bool Sorted) {
   static std::vector<std::unique_ptr<Fixture>> fixtures;
   for (auto& f : fixtures)
-    if (static_cast<size_t>(f->ds.RecordCount()) == Rows)
+    if (static_cast<size_t>(f->ds.RecordCount()) == Rows && f->Sorted == Sorted)
       return *f;
-  fixtures.push_back(std::make_unique<Fixture>(Rows));
+  fixtures.push_back(std::make_unique<Fixture>(Rows, Sorted));
   return *fixtures.back();
 }
 
-void IBFindKey(benchmark::State& State) {
+void FindKeys(benchmark::State& State, bool Sorted) {
   const size_t rows = static_cast<size_t>(State.range(0));
-  Fixture& f = FixtureFor(rows);
+  Fixture& f = FixtureFor(rows, Sorted);
   std::vector<rtl::Variant> keys;
   for (const std::string& k : Probes(rows))
     keys.push_back(rtl::VarArrayOf({rtl::Variant(k)}));
@@ -71,13 +84,21 @@ void IBFindKey(benchmark::State& State) {
   }
 }
 
+void IBFindKey(benchmark::State& State) {
+  FindKeys(State, false);
+}
+
+void IBSortedFindKey(benchmark::State& State) {
+  FindKeys(State, true);
+}
+
 void IBScanFloor(benchmark::State& State) {
   const size_t rows = static_cast<size_t>(State.range(0));
   std::string bytes;
   std::vector<uint64_t> ends;
   ends.reserve(rows);
   for (size_t r = 0; r < rows; ++r) {
-    bytes += CustomerName(r);
+    bytes += ScatteredName(r, rows);
     ends.push_back(bytes.size());
   }
   const std::vector<std::string> keys = Probes(rows);
@@ -108,3 +129,4 @@ void IBScanFloor(benchmark::State& State) {
 
 BENCHMARK(IBFindKey)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(IBScanFloor)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IBSortedFindKey)->Arg(1000)->Arg(100000)->Arg(1000000);

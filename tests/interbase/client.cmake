@@ -7,6 +7,7 @@ set(QV_IB_CLIENT_TESTS
   client/IBQueryTest.cpp
   client/IBSanitizerHooks.cpp
   client/IBStatementTest.cpp
+  client/IBTableOrderTest.cpp
   client/IBTableTest.cpp
   client/IBTypesTest.cpp)
 set(QV_IB_CLIENT_TEST_LIBS Firebird::fbclient)

@@ -100,6 +100,39 @@ int TColumn::Compare(size_t A, size_t B, bool CaseInsensitive) const {
   return (c > 0) - (c < 0);
 }
 
+int TColumn::CompareTo(size_t Row, const rtl::Variant& Key, size_t Prefix) const {
+  if (!Text_)
+    return db::CompareValues(Values_[Row], Key);
+  const bool nullRow = (Ends_[Row] & NullBit) != 0, nullKey = Key.IsNull() || Key.IsEmpty();
+  if (nullRow || nullKey)
+    return nullKey - nullRow;
+  if (Key.VarType() != rtl::TVarType::String)
+    return db::CompareValues(Get(Row), Key);
+  const int c = TextAt(Row).substr(0, Prefix).compare(Key.StringView());
+  return (c > 0) - (c < 0);
+}
+
+size_t TColumn::LowerBoundText(std::string_view Key, size_t Prefix, bool Descending, size_t From,
+                               size_t To) const noexcept {
+  while (From < To) {
+    const size_t mid = From + (To - From) / 2;
+    int c;
+    if (Ends_[mid] & NullBit) {
+      c = -1;
+    } else {
+      const std::string_view text = TextAt(mid);
+      const size_t length = std::min(text.size(), Prefix);
+      const int bytes = std::memcmp(text.data(), Key.data(), std::min(length, Key.size()));
+      c = bytes != 0 ? bytes : (length > Key.size()) - (length < Key.size());
+    }
+    if (Descending ? c > 0 : c < 0)
+      From = mid + 1;
+    else
+      To = mid;
+  }
+  return From;
+}
+
 void TColumn::Permute(const std::vector<uint32_t>& Order) {
   if (!Text_) {
     std::vector<rtl::Variant> sorted;

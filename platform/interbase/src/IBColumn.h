@@ -39,6 +39,15 @@ public:
   size_t FindFirst(const db::TKeyMatcher& Matcher, size_t I, size_t From, size_t To) const;
   // The order of the values at rows A and B: Null first, text by bytes or case folding.
   int Compare(size_t A, size_t B, bool CaseInsensitive) const;
+  // The order of the value at Row against Key (a value of the column's type, or Null): Null
+  // first, text by bytes (only its first Prefix bytes when Prefix is not npos).
+  int CompareTo(size_t Row, const rtl::Variant& Key, size_t Prefix = std::string_view::npos) const;
+  // For a text column in ascending (or, Descending, descending) byte order over [From, To): the
+  // first row whose value (its first Prefix bytes, unless npos) does not sort before Key; Null
+  // sorts first.
+  size_t LowerBoundText(std::string_view Key, size_t Prefix, bool Descending, size_t From,
+                        size_t To) const noexcept;
+  bool IsText() const noexcept { return Text_; }
   // Reorders the values: the value at Order[i] moves to row i.
   void Permute(const std::vector<uint32_t>& Order);
   void Clear() noexcept;

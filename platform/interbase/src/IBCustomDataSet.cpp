@@ -69,6 +69,20 @@ void TIBCustomDataSet::AppendRow(std::span<rtl::Variant> Row) {
   for (size_t c = 0; c < n; ++c)
     Columns_[c].Push(c < Row.size() ? std::move(Row[c]) : rtl::Null());
   ++Count_;
+  // A row that sorts before the one above it ends what is known of the order.
+  if (!Order_.empty() && Count_ >= 2) {
+    for (const TOrderKey& k : Order_) {
+      int c = Columns_[k.Column].Compare(Count_ - 2, Count_ - 1, k.CaseInsensitive);
+      if (k.Descending)
+        c = -c;
+      if (c < 0)
+        break;
+      if (c > 0) {
+        Order_.clear();
+        break;
+      }
+    }
+  }
 }
 
 void TIBCustomDataSet::ClearBuffer() noexcept {
@@ -112,7 +126,12 @@ void TIBCustomDataSet::SortBuffer(const std::string& FieldNames, const std::stri
     keys.push_back(
         {static_cast<size_t>(column), listed(CaseInsFields, name), listed(DescFields, name)});
   }
-  if (keys.empty() || Count_ < 2)
+  Order_.clear();
+  if (keys.empty())
+    return;
+  for (const Key& k : keys)
+    Order_.push_back({k.Column, k.CaseInsensitive, k.Descending});
+  if (Count_ < 2)
     return;
   std::vector<uint32_t> order(Count_);
   std::iota(order.begin(), order.end(), 0u);
@@ -128,9 +147,82 @@ void TIBCustomDataSet::SortBuffer(const std::string& FieldNames, const std::stri
     column.Permute(order);
 }
 
+bool TIBCustomDataSet::SearchableByHalves(const db::TKeyMatcher& Matcher) const {
+  using TMatch = db::TKeyMatcher::TMatch;
+  const auto& parts = Matcher.Parts();
+  if (parts.size() > Order_.size())
+    return false;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const db::TKeyMatcher::Part& p = parts[i];
+    const TOrderKey& k = Order_[i];
+    if (static_cast<size_t>(p.FieldIndex) != k.Column || k.CaseInsensitive || p.CaseInsensitive)
+      return false;
+    const bool text = db::IsStringType(p.DataType);
+    // Padded text matches without its padding, which the order does not know about.
+    if (p.DataType == db::TFieldType::ftFixedChar)
+      return false;
+    // A prefix of text is one run of the order only as the last part, and only ascending or
+    // descending by bytes alike.
+    if (p.Partial && (i + 1 != parts.size() || !text))
+      return false;
+    if (p.Match == TMatch::General && text && !p.Partial)
+      return false;
+  }
+  return true;
+}
+
+int TIBCustomDataSet::CompareRowToKey(size_t Row, const db::TKeyMatcher& Matcher) const {
+  const auto& parts = Matcher.Parts();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const db::TKeyMatcher::Part& p = parts[i];
+    const size_t prefix = p.Partial && p.Key.VarType() == rtl::TVarType::String
+                              ? p.Key.StringView().size()
+                              : std::string_view::npos;
+    const int c = Columns_[static_cast<size_t>(p.FieldIndex)].CompareTo(Row, p.Key, prefix);
+    if (c != 0)
+      return Order_[i].Descending ? -c : c;
+  }
+  return 0;
+}
+
+bool TIBCustomDataSet::LocateByHalves(const db::TKeyMatcher& Matcher) {
+  // One text key, the common case, is searched by the column itself.
+  const db::TKeyMatcher::Part& only = Matcher.Parts().front();
+  const TColumn& column = Columns_[static_cast<size_t>(only.FieldIndex)];
+  const bool oneText =
+      Matcher.Parts().size() == 1 && column.IsText() && only.Key.VarType() == rtl::TVarType::String;
+  for (size_t low = 0;;) {
+    // The first buffered row at or after low that does not sort before the key.
+    size_t high = Count_;
+    if (oneText) {
+      const std::string_view key = only.Key.StringView();
+      low = column.LowerBoundText(key, only.Partial ? key.size() : std::string_view::npos,
+                                  Order_.front().Descending, low, high);
+      high = low;
+    }
+    while (low < high) {
+      const size_t mid = low + (high - low) / 2;
+      if (CompareRowToKey(mid, Matcher) < 0)
+        low = mid + 1;
+      else
+        high = mid;
+    }
+    if (low < Count_) {
+      if (CompareRowToKey(low, Matcher) != 0)
+        return false;
+      Current_ = low;
+      return true;
+    }
+    // Every buffered row sorts before the key; rows still to come sort after them.
+    if (!FetchBatch())
+      return false;
+  }
+}
+
 // ---- the data set's hooks
 
 void TIBCustomDataSet::InternalOpen() {
+  Order_.clear();
   OpenCursor();
   Columns_.clear();
   for (const db::TFieldDef& def : FieldDefs())
@@ -144,6 +236,7 @@ void TIBCustomDataSet::InternalClose() {
   CloseCursor();
   ClearBuffer();
   Columns_.clear();
+  Order_.clear();
   AllFetched_ = true;
 }
 
@@ -210,6 +303,8 @@ bool TIBCustomDataSet::InternalGotoBookmark(const db::TBookmark& Bookmark) {
 }
 
 bool TIBCustomDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
+  if (SearchableByHalves(Matcher))
+    return LocateByHalves(Matcher);
   const auto& parts = Matcher.Parts();
   const TColumn& first = Columns_[static_cast<size_t>(parts.front().FieldIndex)];
   // Scan the buffered rows a column at a time; fetch the next batch only when they run out.

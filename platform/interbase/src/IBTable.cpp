@@ -126,9 +126,36 @@ void TIBTable::UpdateIndexDefs() {
   IndexChanged();
 }
 
+bool TIBTable::IndexFieldDescending(const std::string& Field) {
+  const db::TIndexDef* def = IndexName().empty() ? nullptr : IndexDefs().FindIndex(IndexName());
+  if (def == nullptr)
+    return false;
+  if (def->Options.Contains(db::TIndexOption::ixDescending))
+    return true;
+  for (const std::string& name : db::SplitFieldNames(def->DescFields))
+    if (db::SameFieldName(name, Field))
+      return true;
+  return false;
+}
+
 void TIBTable::OpenCursor() {
   UpdateIndexDefs();
   TIBStatementDataSet::OpenCursor();
+  // The engine orders numbers, dates and times as the platform compares them (Null first,
+  // last when descending); text it compares by its collation, padded, which the platform does
+  // not. The rows are known to be in the order of the leading fields that are not text.
+  std::vector<TOrderKey> order;
+  for (const std::string& field : db::SplitFieldNames(ActiveIndexFields())) {
+    const int column = FieldDefs().IndexOf(field);
+    if (column < 0)
+      break;
+    const db::TFieldType type = FieldDefs().Items(column).DataType;
+    if (db::IsStringType(type) || type == db::TFieldType::ftBlob ||
+        type == db::TFieldType::ftBoolean || type == db::TFieldType::ftUnknown)
+      break;
+    order.push_back({static_cast<size_t>(column), false, IndexFieldDescending(field)});
+  }
+  SetBufferOrder(std::move(order));
 }
 
 std::string TIBTable::StatementText() {
@@ -138,10 +165,6 @@ std::string TIBTable::StatementText() {
   const std::vector<std::string> fields = db::SplitFieldNames(ActiveIndexFields());
   if (fields.empty())
     return sql;
-  const db::TIndexDef* def = IndexName().empty() ? nullptr : IndexDefs().FindIndex(IndexName());
-  const bool allDescending = def && def->Options.Contains(db::TIndexOption::ixDescending);
-  const std::vector<std::string> descending =
-      def ? db::SplitFieldNames(def->DescFields) : std::vector<std::string>{};
   const char* separator = " ORDER BY ";
   for (const std::string& field : fields) {
     // The column as the table stores it, so that a name written in another case still quotes
@@ -156,10 +179,7 @@ std::string TIBTable::StatementText() {
         db::DatabaseError(DisplayName(),
                           "index field '" + field + "' not found in table [" + TableName_ + "]");
     }
-    bool desc = allDescending;
-    for (const std::string& name : descending)
-      desc = desc || db::SameFieldName(name, field);
-    sql += separator + QuoteIdentifier(column) + (desc ? " DESC" : "");
+    sql += separator + QuoteIdentifier(column) + (IndexFieldDescending(field) ? " DESC" : "");
     separator = ", ";
   }
   return sql;

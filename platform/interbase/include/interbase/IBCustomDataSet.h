@@ -3,6 +3,12 @@
 // opens and hands over rows in batches as the cursor moves (FetchRows); rows already fetched
 // stay buffered until the data set closes. Values are held column by column, so that a search
 // on one field reads one contiguous column.
+//
+// Locate scans the buffered rows, fetching more as it runs out of them, unless the buffer is
+// known to be in the order of the located fields (the data set sorted it itself, or its
+// statement orders its rows so and the engine compares those fields as the platform does): then
+// it searches the buffered rows by halves, fetching further only while every buffered row sorts
+// before the key.
 #pragma once
 
 #include "interbase_export.h"
@@ -58,12 +64,25 @@ protected:
   virtual void IndexOrderChanged();
 
   // Appends one row to the buffer, taking the values (one per field, already of the fields'
-  // types) out of Row.
+  // types) out of Row. A row that sorts before the one above it in the declared order makes
+  // the order unknown.
   void AppendRow(std::span<rtl::Variant> Row);
   // Reorders the buffered rows by the fields named in FieldNames ("A;B"), CaseInsFields
   // comparing without case and DescFields descending; equal keys keep their order.
   void SortBuffer(const std::string& FieldNames, const std::string& CaseInsFields,
                   const std::string& DescFields);
+  // One field of the order the buffered rows are known to be in.
+  struct TOrderKey {
+    size_t Column;        // the field's index
+    bool CaseInsensitive; // text compared by case folding
+    bool Descending;      // greatest first
+  };
+  // Declares the buffer's rows (those buffered and those still to come) to be in the order of
+  // Keys, as the platform compares values (db::CompareValues, Null first); an empty list says
+  // nothing is known. A descendant declares it (in OpenCursor, after which opening keeps it) only
+  // where its engine orders exactly so; SortBuffer declares its own order.
+  void SetBufferOrder(std::vector<TOrderKey> Keys) { Order_ = std::move(Keys); }
+  const std::vector<TOrderKey>& BufferOrder() const noexcept { return Order_; }
   // The fields of the index in use: IndexFieldNames, or those of IndexName's definition.
   std::string ActiveIndexFields() const;
   // Drops every buffered row.
@@ -85,6 +104,16 @@ protected:
 private:
   // Fetches one more batch; answers whether rows were added.
   bool FetchBatch();
+  // True when Matcher's parts are the leading fields of Order_, each searched as the order
+  // compares (exactly, or the last by a prefix of case-sensitive text), so that the rows it
+  // accepts are one run of the order.
+  bool SearchableByHalves(const db::TKeyMatcher& Matcher) const;
+  // Locate by halves over the ordered buffer; fetches while every buffered row sorts before
+  // the key.
+  bool LocateByHalves(const db::TKeyMatcher& Matcher);
+  // The order of row Row's key against Matcher's keys, part by part (a partial text part
+  // compares only the row's prefix of the key's length).
+  int CompareRowToKey(size_t Row, const db::TKeyMatcher& Matcher) const;
 
   std::vector<TColumn> Columns_; // one per field, Count_ values each
   size_t Count_ = 0;             // rows buffered
@@ -93,6 +122,7 @@ private:
   std::string IndexFieldNames_;
   std::string IndexName_;
   db::TIndexDefs IndexDefs_;
+  std::vector<TOrderKey> Order_; // the order the rows are known to be in; empty: unknown
 };
 
 // An InterBase-family data set whose rows the application supplies instead of a statement:

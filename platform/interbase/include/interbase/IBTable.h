@@ -34,14 +34,18 @@ public:
 protected:
   // Reads the index definitions and the table's column names, then opens
   // SELECT * FROM "table" ORDER BY the current index's fields (quoted, DESC where the index
-  // says). Raises db::EDatabaseError naming an index field the table lacks, EIBInterBaseError
-  // for a table the database lacks.
+  // says); the buffer is known to be in the order of the leading ones that are not text, so a
+  // Locate on them searches by halves. Raises db::EDatabaseError naming an index field the table
+  // lacks, EIBInterBaseError for a table the database lacks.
   void OpenCursor() override;
   std::string StatementText() override;
   // An open table is opened again in the new order, on its first record.
   void IndexOrderChanged() override;
 
 private:
+  // True when the current index sorts Field descending.
+  bool IndexFieldDescending(const std::string& Field);
+
   std::string TableName_;                // as stored in the database
   std::vector<std::string> ColumnNames_; // the table's columns as stored, read at open
 };
