@@ -25,8 +25,9 @@ protected:
   }
   ib::TIBTable Table{nullptr};
 };
+QV_IB_ON_EVERY_ENGINE(IBTableOrderTest);
 
-TEST_F(IBTableOrderTest, LocateFetchesOnlyAsFarAsTheKey) {
+TEST_P(IBTableOrderTest, LocateFetchesOnlyAsFarAsTheKey) {
   const int64_t batch = static_cast<int64_t>(ib::TIBCustomDataSet::BatchSize);
   Table.SetIndexFieldNames("ID");
   Table.Open();
@@ -43,7 +44,7 @@ TEST_F(IBTableOrderTest, LocateFetchesOnlyAsFarAsTheKey) {
   EXPECT_EQ(Table.RecNo(), batch + 10);
 }
 
-TEST_F(IBTableOrderTest, ADescendingIndexWithNullsLast) {
+TEST_P(IBTableOrderTest, ADescendingIndexWithNullsLast) {
   Table.Open();
   Table.SetIndexName("BY_N_DESC");
   ASSERT_TRUE(Table.Locate("N", Variant(2999), {}));
