@@ -424,6 +424,66 @@ TEST_F(AdoDataSet, InWalModeResyncAndOpenSeeWhatAnotherProcessJustCommitted) {
   EXPECT_EQ(other->RecordCount(), 6) << "an open read an old snapshot";
 }
 
+TEST(AdoWrittenValues, AreFoundBySeekAndLocateAlikeForEveryFieldType) {
+  const std::string blob("a\0b'", 4);
+  struct TCase {
+    const char* Declared; // the column's declared type
+    Variant Value;        // written through a parameter, then sought and located
+  } cases[] = {
+      {"INTEGER", Variant(int64_t(7))},
+      {"INT", Variant(int32_t(-5))},
+      {"SMALLINT", Variant(int32_t(12))},
+      {"BOOLEAN", Variant(true)},
+      {"REAL", Variant(2.5)},
+      {"DOUBLE", Variant(0.1)},
+      {"DECIMAL(10,2)", Variant(rtl::TDecimal{12345, 2})},
+      {"NUMERIC(18,4)", Variant(rtl::TDecimal{-15, 4})},
+      {"MONEY", Variant(rtl::TDecimal{12345678, 4})},
+      {"DATE", Variant::FromDateTime(rtl::EncodeDateTime(2024, 2, 29))},
+      {"DATETIME", Variant::FromDateTime(rtl::EncodeDateTime(2024, 3, 1, 13, 45, 7, 250))},
+      {"DATETIME", Variant::FromDateTime(rtl::EncodeDateTime(2024, 2, 29))},
+      {"TIMESTAMP", Variant::FromDateTime(rtl::EncodeDateTime(1999, 12, 31, 23, 59, 59))},
+      {"TIME", Variant::FromDateTime(rtl::EncodeDateTime(1899, 12, 30, 13, 45, 0))},
+      {"VARCHAR(40)", Variant("O'Brien")},
+      {"CHAR(5)", Variant("ab")},
+      {"NVARCHAR(10)", Variant("Straße")},
+      {"TEXT", Variant("text")},
+      {"CLOB", Variant("memo")},
+      {"BLOB", Variant(std::string_view(blob))},
+      {"", Variant("untyped")},
+  };
+  TTempFolder folder;
+  const std::string path = MakeDatabase(folder, "written.db", "");
+  TADOConnection connection(nullptr);
+  connection.SetConnectionString("Data Source=" + path);
+  connection.Open();
+  connection.Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Declared) + " <- " + c.Value.ToDisplay());
+    connection.Execute("DROP TABLE IF EXISTS v; CREATE TABLE v (id INTEGER PRIMARY KEY, x " +
+                       std::string(c.Declared) +
+                       "); CREATE INDEX ix ON v (x); INSERT INTO v "
+                       "(id) VALUES (1)");
+    TADOQuery write(nullptr);
+    write.SetConnection(&connection);
+    write.SetSQL("INSERT INTO v (id, x) VALUES (2, :X)");
+    write.Parameters().SetValue("X", c.Value);
+    ASSERT_EQ(write.ExecSQL(), 1);
+
+    TADOTable table(nullptr);
+    table.SetConnection(&connection);
+    table.SetTableName("v");
+    table.SetCursorLocation(TCursorLocation::clUseServer);
+    table.SetIndexName("ix");
+    table.Open();
+    EXPECT_TRUE(table.Locate("x", c.Value, {})) << "Locate";
+    EXPECT_EQ(table.FieldByName("id").Value(), Variant(int64_t(2)));
+    table.First();
+    EXPECT_TRUE(table.Seek(c.Value)) << "Seek";
+    EXPECT_EQ(table.FieldByName("id").Value(), Variant(int64_t(2)));
+  }
+}
+
 TEST_F(AdoDataSet, AQueryBindsItsParametersByNameAndRunsOneStatement) {
   TADOQuery query(nullptr);
   query.SetConnection(&Connection);

@@ -158,7 +158,7 @@ TEST(AdoValues, VariantsBoundIntoADeclaredTypeReadBackAsThatType) {
     connection.Execute("DROP TABLE IF EXISTS v; CREATE TABLE v(x " + std::string(c.Declared) + ")");
     const sqlite::TColumnType type = sqlite::MapDeclaredType(c.Declared);
     TStatement insert(connection, "INSERT INTO v VALUES (?1)", false, "Adding");
-    sqlite::BindVariant(insert, 1, c.In, type.FieldType);
+    sqlite::BindVariant(insert, 1, c.In);
     insert.Step();
     TStatement select(connection, "SELECT x FROM v", false, "Reading");
     ASSERT_TRUE(select.Step());

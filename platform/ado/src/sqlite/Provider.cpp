@@ -178,7 +178,7 @@ public:
     const size_t count = LocatorKinds_.size();
     std::vector<TSqlValue> locator(count);
     if (count == 1) {
-      AssignVariant(locator[0], Bookmark, LocatorKinds_[0].Type, 1);
+      AssignVariant(locator[0], Bookmark, 1);
     } else {
       if (!Bookmark.IsArray())
         return false;
@@ -186,7 +186,7 @@ public:
       if (values.size() != count)
         return false;
       for (size_t i = 0; i < count; ++i)
-        AssignVariant(locator[i], values[i], LocatorKinds_[i].Type, static_cast<int>(i + 1));
+        AssignVariant(locator[i], values[i], static_cast<int>(i + 1));
     }
     return Cursor_.GotoLocator(locator);
   }

@@ -102,12 +102,10 @@ void TServerCursor::BuildOrder(const TIndexInfo* Index, std::vector<TOrderColumn
     if (Column.Column == RowidColumn) {
       order.Sql = RowidSql();
       order.RowColumn = RowidRowColumn();
-      order.Hint = db::TFieldType::ftLargeint;
     } else {
       const TColumnInfo& info = Table_.Columns[static_cast<size_t>(Column.Column)];
       order.Sql = QuoteIdentifier(info.Name) + " COLLATE " + QuoteIdentifier(Column.Collation);
       order.RowColumn = Column.Column;
-      order.Hint = info.Type.FieldType;
     }
     Order.push_back(std::move(order));
   };
@@ -313,8 +311,7 @@ bool TServerCursor::Seek(std::span<const rtl::Variant> KeyValues, TSeekOption Op
                           [&] { return std::pair(Where_, std::string()); });
   Sought_.resize(KeyValues.size());
   for (int i = 0; i < count; ++i)
-    AssignVariant(Sought_[static_cast<size_t>(i)], KeyValues[static_cast<size_t>(i)],
-                  Order_[static_cast<size_t>(i)].Hint, i + 1);
+    AssignVariant(Sought_[static_cast<size_t>(i)], KeyValues[static_cast<size_t>(i)], i + 1);
   TReadScope read(Connection_.ReadHold());
   const TKeys keys{nullptr, &Sought_, &Order_};
   bool found = false;

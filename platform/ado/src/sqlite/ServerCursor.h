@@ -146,7 +146,6 @@ private:
     std::string Sql;         // the column as the lookups write it: quoted, with COLLATE
     bool Descending = false; // the index sorts it from the largest value
     int RowColumn = 0;       // where its value sits in Row_
-    db::TFieldType Hint = db::TFieldType::ftUnknown; // for binding seek values
   };
   using TCursorRow = std::vector<TSqlValue>;
   // Where the key values of a lookup come from: the current row, or a seek's values.

@@ -208,13 +208,15 @@ TColumnType MapDeclaredType(std::string_view DeclaredType) {
   return result;
 }
 
-std::string FormatDateTime(rtl::TDateTime Value, TFieldType Kind) {
+std::string FormatDateTime(rtl::TDateTime Value) {
   const rtl::TDateTimeParts p = rtl::DecodeDateTime(Value);
+  const bool midnight = p.Hour == 0 && p.Minute == 0 && p.Second == 0 && p.Millisecond == 0;
+  const bool dayZero = p.Year == 1899 && p.Month == 12 && p.Day == 30;
   char buffer[48];
   int n = 0;
-  if (Kind != TFieldType::ftTime)
+  if (midnight || !dayZero)
     n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", p.Year, p.Month, p.Day);
-  if (Kind != TFieldType::ftDate) {
+  if (!midnight) {
     n += std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), "%s%02d:%02d:%02d",
                        n > 0 ? " " : "", p.Hour, p.Minute, p.Second);
     if (p.Millisecond != 0)
@@ -223,7 +225,24 @@ std::string FormatDateTime(rtl::TDateTime Value, TFieldType Kind) {
   return buffer;
 }
 
-void AssignVariant(TSqlValue& Out, const rtl::Variant& Value, TFieldType Hint, int Param) {
+namespace {
+
+// True when a float holds Value exactly: at most 15 digits, which come back the same.
+bool FloatHolds(const rtl::TDecimal& Value) noexcept {
+  constexpr int64_t FifteenDigits = 999'999'999'999'999;
+  if (Value.Unscaled > FifteenDigits || Value.Unscaled < -FifteenDigits)
+    return false;
+  try {
+    const rtl::TDecimal back = rtl::TDecimal::FromDouble(Value.ToDouble(), Value.Scale);
+    return back.Unscaled == Value.Unscaled;
+  } catch (const rtl::EConvertError&) {
+    return false;
+  }
+}
+
+} // namespace
+
+void AssignVariant(TSqlValue& Out, const rtl::Variant& Value, int Param) {
   switch (Value.VarType()) {
   case rtl::TVarType::Empty:
   case rtl::TVarType::Null:
@@ -250,24 +269,21 @@ void AssignVariant(TSqlValue& Out, const rtl::Variant& Value, TFieldType Hint, i
     if (d.Scale == 0) {
       Out.Class = TStorageClass::Integer;
       Out.Integer = d.Unscaled;
-    } else if (db::IsStringType(Hint)) {
-      Out.Class = TStorageClass::Text;
-      Out.Bytes = d.ToString();
-    } else {
+    } else if (FloatHolds(d)) {
       Out.Class = TStorageClass::Float;
       Out.Float = d.ToDouble();
+    } else {
+      Out.Class = TStorageClass::Text;
+      Out.Bytes = d.ToString();
     }
     return;
   }
-  case rtl::TVarType::DateTime: {
-    const TFieldType kind =
-        Hint == TFieldType::ftDate || Hint == TFieldType::ftTime ? Hint : TFieldType::ftDateTime;
+  case rtl::TVarType::DateTime:
     Out.Class = TStorageClass::Text;
-    Out.Bytes = FormatDateTime(Value.AsDateTime(), kind);
+    Out.Bytes = FormatDateTime(Value.AsDateTime());
     return;
-  }
   case rtl::TVarType::String:
-    Out.Class = Hint == TFieldType::ftBlob ? TStorageClass::Blob : TStorageClass::Text;
+    Out.Class = TStorageClass::Text;
     Out.Bytes.assign(Value.StringView());
     return;
   case rtl::TVarType::Array:
@@ -277,10 +293,10 @@ void AssignVariant(TSqlValue& Out, const rtl::Variant& Value, TFieldType Hint, i
                            std::to_string(Param));
 }
 
-void BindVariant(TStatement& Statement, int Param, const rtl::Variant& Value, TFieldType Hint) {
+void BindVariant(TStatement& Statement, int Param, const rtl::Variant& Value) {
   TSqlValue value;
   try {
-    AssignVariant(value, Value, Hint, Param);
+    AssignVariant(value, Value, Param);
   } catch (const rtl::EConvertError& e) {
     throw rtl::EConvertError(e.Message() + " (" + Statement.Context() + ")");
   }

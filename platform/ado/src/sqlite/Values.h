@@ -38,8 +38,7 @@ TColumnType MapDeclaredType(std::string_view DeclaredType);
 // Binds Value to parameter Param (from 1) of Statement, copying text: the engine value that
 // AssignVariant makes of it. Raises what AssignVariant raises, and EADOError for a bind the
 // engine refuses.
-void BindVariant(TStatement& Statement, int Param, const rtl::Variant& Value,
-                 db::TFieldType Hint = db::TFieldType::ftUnknown);
+void BindVariant(TStatement& Statement, int Param, const rtl::Variant& Value);
 
 // The value of column Column of Statement's current row as a Variant for a field of type Hint.
 // NULL reads as Null. A stored value that the field type holds is converted (integers to
@@ -50,10 +49,11 @@ void BindVariant(TStatement& Statement, int Param, const rtl::Variant& Value,
 rtl::Variant ColumnVariant(sqlite3_stmt* Statement, int Column,
                            db::TFieldType Hint = db::TFieldType::ftUnknown, int Scale = 0);
 
-// ISO 8601 text for a date-time as a field of type Kind stores it: "2024-03-01" for ftDate,
-// "13:45:00" for ftTime, "2024-03-01 13:45:00" otherwise; ".250" follows the seconds when the
-// milliseconds are not zero.
-std::string FormatDateTime(rtl::TDateTime Value, db::TFieldType Kind);
+// ISO 8601 text for a date-time, by what the value holds: "2024-03-01" for a day at midnight,
+// "13:45:00" for a time of day alone (on day 0, 1899-12-30), "2024-03-01 13:45:00" otherwise;
+// ".250" follows the seconds when the milliseconds are not zero. A value's text depends on the
+// value alone, never on the column it goes to, so that what a write stores a seek finds.
+std::string FormatDateTime(rtl::TDateTime Value);
 
 // The engine's storage classes.
 enum class TStorageClass : uint8_t { Null, Integer, Float, Text, Blob };
@@ -79,13 +79,14 @@ struct TSqlValue {
   friend bool operator==(const TSqlValue& A, const TSqlValue& B) noexcept;
 };
 
-// Makes Out the engine value that stands for Value in a parameter compared with or stored in a
-// field of type Hint (ftUnknown: none), reusing Out's storage:
+// Makes Out the engine value that stands for Value in a parameter, reusing Out's storage. There
+// is one encoding for every use (a value written, a key sought, a locator), so that a value
+// written through the family is found by a key of the same value whatever the column's type:
 // Empty and Null are NULL; Boolean is 0 or 1; Integer and Int64 an integer; Double a float;
-// Decimal an integer at scale 0, else its exact text for a text hint and a float otherwise;
-// DateTime ISO 8601 text ("2024-03-01", "13:45:00" or "2024-03-01 13:45:00.250" by the hint,
-// the milliseconds only when not zero); String text, or a blob for an ftBlob hint. Raises
-// rtl::EConvertError naming Param (the parameter's position, for the message) for an array.
-void AssignVariant(TSqlValue& Out, const rtl::Variant& Value, db::TFieldType Hint, int Param);
+// Decimal an integer at scale 0, a float when a float holds it exactly (at most 15 digits that
+// come back the same), else its exact text ("12345678901234.5678"); DateTime the text of
+// FormatDateTime; String text. Raises rtl::EConvertError naming Param (the parameter's
+// position, for the message) for an array.
+void AssignVariant(TSqlValue& Out, const rtl::Variant& Value, int Param);
 
 } // namespace ado::sqlite
