@@ -424,7 +424,21 @@ TEST_F(AdoDataSet, InWalModeResyncAndOpenSeeWhatAnotherProcessJustCommitted) {
   EXPECT_EQ(other->RecordCount(), 6) << "an open read an old snapshot";
 }
 
-TEST(AdoWrittenValues, AreFoundBySeekAndLocateAlikeForEveryFieldType) {
+// An empty database on a connection, for tests that make a table per case (no waiting for the
+// disk between cases).
+class AdoScratch : public ::testing::Test {
+protected:
+  void SetUp() override {
+    connection.SetConnectionString("Data Source=" + MakeDatabase(folder, "scratch.db", ""));
+    connection.Open();
+    connection.Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF");
+  }
+
+  TTempFolder folder;
+  TADOConnection connection{nullptr};
+};
+
+TEST_F(AdoScratch, WrittenValuesAreFoundBySeekAndLocateAlikeForEveryFieldType) {
   const std::string blob("a\0b'", 4);
   struct TCase {
     const char* Declared; // the column's declared type
@@ -452,12 +466,6 @@ TEST(AdoWrittenValues, AreFoundBySeekAndLocateAlikeForEveryFieldType) {
       {"BLOB", Variant(std::string_view(blob))},
       {"", Variant("untyped")},
   };
-  TTempFolder folder;
-  const std::string path = MakeDatabase(folder, "written.db", "");
-  TADOConnection connection(nullptr);
-  connection.SetConnectionString("Data Source=" + path);
-  connection.Open();
-  connection.Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF");
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Declared) + " <- " + c.Value.ToDisplay());
     connection.Execute("DROP TABLE IF EXISTS v; CREATE TABLE v (id INTEGER PRIMARY KEY, x " +
@@ -481,6 +489,57 @@ TEST(AdoWrittenValues, AreFoundBySeekAndLocateAlikeForEveryFieldType) {
     table.First();
     EXPECT_TRUE(table.Seek(c.Value)) << "Seek";
     EXPECT_EQ(table.FieldByName("id").Value(), Variant(int64_t(2)));
+  }
+}
+
+TEST_F(AdoScratch, WrittenDecimalsReadBackExactlyOrAreRefusedNamingValueAndColumn) {
+  struct TCase {
+    const char* Declared; // the column's declared type
+    const char* Value;    // the decimal written through a parameter
+    bool Kept;            // true: it reads back exactly; false: the write is refused
+  } cases[] = {
+      {"TEXT", "12345678901234.5678", true},
+      {"", "12345678901234.5678", true},
+      {"VARCHAR(30)", "-99999999999999.9999", true},
+      {"TEXT", "0.123456789012345678", true},
+      {"DECIMAL(10,2)", "123.45", true},
+      {"DECIMAL(18,4)", "-0.0015", true},
+      {"MONEY", "922337203685.4775", false},
+      {"DECIMAL(18,4)", "12345678901234.5678", false},
+      {"NUMERIC(18,4)", "-99999999999999.9999", false},
+      {"REAL", "12345678901234.5678", false},
+      {"INTEGER", "-99999999999999.9999", false},
+      {"DECIMAL(20,18)", "0.123456789012345678", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Declared) + " <- " + c.Value);
+    const rtl::TDecimal value = rtl::TDecimal::Parse(c.Value);
+    connection.Execute("DROP TABLE IF EXISTS v; CREATE TABLE v (amount " + std::string(c.Declared) +
+                       ")");
+    TADOQuery write(nullptr);
+    write.SetConnection(&connection);
+    write.SetSQL("INSERT INTO v (amount) VALUES (:A)");
+    write.Parameters().SetValue("A", Variant(value));
+    TADOQuery read(nullptr);
+    read.SetConnection(&connection);
+    read.SetSQL("SELECT amount FROM v");
+    if (c.Kept) {
+      ASSERT_EQ(write.ExecSQL(), 1);
+      read.Open();
+      ASSERT_EQ(read.RecordCount(), 1);
+      const rtl::TDecimal back = rtl::TDecimal::Parse(read.Fields(0).Value().AsString());
+      EXPECT_EQ(rtl::Compare(back, value), 0) << read.Fields(0).Value().AsString();
+      continue;
+    }
+    try {
+      write.ExecSQL();
+      ADD_FAILURE() << "a changed decimal was stored";
+    } catch (const db::EDatabaseError& e) {
+      EXPECT_NE(e.Message().find(c.Value), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("[amount]"), std::string::npos) << e.Message();
+    }
+    read.Open();
+    EXPECT_EQ(read.RecordCount(), 0) << "the refused write left a row";
   }
 }
 

@@ -2,6 +2,7 @@
 // the family's provider seam (see Provider.h).
 #include "sqlite/Provider.h"
 
+#include "sqlite/DecimalGuard.h"
 #include "sqlite/Handles.h"
 #include "sqlite/Schema.h"
 #include "sqlite/ServerCursor.h"
@@ -61,8 +62,9 @@ db::TBookmark LocatorBookmark(std::span<const TSqlValue> Locator,
 
 class TProviderCommand final : public provider::TCommand {
 public:
-  TProviderCommand(TConnection& Engine, TStatement Statement)
-      : Engine_(Engine), Statement_(std::move(Statement)) {}
+  TProviderCommand(TConnection& Engine, TStatement Statement, std::string Who)
+      : Engine_(Engine), Statement_(std::move(Statement)), Who_(std::move(Who)),
+        DecimalTexts_(static_cast<size_t>(Statement_.ParameterCount())) {}
 
   int ParameterCount() const override { return Statement_.ParameterCount(); }
   std::string ParameterName(int Param) const override {
@@ -70,7 +72,11 @@ public:
     return name == nullptr ? std::string() : std::string(name + 1); // after ':', '@' or '$'
   }
   void Bind(int Param, const rtl::Variant& Value) override {
-    BindVariant(Statement_, Param, Value);
+    const TSqlValue value = BindVariant(Statement_, Param, Value);
+    // A decimal no float holds goes as its text, which the column might still turn into one.
+    const bool decimalText =
+        Value.VarType() == rtl::TVarType::Decimal && value.Class == TStorageClass::Text;
+    DecimalTexts_[static_cast<size_t>(Param - 1)] = decimalText ? value.Bytes : std::string();
   }
 
   int ColumnCount() const override { return Statement_.ColumnCount(); }
@@ -116,6 +122,12 @@ public:
   int64_t Execute() override {
     // A write must not meet a snapshot pinned for the cursors of the connection.
     Engine_.ReadHold().Release();
+    std::vector<std::string> texts;
+    for (const std::string& text : DecimalTexts_)
+      if (!text.empty())
+        texts.push_back(text);
+    if (!texts.empty())
+      return TDecimalGuard(Engine_, std::move(texts)).Run(Statement_, Who_);
     while (Statement_.Step()) {
     }
     return sqlite3_changes64(Engine_.Handle());
@@ -129,6 +141,8 @@ private:
 
   TConnection& Engine_;
   TStatement Statement_;
+  std::string Who_;                       // the data set that runs it, for messages
+  std::vector<std::string> DecimalTexts_; // per parameter: a decimal bound as text, or empty
 };
 
 // ---- a server cursor
@@ -242,7 +256,7 @@ public:
       provider::RaiseStatementCount(0, Who);
     if (TStatement(Engine_, rest, false, "Reading the SQL of " + who))
       provider::RaiseStatementCount(2, Who);
-    return std::make_unique<TProviderCommand>(Engine_, std::move(statement));
+    return std::make_unique<TProviderCommand>(Engine_, std::move(statement), who);
   }
 
   std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableInfo& Table,

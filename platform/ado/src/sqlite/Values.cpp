@@ -293,7 +293,7 @@ void AssignVariant(TSqlValue& Out, const rtl::Variant& Value, int Param) {
                            std::to_string(Param));
 }
 
-void BindVariant(TStatement& Statement, int Param, const rtl::Variant& Value) {
+TSqlValue BindVariant(TStatement& Statement, int Param, const rtl::Variant& Value) {
   TSqlValue value;
   try {
     AssignVariant(value, Value, Param);
@@ -301,6 +301,7 @@ void BindVariant(TStatement& Statement, int Param, const rtl::Variant& Value) {
     throw rtl::EConvertError(e.Message() + " (" + Statement.Context() + ")");
   }
   value.Bind(Statement, Param, true);
+  return value;
 }
 
 rtl::Variant ColumnVariant(sqlite3_stmt* Statement, int Column, TFieldType Hint, int Scale) {

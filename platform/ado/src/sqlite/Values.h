@@ -36,9 +36,10 @@ struct TColumnType {
 TColumnType MapDeclaredType(std::string_view DeclaredType);
 
 // Binds Value to parameter Param (from 1) of Statement, copying text: the engine value that
-// AssignVariant makes of it. Raises what AssignVariant raises, and EADOError for a bind the
-// engine refuses.
-void BindVariant(TStatement& Statement, int Param, const rtl::Variant& Value);
+// AssignVariant makes of it, which it answers. Raises what AssignVariant raises (with the
+// statement's context), and EADOError for a bind the engine refuses.
+struct TSqlValue;
+TSqlValue BindVariant(TStatement& Statement, int Param, const rtl::Variant& Value);
 
 // The value of column Column of Statement's current row as a Variant for a field of type Hint.
 // NULL reads as Null. A stored value that the field type holds is converted (integers to
