@@ -2,6 +2,7 @@
 #include "QuorvelClient7/QvlClientSet.h"
 
 #include "clientdata/ClientDataSet.h"
+#include "rtl/Class.h"
 
 namespace QvlClientSet {
 namespace {
@@ -51,7 +52,7 @@ bool TQVClientFindIndex::TableFindKey(const rtl::Variant& Values, bool Exact) {
   const bool plain =
       !elements.empty() && static_cast<int64_t>(elements.size()) == int64_t{high} + 1;
   const rtl::Variant null = rtl::Null();
-  auto& dataSet = static_cast<cds::TCustomClientDataSet&>(*DataSet);
+  auto& dataSet = *rtl::Cast<cds::TCustomClientDataSet>(DataSet);
   dataSet.SetKey();
   try {
     const std::span<const Qvlindex::TIndexFieldDef> items = Items();
