@@ -88,7 +88,7 @@ TEST_F(People, RequiredFieldsNeedAValue) {
     set.Post();
     FAIL() << "Post accepted a Null required field";
   } catch (const db::EDatabaseError& e) {
-    EXPECT_NE(e.Message().find("'Code'"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("[Code]"), std::string::npos) << e.Message();
   }
   EXPECT_EQ(set.State(), TDataSetState::dsInsert);
 }
@@ -371,7 +371,7 @@ TEST_F(People, AViolatingPostNamesIndexAndKeyAndChangesNothing) {
       Set.Post();
       FAIL() << what << ": Post accepted a repeated key";
     } catch (const db::EDatabaseError& e) {
-      EXPECT_NE(e.Message().find("'ByName'"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("[ByName]"), std::string::npos) << e.Message();
       EXPECT_NE(e.Message().find("[ANNA]"), std::string::npos) << e.Message();
       EXPECT_NE(e.Message().find("People"), std::string::npos) << e.Message();
     }
@@ -401,7 +401,7 @@ TEST_F(People, AUniqueIndexOverRepeatedKeysIsRefused) {
     Set.AddIndex("ByScore", "Score", {TIndexOption::ixUnique});
     FAIL() << "a unique index over repeated keys was built";
   } catch (const db::EDatabaseError& e) {
-    EXPECT_NE(e.Message().find("'ByScore'"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("[ByScore]"), std::string::npos) << e.Message();
     EXPECT_NE(e.Message().find("(7)"), std::string::npos) << e.Message();
   }
   EXPECT_EQ(Set.IndexDefs().Count(), 0);
@@ -417,7 +417,7 @@ TEST_F(People, IndexDefinitionsThatDoNotFitAreRefused) {
       Set.AddIndex(name, fields, options);
       ADD_FAILURE() << name << " was accepted";
     } catch (const db::EDatabaseError& e) {
-      EXPECT_NE(e.Message().find("'" + name + "'"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("[" + name + "]"), std::string::npos) << e.Message();
     }
   }
   EXPECT_EQ(Set.IndexDefs().Count(), 0);

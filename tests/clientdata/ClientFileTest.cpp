@@ -262,7 +262,7 @@ TEST_P(DamagedFile, IsRefusedNamingFileAndPlaceAndChangesNothing) {
     EXPECT_EQ(e.FileName(), path);
     EXPECT_EQ(e.Offset(), static_cast<int64_t>(c.Offset)) << e.Message();
     const std::string head =
-        "file '" + path + "' is " + c.Kind + " at byte " + std::to_string(c.Offset) + ": ";
+        "file [" + path + "] is " + c.Kind + " at byte " + std::to_string(c.Offset) + ": ";
     EXPECT_EQ(e.Message().rfind(head, 0), 0u) << e.Message();
     EXPECT_NE(e.Message().find(c.Why), std::string::npos) << e.Message();
   }
@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return Join({Header, S, Section('R', Records({{7, 0}, {7, 1}})),
                                   Section('E', End(2))});
                    },
-                   "damaged", AtS, "unique index 'ByID' would hold key (7) more than once"}),
+                   "damaged", AtS, "unique index [ByID] would hold key (7) more than once"}),
     [](const auto& Info) { return std::string(Info.param.Label); });
 
 TEST(ClientFile, TheBuiltFileIsWhatTheWriterWrites) {

@@ -2,6 +2,7 @@
 #include "ClientData.h"
 
 #include "db/DatabaseError.h"
+#include "rtl/Message.h"
 
 namespace cds {
 
@@ -35,7 +36,7 @@ std::unique_ptr<TClientIndex> BuildIndex(const TClientData& Data, const db::TFie
                                          const db::TIndexDef& Def, std::string_view Who) {
   std::unique_ptr<TClientIndex> index = MakeIndex(Fields, Def, Who);
   if (const auto repeated = index->Build(Data.Store))
-    db::DatabaseError(Who, "unique index '" + Def.Name + "' would hold key " +
+    db::DatabaseError(Who, "unique index " + rtl::Quoted(Def.Name) + " would hold key " +
                                index->KeyOfRow(Data.Store, *repeated).Display() +
                                " more than once");
   return index;
@@ -54,7 +55,7 @@ void BuildIndexes(TClientData& Data, const db::TFieldDefs& Fields,
   if (!IndexName.empty()) {
     Data.Current = Data.FindIndex(IndexName);
     if (Data.Current == nullptr)
-      db::DatabaseError(Who, "index '" + IndexName + "' not found");
+      db::DatabaseError(Who, "index " + rtl::Quoted(IndexName) + " not found");
   } else {
     Data.Current = Data.FieldList.get();
   }

@@ -6,6 +6,7 @@
 #include "ClientFile.h"
 
 #include "db/DatabaseError.h"
+#include "rtl/Message.h"
 
 namespace cds {
 namespace {
@@ -84,8 +85,8 @@ void TCustomClientDataSet::LoadFromDataSet(db::TDataSet& Source) {
   if (!Source.Active())
     db::DatabaseError(
         DisplayName(),
-        "cannot copy the records of closed data set '" +
-            (Source.Name().empty() ? std::string(Source.ClassName()) : Source.Name()) + "'");
+        "cannot copy the records of closed data set " +
+            rtl::Quoted(Source.Name().empty() ? std::string(Source.ClassName()) : Source.Name()));
   db::TFieldDefs defs;
   for (int i = 0; i < Source.FieldCount(); ++i) {
     const db::TField& field = Source.Fields(i);
@@ -292,7 +293,8 @@ void TCustomClientDataSet::InternalPost() {
   for (int i = 0; i < FieldCount(); ++i) {
     const db::TField& field = Fields(i);
     if (field.Required() && Buffer_[static_cast<size_t>(i)].IsNull())
-      db::DatabaseError(DisplayName(), "field '" + field.FieldName() + "' must have a value");
+      db::DatabaseError(DisplayName(),
+                        "field " + rtl::Quoted(field.FieldName()) + " must have a value");
   }
   TClientData& data = *Data_;
   TRecordStore& store = data.Store;
@@ -312,8 +314,8 @@ void TCustomClientDataSet::InternalPost() {
   for (TClientIndex* index : data.AllIndexes()) {
     const TSearchKey key = index->KeyOfValues(Buffer_);
     if (index->Unique() && index->FindEqualOther(store, key, self) >= 0)
-      db::DatabaseError(DisplayName(),
-                        "unique index '" + index->Name() + "' already holds key " + key.Display());
+      db::DatabaseError(DisplayName(), "unique index " + rtl::Quoted(index->Name()) +
+                                           " already holds key " + key.Display());
     TMove move{index, -1, 0, true};
     if (!inserting) {
       move.From = index->Find(store, static_cast<uint32_t>(self));
@@ -379,7 +381,7 @@ void TCustomClientDataSet::AddIndex(const std::string& Name, const std::string& 
   if (Name.empty())
     db::DatabaseError(DisplayName(), "an index needs a name");
   if (IndexDefs_.IndexOf(Name) >= 0)
-    db::DatabaseError(DisplayName(), "index '" + Name + "' is defined already");
+    db::DatabaseError(DisplayName(), "index " + rtl::Quoted(Name) + " is defined already");
   if (Active()) {
     // Built before it is listed, so that a failure leaves both as they were.
     CheckBrowseMode();
@@ -401,7 +403,7 @@ void TCustomClientDataSet::AddIndex(const std::string& Name, const std::string& 
 void TCustomClientDataSet::DeleteIndex(const std::string& Name) {
   const int at = IndexDefs_.IndexOf(Name);
   if (at < 0)
-    db::DatabaseError(DisplayName(), "index '" + Name + "' not found");
+    db::DatabaseError(DisplayName(), "index " + rtl::Quoted(Name) + " not found");
   if (Active())
     CheckBrowseMode();
   std::vector<db::TIndexDef> defs = DefinitionsOf(IndexDefs_);
@@ -434,7 +436,7 @@ void TCustomClientDataSet::SetIndexName(const std::string& Value) {
     if (!Value.empty()) {
       const db::TIndexDef* def = IndexDefs_.FindIndex(Value);
       if (def == nullptr)
-        db::DatabaseError(DisplayName(), "index '" + Value + "' not found");
+        db::DatabaseError(DisplayName(), "index " + rtl::Quoted(Value) + " not found");
       name = def->Name;
       index = Data_->FindIndex(name);
       if (index == nullptr) {

@@ -6,6 +6,7 @@
 
 #include "clientdata/ClientFileError.h"
 #include "db/DatabaseError.h"
+#include "rtl/Message.h"
 
 #include <zlib.h>
 
@@ -95,8 +96,9 @@ public:
   // Writes the payload gathered so far as a section of Kind and empties it.
   void Section(uint8_t Kind) {
     if (Payload_.size() > std::numeric_limits<uint32_t>::max())
-      throw EClientFileError(
-          "cannot write file '" + FileName_ + "': a record needs more than 4 GiB", FileName_, -1);
+      throw EClientFileError("cannot write file " + rtl::Quoted(FileName_) +
+                                 ": a record needs more than 4 GiB",
+                             FileName_, -1);
     const uint32_t length = static_cast<uint32_t>(Payload_.size());
     uint8_t header[5] = {Kind, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
                          static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
@@ -178,12 +180,12 @@ public:
       : FileName_(FileName), Bytes_(std::move(Bytes)), End_(Bytes_.size()) {}
 
   [[noreturn]] void Damaged(size_t Offset, const std::string& What) const {
-    throw EClientFileError("file '" + FileName_ + "' is damaged at byte " + std::to_string(Offset) +
-                               ": " + What,
+    throw EClientFileError("file " + rtl::Quoted(FileName_) + " is damaged at byte " +
+                               std::to_string(Offset) + ": " + What,
                            FileName_, static_cast<int64_t>(Offset));
   }
   [[noreturn]] void Truncated(size_t Offset, const std::string& What) const {
-    throw EClientFileError("file '" + FileName_ + "' is truncated at byte " +
+    throw EClientFileError("file " + rtl::Quoted(FileName_) + " is truncated at byte " +
                                std::to_string(Offset) + ": " + What,
                            FileName_, static_cast<int64_t>(Offset));
   }
@@ -265,7 +267,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& FileName) {
 }
 
 std::string FieldLabel(int Index, const std::string& Name) {
-  return "field " + std::to_string(Index) + " ('" + Name + "')";
+  return "field " + std::to_string(Index) + " " + rtl::Quoted(Name);
 }
 
 // Reads the structure section's payload into File.
@@ -306,7 +308,7 @@ void ReadStructure(TFileReader& In, TClientFile& File) {
     const size_t optionsAt = In.Pos();
     const uint32_t bits = In.Get<uint32_t>(label + "'s options");
     if ((bits & ~KnownOptionBits) != 0)
-      In.Damaged(optionsAt, "index '" + def.Name + "' has unknown option bits " +
+      In.Damaged(optionsAt, "index " + rtl::Quoted(def.Name) + " has unknown option bits " +
                                 std::to_string(bits & ~KnownOptionBits));
     for (const TOptionBit& o : OptionBits)
       if (bits & o.Bit)
@@ -317,7 +319,7 @@ void ReadStructure(TFileReader& In, TClientFile& File) {
       In.Damaged(at, label + " has no name");
     for (const db::TIndexDef& other : File.IndexDefs)
       if (db::SameFieldName(other.Name, def.Name))
-        In.Damaged(at, "index '" + def.Name + "' is defined twice");
+        In.Damaged(at, "index " + rtl::Quoted(def.Name) + " is defined twice");
     File.IndexDefs.push_back(std::move(def));
   }
   const size_t choiceAt = In.Pos();
@@ -326,7 +328,7 @@ void ReadStructure(TFileReader& In, TClientFile& File) {
   switch (choice) {
   case 0:
     if (!value.empty())
-      In.Damaged(choiceAt, "natural order names an index '" + value + "'");
+      In.Damaged(choiceAt, "natural order names an index " + rtl::Quoted(value));
     break;
   case 1:
     File.IndexName = value;

@@ -4,6 +4,7 @@
 
 #include "db/Compare.h"
 #include "db/DatabaseError.h"
+#include "rtl/Message.h"
 #include "rtl/Strings.h"
 
 #include <algorithm>
@@ -197,8 +198,8 @@ std::optional<uint32_t> TClientIndex::Build(const TRecordStore& Store) {
 
 std::unique_ptr<TClientIndex> MakeIndex(const db::TFieldDefs& Defs, const db::TIndexDef& Def,
                                         std::string_view Who) {
-  const std::string what =
-      Def.Name.empty() ? "index on fields '" + Def.Fields + "'" : "index '" + Def.Name + "'";
+  const std::string what = Def.Name.empty() ? "index on fields " + rtl::Quoted(Def.Fields)
+                                            : "index " + rtl::Quoted(Def.Name);
   if (Def.Options.Contains(db::TIndexOption::ixExpression))
     db::DatabaseError(Who, what + ": expression indexes are not supported");
   const std::vector<std::string> names = db::SplitFieldNames(Def.Fields);
@@ -212,7 +213,7 @@ std::unique_ptr<TClientIndex> MakeIndex(const db::TFieldDefs& Defs, const db::TI
   for (const std::string& name : names) {
     const int field = Defs.IndexOf(name);
     if (field < 0)
-      db::DatabaseError(Who, what + ": field '" + name + "' not found");
+      db::DatabaseError(Who, what + ": field " + rtl::Quoted(name) + " not found");
     // Binary data has no letter case: only the text types fold.
     const bool text = db::IsStringType(Defs.Items(field).DataType);
     fields.push_back(TKeyField{field, allDesc || Listed(desc, name),

@@ -2,6 +2,7 @@
 #include "FileAccess.h"
 
 #include "clientdata/ClientFileError.h"
+#include "rtl/Message.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -47,7 +48,8 @@ std::string FolderOf(const std::string& FileName) {
 } // namespace
 
 void CannotAccess(const std::string& FileName, const std::string& What, int Error) {
-  throw EClientFileError("cannot " + What + " file '" + FileName + "': " + std::strerror(Error),
+  throw EClientFileError("cannot " + What + " file " + rtl::Quoted(FileName) + ": " +
+                             std::strerror(Error),
                          FileName, -1);
 }
 
@@ -131,8 +133,8 @@ void TFileReplacement::Commit() {
     ::close(folder);
   }
   if (error != 0)
-    throw EClientFileError("file '" + FileName_ +
-                               "' was replaced, but its folder cannot be flushed to disk, so the "
+    throw EClientFileError("file " + rtl::Quoted(FileName_) +
+                               " was replaced, but its folder cannot be flushed to disk, so the "
                                "replacement may not survive a crash: " +
                                std::strerror(error),
                            FileName_, -1);
