@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <numeric>
 #include <utility>
 
 namespace host {
@@ -22,21 +21,25 @@ bool EqualIgnoringCase(std::string_view A, std::string_view B) noexcept {
                                             [](char X, char Y) { return Lower(X) == Lower(Y); });
 }
 
-// The edit distance (insertions, deletions, substitutions) between A and B, ignoring ASCII case.
+// The edit distance between A and B, ignoring ASCII case: insertions, deletions,
+// substitutions and swaps of two neighbours ("serach" is one edit from "search").
 size_t Distance(std::string_view A, std::string_view B) {
-  std::vector<size_t> row(B.size() + 1);
-  std::iota(row.begin(), row.end(), size_t{0});
-  for (size_t i = 1; i <= A.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
+  const size_t width = B.size() + 1;
+  std::vector<size_t> d((A.size() + 1) * width);
+  auto at = [&](size_t I, size_t J) -> size_t& { return d[I * width + J]; };
+  for (size_t i = 0; i <= A.size(); ++i)
+    at(i, 0) = i;
+  for (size_t j = 0; j <= B.size(); ++j)
+    at(0, j) = j;
+  for (size_t i = 1; i <= A.size(); ++i)
     for (size_t j = 1; j <= B.size(); ++j) {
-      const size_t above = row[j];
-      const size_t change = diagonal + (Lower(A[i - 1]) == Lower(B[j - 1]) ? 0 : 1);
-      row[j] = std::min({above + 1, row[j - 1] + 1, change});
-      diagonal = above;
+      const size_t cost = Lower(A[i - 1]) == Lower(B[j - 1]) ? 0 : 1;
+      at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + cost});
+      if (i > 1 && j > 1 && Lower(A[i - 1]) == Lower(B[j - 2]) &&
+          Lower(A[i - 2]) == Lower(B[j - 1]))
+        at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
     }
-  }
-  return row[B.size()];
+  return at(A.size(), B.size());
 }
 
 } // namespace
@@ -45,7 +48,7 @@ std::vector<std::string> Suggestions(std::string_view Given,
                                      const std::vector<std::string>& Candidates) {
   std::vector<std::string> byCase;
   std::vector<std::pair<size_t, std::string>> near;
-  const size_t limit = std::max<size_t>(1, Given.size() / 3);
+  const size_t limit = std::max<size_t>(1, Given.size() / 4);
   for (const std::string& candidate : Candidates) {
     if (candidate == Given)
       continue;

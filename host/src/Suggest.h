@@ -9,7 +9,8 @@ namespace host {
 
 // The names among Candidates that Given most likely means: those equal to it without regard to
 // ASCII letter case (in Candidates' order) when there are any, else those within a small edit
-// distance of it (ignoring case; at most a third of its length, at least one edit), nearest
+// distance of it (ignoring case; at most a quarter of its length, at least one edit; a swap of
+// neighbours is one edit), nearest
 // first. Empty when none comes close. A candidate equal to Given itself is never suggested.
 std::vector<std::string> Suggestions(std::string_view Given,
                                      const std::vector<std::string>& Candidates);

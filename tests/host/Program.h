@@ -1,0 +1,30 @@
+// Runs the real qvhost program as a user would, and answers its exit status, its standard
+// output and its standard error. The environment is the test's own without the variables that
+// would change what the host does (QUORVEL_MODULE_PATH, NO_COLOR, ISC_USER, ISC_PASSWORD), plus
+// those a case sets.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace hosttest {
+
+struct TRun {
+  int Status = -1; // the exit status; 128 + the signal for a program killed by one
+  std::string Out; // standard output
+  std::string Err; // standard error
+};
+
+struct TRunOptions {
+  std::map<std::string, std::string> Environment; // set for the program, besides the test's own
+  std::string Folder;                             // the working folder; empty: the test's own
+  bool Terminal = false; // standard input, output and error on one pseudo-terminal (Out holds
+                         // both then)
+};
+
+// Runs Program with Arguments and waits for it (at most 120 s, then it is killed).
+TRun RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
+         const TRunOptions& Options = {});
+
+} // namespace hosttest

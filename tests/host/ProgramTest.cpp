@@ -1,0 +1,371 @@
+// The qvhost program as a user runs it on databases of their own, one body over a table of
+// families: searches by a compound, a descending, a case-insensitive and a date index in each
+// output format (the JSON parsed and checked), the choices the host makes or refuses to make
+// alone, describe, and every exit status; a missing path creates nothing and a server's name is
+// never taken for a local file; colour only on a terminal without NO_COLOR.
+#include "Program.h"
+#include "UserFixtures.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+namespace hosttest {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using qvtest::TTempFolder;
+
+const std::string Host = QVTEST_QVHOST;
+
+struct TUserFamily {
+  const char* Module;
+  std::string (*Make)(const TTempFolder&);
+  bool SeveralTables; // the database holds OtherTable besides the orders
+};
+
+const TUserFamily UserFamilies[] = {
+    {"QuorvelIB7", MakeFirebirdOrders, true},
+    {"QuorvelAdo7", MakeSqliteOrders, true},
+    {"QuorvelClient7", MakeClientOrders, false},
+};
+
+bool Contains(const std::string& Text, const std::string& Part) {
+  return Text.find(Part) != std::string::npos;
+}
+
+// A search in Database's orders table, with Arguments after the table.
+TRun SearchOrders(const TUserFamily& Family, const std::string& Database,
+                  std::vector<std::string> Arguments) {
+  std::vector<std::string> all{"search", Family.Module, "--database",
+                               Database, "--table",     OrdersTable};
+  all.insert(all.end(), Arguments.begin(), Arguments.end());
+  return RunProgram(Host, all);
+}
+
+struct TJsonCase {
+  const char* What;
+  std::vector<std::string> Arguments; // after the table
+  int Id;                             // the order found
+};
+
+// Each finds one order through an index of each kind; the record's values are checked for
+// their JSON types below.
+const TJsonCase JsonCases[] = {
+    {"compound index by its fields", {"--index-fields", "REGION;CITY", "South", "Nice"}, 3},
+    {"compound index, nearest by a leading field",
+     {"--index", "BY_REGION_CITY", "--nearest", "North"},
+     2},
+    {"case-insensitive index", {"--index", "BY_CUSTOMER", "DAVE"}, 1},
+    {"case-insensitive index through the dialog",
+     {"--index", "BY_CUSTOMER", "--dialog", "ANNA"},
+     2},
+    {"date index", {"--index", "BY_ORDERED", "2024-02-29"}, 1},
+    {"descending index", {"--index", "BY_AMOUNT_DESC", "250"}, 4},
+    {"descending index, nearest", {"--index", "BY_AMOUNT_DESC", "--nearest", "100"}, 2},
+};
+
+// The orders as typed JSON, by ID.
+json ExpectedOrder(int Id) {
+  switch (Id) {
+  case 1:
+    return {{"ID", 1},        {"CUSTOMER", "Dave"},      {"REGION", "North"},
+            {"CITY", "Oslo"}, {"ORDERED", "2024-02-29"}, {"AMOUNT", 12.5},
+            {"NOTE", nullptr}};
+  case 2:
+    return {{"ID", 2},          {"CUSTOMER", "anna"},      {"REGION", "North"},
+            {"CITY", "Bergen"}, {"ORDERED", "2023-12-31"}, {"AMOUNT", 99.95},
+            {"NOTE", "rush"}};
+  case 3:
+    return {{"ID", 3},
+            {"CUSTOMER", "Émile"},
+            {"REGION", "South"},
+            {"CITY", "Nice"},
+            {"ORDERED", "2024-01-15"},
+            {"AMOUNT", 5},
+            {"NOTE", "say \"hi\", then go"}};
+  default:
+    return {{"ID", 4},        {"CUSTOMER", "Bob"},       {"REGION", "South"},
+            {"CITY", "Lyon"}, {"ORDERED", "2022-07-04"}, {"AMOUNT", 250},
+            {"NOTE", nullptr}};
+  }
+}
+
+class HostProgram : public ::testing::Test {
+protected:
+  TTempFolder Folder;
+};
+
+TEST_F(HostProgram, SearchesTheUsersTablesByEveryKindOfIndexAndWritesTypedJson) {
+  for (const TUserFamily& family : UserFamilies) {
+    SCOPED_TRACE(family.Module);
+    const std::string database = family.Make(Folder);
+    for (const TJsonCase& c : JsonCases) {
+      SCOPED_TRACE(c.What);
+      std::vector<std::string> arguments{"--format", "json"};
+      arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+      const TRun run = SearchOrders(family, database, arguments);
+      ASSERT_EQ(run.Status, 0) << run.Err;
+      const json answer = json::parse(run.Out);
+      EXPECT_EQ(answer["found"], true);
+      EXPECT_EQ(answer["table"], OrdersTable);
+      const json expected = ExpectedOrder(c.Id);
+      ASSERT_TRUE(answer["record"].is_object()) << run.Out;
+      for (const auto& [name, value] : expected.items()) {
+        SCOPED_TRACE(name);
+        const json& got = answer["record"][name];
+        if (value.is_number()) {
+          ASSERT_TRUE(got.is_number()) << got;
+          EXPECT_DOUBLE_EQ(got.get<double>(), value.get<double>());
+        } else {
+          EXPECT_EQ(got, value);
+        }
+      }
+    }
+    // A miss: exit status 1, and the JSON says so with no record.
+    const TRun miss =
+        SearchOrders(family, database, {"--format", "json", "--index", "BY_CUSTOMER", "Zed"});
+    EXPECT_EQ(miss.Status, 1) << miss.Err;
+    const json answer = json::parse(miss.Out);
+    EXPECT_EQ(answer["found"], false);
+    EXPECT_TRUE(answer["record"].is_null());
+  }
+}
+
+TEST_F(HostProgram, WritesTextAndCsvWithTheChosenColumns) {
+  for (const TUserFamily& family : UserFamilies) {
+    SCOPED_TRACE(family.Module);
+    const std::string database = family.Make(Folder);
+    const TRun csv = SearchOrders(
+        family, database,
+        {"--index", "BY_CUSTOMER", "--format", "csv", "--columns", "ID;NOTE;ORDERED", "Émile"});
+    EXPECT_EQ(csv.Status, 0) << csv.Err;
+    EXPECT_EQ(csv.Out, "ID,NOTE,ORDERED\n3,\"say \"\"hi\"\", then go\",2024-01-15\n");
+    const TRun csvNull =
+        SearchOrders(family, database,
+                     {"--index", "BY_CUSTOMER", "--format", "csv", "--columns", "ID;NOTE", "bob"});
+    EXPECT_EQ(csvNull.Out, "ID,NOTE\n4,\n");
+    const TRun text = SearchOrders(family, database,
+                                   {"--index", "BY_CUSTOMER", "--columns", "CITY;NOTE", "anna"});
+    EXPECT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(text.Out, "CITY  Bergen\nNOTE  rush\n");
+    const TRun none = SearchOrders(family, database, {"--index", "BY_CUSTOMER", "Zed"});
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_EQ(none.Out, "not found\n");
+  }
+}
+
+TEST_F(HostProgram, ChoosesTheOnlyTableAndThePrimaryKeyAndListsTheChoicesOtherwise) {
+  for (const TUserFamily& family : UserFamilies) {
+    SCOPED_TRACE(family.Module);
+    const std::string database = family.Make(Folder);
+    const std::string module = family.Module;
+
+    // No index named, no primary key and four indexes: each is listed with its fields and
+    // options.
+    const TRun noIndex = SearchOrders(family, database, {"Dave"});
+    EXPECT_EQ(noIndex.Status, 2) << noIndex.Err;
+    for (const char* part :
+         {"[BY_REGION_CITY] REGION;CITY", "[BY_AMOUNT_DESC] AMOUNT (descending",
+          "[BY_CUSTOMER] CUSTOMER (case-insensitive", "[BY_ORDERED] ORDERED", "--index"})
+      EXPECT_TRUE(Contains(noIndex.Err, part)) << part << "\n" << noIndex.Err;
+
+    const TRun noTable = RunProgram(Host, {"search", module, "--database", database, "--index",
+                                           "BY_CUSTOMER", "--format", "json", "Dave"});
+    if (family.SeveralTables) {
+      EXPECT_EQ(noTable.Status, 2);
+      EXPECT_TRUE(Contains(noTable.Err, "[OTHER]")) << noTable.Err;
+      EXPECT_TRUE(Contains(noTable.Err, "[Dave's \"big\" orders]")) << noTable.Err;
+      // The other table's primary key is its index, and its name matches in any case.
+      const TRun other =
+          RunProgram(Host, {"search", module, "--database", database, "--table", "other", "1"});
+      EXPECT_EQ(other.Status, 0) << other.Err;
+      EXPECT_TRUE(Contains(other.Out, "NAME  one")) << other.Out;
+    } else {
+      EXPECT_EQ(noTable.Status, 0) << noTable.Err;
+      EXPECT_EQ(json::parse(noTable.Out)["record"]["ID"], 1);
+    }
+
+    struct TUsageCase {
+      std::vector<std::string> Arguments;
+      const char* Says;
+    };
+    const TUsageCase usage[] = {
+        {{"--index", "BY_CUSTOMR", "x"}, "did you mean [BY_CUSTOMER]?"},
+        {{"--index", "BY_CUSTOMER", "--columns", "ID;CITTY", "x"}, "did you mean [CITY]?"},
+        {{"--index", "BY_REGION_CITY", "a", "b", "c"}, "3 values"},
+        {{"--index", "BY_CUSTOMER", "--format", "xml", "x"}, "[xml]"},
+        {{"--index", "BY_CUSTOMER", "--index-fields", "CITY", "x"}, "excludes"},
+    };
+    for (const TUsageCase& c : usage) {
+      const TRun run = SearchOrders(family, database, c.Arguments);
+      EXPECT_EQ(run.Status, 2) << c.Says;
+      EXPECT_TRUE(Contains(run.Err, c.Says)) << run.Err;
+    }
+    const TRun unknownTable = RunProgram(
+        Host, {"search", module, "--database", database, "--table", "Daves orders", "x"});
+    EXPECT_EQ(unknownTable.Status, 2);
+    EXPECT_TRUE(Contains(unknownTable.Err, "[Daves orders] not found")) << unknownTable.Err;
+  }
+}
+
+TEST_F(HostProgram, DescribesTablesColumnsAndIndexes) {
+  for (const TUserFamily& family : UserFamilies) {
+    SCOPED_TRACE(family.Module);
+    const std::string database = family.Make(Folder);
+    const TRun run = RunProgram(
+        Host, {"describe", family.Module, "--database", database, "--table", OrdersTable});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    for (const char* part : {"table [Dave's \"big\" orders]", "  ID        ", "  ORDERED   Date",
+                             "  CUSTOMER  String(30)", "[BY_REGION_CITY] REGION;CITY\n",
+                             "[BY_AMOUNT_DESC] AMOUNT (descending)",
+                             "[BY_CUSTOMER] CUSTOMER (case-insensitive)", "[BY_ORDERED] ORDERED\n"})
+      EXPECT_TRUE(Contains(run.Out, part)) << part << "\n" << run.Out;
+    if (family.SeveralTables) {
+      EXPECT_TRUE(Contains(run.Out, "tables [Dave's \"big\" orders], [OTHER]")) << run.Out;
+    }
+  }
+}
+
+TEST_F(HostProgram, AMissingPathIsAnErrorNamingItAndCreatesNothing) {
+  const fs::path missing = Folder.Path() / "no such folder";
+  const char* files[] = {"c.fdb", "c.sqlite", "c.cds"};
+  for (size_t i = 0; i < std::size(UserFamilies); ++i) {
+    SCOPED_TRACE(UserFamilies[i].Module);
+    const std::string path = (missing / files[i]).string();
+    for (const char* command : {"search", "describe"}) {
+      std::vector<std::string> arguments{command, UserFamilies[i].Module, "--database", path};
+      if (std::string(command) == "search")
+        arguments.push_back("x");
+      const TRun run = RunProgram(Host, arguments);
+      EXPECT_EQ(run.Status, 3) << run.Err;
+      EXPECT_TRUE(Contains(run.Err, "not found")) << run.Err;
+      EXPECT_FALSE(fs::exists(missing));
+    }
+  }
+}
+
+TEST_F(HostProgram, AServerNameIsNeverTakenForALocalFile) {
+  // Nothing listens on port 1: the engine's own refusal comes back, and no file or folder
+  // named after the server appears where the program runs.
+  for (const char* name : {"127.0.0.1/1:orders.fdb", "127.0.0.1/1:/nowhere/orders.fdb"}) {
+    SCOPED_TRACE(name);
+    TRunOptions options;
+    options.Folder = Folder.Path().string();
+    const TRun run = RunProgram(
+        Host, {"search", "QuorvelIB7", "--database", name, "--table", "T", "x"}, options);
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    EXPECT_FALSE(Contains(run.Err, "] not found")) << run.Err;
+    EXPECT_TRUE(fs::is_empty(Folder.Path()));
+  }
+}
+
+TEST_F(HostProgram, ModulesAndCommandsAreFoundByNameOrSuggested) {
+  struct TCase {
+    std::vector<std::string> Arguments;
+    int Status;
+    const char* Says; // on standard error
+  };
+  const TCase cases[] = {
+      {{"search", "quorvelib7", "x"}, 4, "[quorvelib7] not found"},
+      {{"search", "quorvelib7", "x"}, 4, "did you mean [QuorvelIB7]?"},
+      {{"search", "QuorvelAdo", "x"}, 4, "did you mean [QuorvelAdo7]?"},
+      {{"search", "/nowhere/libQuorvelNone.so", "x"}, 4, "/nowhere/libQuorvelNone.so"},
+      {{"palette", "QuorvelNone"}, 4, "[QuorvelNone] not found"},
+      {{"frobnicate"}, 2, "unknown command [frobnicate]"},
+      {{"serach", "QuorvelIB7", "x"}, 2, "did you mean [search]?"},
+      {{"search", "QuorvelIB7"}, 2, "values"},
+      {{"--color=sometimes", "palette"}, 2, "[sometimes]"},
+      {{"search", "--frob", "QuorvelIB7", "x"}, 2, "--frob"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Arguments.front() + " " + c.Arguments.back());
+    const TRun run = RunProgram(Host, c.Arguments);
+    EXPECT_EQ(run.Status, c.Status) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, c.Says)) << run.Err;
+    EXPECT_TRUE(run.Out.empty()) << run.Out;
+  }
+  // A module on QUORVEL_MODULE_PATH is found there before the build tree's.
+  const fs::path modules = Folder.Path() / "modules";
+  fs::create_directories(modules);
+  fs::copy_file(fs::path(QVTEST_CLIENT_MODULE), modules / "libQuorvelClient7.so");
+  TRunOptions options;
+  options.Environment["QUORVEL_MODULE_PATH"] = "/nowhere:" + modules.string();
+  const TRun version = RunProgram(Host, {"--version"}, options);
+  EXPECT_EQ(version.Status, 0) << version.Err;
+  EXPECT_TRUE(Contains(version.Out, "qvhost 1.14")) << version.Out;
+  EXPECT_TRUE(Contains(version.Out, "QuorvelIB7 1.14.0.0")) << version.Out;
+  EXPECT_TRUE(Contains(version.Out, "QuorvelClient7 1.14.0.0 (" +
+                                        (modules / "libQuorvelClient7.so").string() + ")"))
+      << version.Out;
+
+  const TRun help = RunProgram(Host, {"--help"});
+  EXPECT_EQ(help.Status, 0);
+  for (const char* line :
+       {"0  found", "1  not found", "2  usage error", "3  data or engine", "4  module error"})
+    EXPECT_TRUE(Contains(help.Out, line)) << line;
+}
+
+TEST_F(HostProgram, ColoursOnlyOnATerminalWithoutNoColor) {
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Arguments;
+    bool Terminal;
+    bool NoColor;
+    bool Coloured;
+  };
+  const TCase cases[] = {
+      {"a pipe", {"palette", "QuorvelClient7"}, false, false, false},
+      {"a pipe, always", {"--color=always", "palette", "QuorvelClient7"}, false, false, true},
+      {"a terminal", {"palette", "QuorvelClient7"}, true, false, true},
+      {"a terminal with NO_COLOR", {"palette", "QuorvelClient7"}, true, true, false},
+      {"a terminal, never", {"--color", "never", "palette", "QuorvelClient7"}, true, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TRunOptions options;
+    options.Terminal = c.Terminal;
+    if (c.NoColor)
+      options.Environment["NO_COLOR"] = "1";
+    const TRun run = RunProgram(Host, c.Arguments, options);
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_TRUE(Contains(run.Out, "TQVClientFindPanel")) << run.Out;
+    EXPECT_EQ(Contains(run.Out, "\x1b["), c.Coloured);
+  }
+}
+
+TEST_F(HostProgram, OnlyTheSampleCommandMakesTheSampleFilesThatSearchesFindByDefault) {
+  const std::string data = (Folder.Path() / "data").string();
+  TRunOptions options;
+  options.Environment["XDG_DATA_HOME"] = data;
+  const TRun before = RunProgram(Host, {"search", "QuorvelIB7", "Müller", "Karl"}, options);
+  EXPECT_EQ(before.Status, 3);
+  EXPECT_TRUE(Contains(before.Err, "qvhost sample")) << before.Err;
+  EXPECT_FALSE(fs::exists(data));
+
+  const TRun sample = RunProgram(Host, {"sample"}, options);
+  EXPECT_EQ(sample.Status, 0) << sample.Err;
+  for (const char* file : {"customers.fdb", "customers.sqlite", "customers.cds"})
+    EXPECT_TRUE(Contains(sample.Out, "created " + data + "/quorvel/" + file)) << sample.Out;
+
+  for (const char* module : {"QuorvelIB7", "QuorvelAdo7", "QuorvelClient7"}) {
+    SCOPED_TRACE(module);
+    const TRun hit = RunProgram(Host, {"search", module, "Müller", "Karl"}, options);
+    EXPECT_EQ(hit.Status, 0) << hit.Err;
+    EXPECT_EQ(hit.Out, "ID          6\nLAST_NAME   Müller\nFIRST_NAME  Karl\nCITY        Bern\n");
+    const TRun miss =
+        RunProgram(Host, {"search", module, "--format", "json", "Nowak", "Jan"}, options);
+    EXPECT_EQ(miss.Status, 1) << miss.Err;
+    EXPECT_EQ(json::parse(miss.Out)["found"], false);
+  }
+  const TRun again = RunProgram(Host, {"sample", data + "/quorvel"});
+  EXPECT_EQ(again.Status, 0) << again.Err;
+  EXPECT_TRUE(Contains(again.Out, "exists " + data + "/quorvel/customers.fdb")) << again.Out;
+}
+
+} // namespace
+} // namespace hosttest
