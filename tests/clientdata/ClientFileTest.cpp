@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                      p.U32(2).Field("ID", 6).Field("id", 6).U32(0).U8(0).Str("");
                      return Join({Header, Section('S', p), Section('E', End(0))});
                    },
-                   "damaged", AtS + 5 + 4 + 12, "duplicate field name 'id'"},
+                   "damaged", AtS + 5 + 4 + 12, "duplicate field name [id]"},
         DamageCase{
             "BooleanOtherThanZeroOrOne",
             [] {

@@ -1,6 +1,7 @@
 // Field and index definitions: names unique without ASCII case, refusals that name what was
 // wrong, field lists split as Locate and the find indexes read them, and index lookup by fields.
 #include "db/DataSet.h"
+#include "db/ObjectName.h"
 #include "db/Sql.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +33,38 @@ TEST(FieldDefs, NamesAreUniqueWithoutAsciiCaseAndEveryRefusalNamesTheField) {
       defs.Add(name, type);
       ADD_FAILURE() << "added";
     } catch (const db::EDatabaseError& e) {
-      EXPECT_NE(e.Message().find(std::string("'") + name + "'"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(std::string("[") + name + "]"), std::string::npos) << e.Message();
     }
   }
   EXPECT_THROW(defs.Add("", TFieldType::ftInteger), db::EDatabaseError);
   EXPECT_EQ(defs.Count(), 2);
+}
+
+TEST(ObjectNames, ANameHoldingNulIsRefusedShowingTheNul) {
+  using namespace std::string_literals;
+  db::TFieldDefs fields;
+  db::TIndexDefs indexes;
+  const std::pair<const char*, void (*)(db::TFieldDefs&, db::TIndexDefs&)> cases[] = {
+      {"field", [](db::TFieldDefs& f, db::TIndexDefs&) { f.Add("T\0x"s, TFieldType::ftInteger); }},
+      {"index", [](db::TFieldDefs&, db::TIndexDefs& i) { i.Add("I\0x"s, "A"); }},
+      {"field", [](db::TFieldDefs&, db::TIndexDefs& i) { i.Add("I", "A\0;B"s); }},
+      {"table",
+       [](db::TFieldDefs&, db::TIndexDefs&) { db::CheckObjectName("Orders", "table", "T\0;"s); }},
+  };
+  for (const auto& [kind, add] : cases) {
+    SCOPED_TRACE(kind);
+    try {
+      add(fields, indexes);
+      ADD_FAILURE() << "taken";
+    } catch (const db::EDatabaseError& e) {
+      EXPECT_NE(e.Message().find(std::string(kind) + " name ["), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("\\x00"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("NUL"), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_EQ(fields.Count(), 0);
+  EXPECT_EQ(indexes.Count(), 0);
+  EXPECT_NO_THROW(db::CheckObjectName("Orders", "table", "order \"lines\"; --"));
 }
 
 TEST(FieldDefs, FieldListsDropEmptyNamesAndSurroundingSpaces) {

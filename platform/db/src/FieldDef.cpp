@@ -2,7 +2,9 @@
 #include "db/FieldDef.h"
 
 #include "db/DatabaseError.h"
+#include "db/ObjectName.h"
 #include "rtl/Exception.h"
+#include "rtl/Message.h"
 #include "rtl/Strings.h"
 
 namespace db {
@@ -28,10 +30,11 @@ std::vector<std::string> SplitFieldNames(std::string_view FieldNames) {
 TFieldDef& TFieldDefs::Add(std::string_view Name, TFieldType DataType, int Size, bool Required) {
   if (Name.empty())
     DatabaseError({}, "a field definition needs a name");
+  CheckObjectName({}, "field", Name);
   if (IndexOf(Name) >= 0)
-    DatabaseError({}, "duplicate field name '" + std::string(Name) + "'");
+    DatabaseError({}, "duplicate field name " + rtl::Quoted(Name));
   if (DataType == TFieldType::ftUnknown)
-    DatabaseError({}, "field '" + std::string(Name) + "' has no known type");
+    DatabaseError({}, "field " + rtl::Quoted(Name) + " has no known type");
   return Items_.emplace_back(TFieldDef{std::string(Name), DataType, Size, Required});
 }
 

@@ -4,15 +4,19 @@
 #include "db/DataSet.h"
 #include "db/DatabaseError.h"
 #include "db/FieldDef.h"
+#include "db/ObjectName.h"
 #include "rtl/Exception.h"
+#include "rtl/Message.h"
 
 namespace db {
 
 TIndexDef& TIndexDefs::Add(std::string_view Name, std::string_view Fields, TIndexOptions Options) {
   if (Name.empty())
     DatabaseError({}, "an index definition needs a name");
+  CheckObjectName({}, "index", Name);
+  CheckObjectName({}, "field", Fields);
   if (IndexOf(Name) >= 0)
-    DatabaseError({}, "duplicate index name '" + std::string(Name) + "'");
+    DatabaseError({}, "duplicate index name " + rtl::Quoted(Name));
   return Items_.emplace_back(TIndexDef{std::string(Name), std::string(Fields), Options, {}, {}});
 }
 
