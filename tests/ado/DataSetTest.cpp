@@ -247,6 +247,30 @@ TEST_F(AdoDataSet, AnUnknownIndexSetWhileClosedFailsTheOpen) {
   EXPECT_FALSE(table.Active());
 }
 
+// A name holding NUL would reach another object (the engine reads up to the NUL): the table
+// and index setters refuse it and keep the names they had.
+TEST_F(AdoDataSet, NamesHoldingNulAreRefused) {
+  using namespace std::string_literals;
+  auto table = OpenTable(TCursorLocation::clUseServer, "by born");
+  const std::pair<const char*, void (*)(TADOTable&)> cases[] = {
+      {"table", [](TADOTable& t) { t.SetTableName(Table + "\0\"; DROP TABLE x; --"s); }},
+      {"index", [](TADOTable& t) { t.SetIndexName("by born\0x"s); }},
+  };
+  for (const auto& [kind, set] : cases) {
+    SCOPED_TRACE(kind);
+    try {
+      set(*table);
+      ADD_FAILURE() << "taken";
+    } catch (const db::EDatabaseError& e) {
+      EXPECT_NE(e.Message().find(std::string(kind) + " name ["), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("\\x00"), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_EQ(table->TableName(), Table);
+  EXPECT_EQ(table->IndexName(), "by born");
+  EXPECT_EQ(Column(*table, "id"), Ids({5, 1, 2, 3, 4}));
+}
+
 TEST_F(AdoDataSet, IndexDefsDescribeTheTablesIndexesInOneListObject) {
   auto table = OpenTable(TCursorLocation::clUseClient);
   db::TIndexDefs& defs = table->IndexDefs();

@@ -426,6 +426,34 @@ TEST_F(People, IndexDefinitionsThatDoNotFitAreRefused) {
   EXPECT_EQ(Set.CurrentIndexFieldNames(), "");
 }
 
+// A name holding NUL would name another object than the one meant: every name is refused.
+TEST_F(People, NamesHoldingNulAreRefused) {
+  using namespace std::string_literals;
+  Set.AddIndex("ByName", "Name");
+  Set.SetIndexName("ByName");
+  const std::pair<const char*, void (*)(cds::TClientDataSet&)> cases[] = {
+      {"index", [](cds::TClientDataSet& s) { s.SetIndexName("ByName\0x"s); }},
+      {"field", [](cds::TClientDataSet& s) { s.SetIndexFieldNames("Name\0;ID"s); }},
+      {"index", [](cds::TClientDataSet& s) { s.AddIndex("ByScore\0x"s, "Score"); }},
+      {"field", [](cds::TClientDataSet& s) { s.AddIndex("ByScore", "Score\0;ID"s); }},
+      {"field",
+       [](cds::TClientDataSet& s) { s.FieldDefs().Add("Extra\0x"s, TFieldType::ftInteger); }},
+  };
+  for (const auto& [kind, set] : cases) {
+    SCOPED_TRACE(kind);
+    try {
+      set(Set);
+      ADD_FAILURE() << "taken";
+    } catch (const db::EDatabaseError& e) {
+      EXPECT_NE(e.Message().find(std::string(kind) + " name ["), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("\\x00"), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_EQ(Set.IndexName(), "ByName");
+  EXPECT_EQ(Set.IndexDefs().Count(), 1);
+  EXPECT_EQ(Set.FieldDefs().Count(), 3);
+}
+
 // ---- set-key state and keyed search
 
 TEST_F(People, SetKeyWritesTheSearchKeyAndLeavesRecordsAlone) {

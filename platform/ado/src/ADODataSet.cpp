@@ -7,6 +7,7 @@
 #include "provider/Provider.h"
 
 #include "db/DatabaseError.h"
+#include "db/ObjectName.h"
 #include "rtl/Message.h"
 
 namespace ado {
@@ -96,6 +97,8 @@ void TCustomADODataSet::SetCursorLocation(TCursorLocation Value) {
 }
 
 void TCustomADODataSet::SetCommand(TCommandType Type, const std::string& Text) {
+  if (Type == TCommandType::cmdTableDirect)
+    db::CheckObjectName(DisplayName(), "table", Text);
   if (Type == CommandType_ && Text == CommandText_)
     return;
   Close();
@@ -285,6 +288,7 @@ std::string TCustomADODataSet::IndexName() const {
 }
 
 void TCustomADODataSet::SetIndexName(const std::string& Value) {
+  db::CheckObjectName(DisplayName(), "index", Value);
   if (State() == db::TDataSetState::dsInactive) {
     IndexName_ = Value;
     IndexChanged();

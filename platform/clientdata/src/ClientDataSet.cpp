@@ -6,6 +6,7 @@
 #include "ClientFile.h"
 
 #include "db/DatabaseError.h"
+#include "db/ObjectName.h"
 #include "rtl/Message.h"
 
 namespace cds {
@@ -380,6 +381,8 @@ void TCustomClientDataSet::AddIndex(const std::string& Name, const std::string& 
                                     const std::string& CaseInsFields) {
   if (Name.empty())
     db::DatabaseError(DisplayName(), "an index needs a name");
+  db::CheckObjectName(DisplayName(), "index", Name);
+  db::CheckObjectName(DisplayName(), "field", Fields);
   if (IndexDefs_.IndexOf(Name) >= 0)
     db::DatabaseError(DisplayName(), "index " + rtl::Quoted(Name) + " is defined already");
   if (Active()) {
@@ -429,6 +432,7 @@ void TCustomClientDataSet::UseIndex(TClientIndex* Index) {
 }
 
 void TCustomClientDataSet::SetIndexName(const std::string& Value) {
+  db::CheckObjectName(DisplayName(), "index", Value);
   std::string name = Value;
   if (Active()) {
     CheckBrowseMode();
@@ -455,6 +459,7 @@ void TCustomClientDataSet::SetIndexName(const std::string& Value) {
 }
 
 void TCustomClientDataSet::SetIndexFieldNames(const std::string& Value) {
+  db::CheckObjectName(DisplayName(), "field", Value);
   if (Active()) {
     CheckBrowseMode();
     std::unique_ptr<TClientIndex> index;

@@ -3,6 +3,7 @@
 #include "interbase/IBCustomDataSet.h"
 
 #include "IBColumn.h"
+#include "db/ObjectName.h"
 #include "rtl/Exception.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ TIBCustomDataSet::~TIBCustomDataSet() {
 }
 
 void TIBCustomDataSet::SetIndexFieldNames(const std::string& Value) {
+  db::CheckObjectName(DisplayName(), "field", Value);
   if (Value == IndexFieldNames_ && IndexName_.empty())
     return;
   IndexFieldNames_ = Value;
@@ -32,6 +34,7 @@ void TIBCustomDataSet::SetIndexFieldNames(const std::string& Value) {
 }
 
 void TIBCustomDataSet::SetIndexName(const std::string& Value) {
+  db::CheckObjectName(DisplayName(), "index", Value);
   if (!Value.empty() && IndexDefs_.FindIndex(Value) == nullptr)
     db::DatabaseError(DisplayName(), "index '" + Value + "' not found");
   IndexName_ = Value;

@@ -7,6 +7,7 @@
 #include "interbase/IBDatabase.h"
 
 #include "db/DatabaseError.h"
+#include "db/ObjectName.h"
 #include "db/Sql.h"
 
 #include <string>
@@ -71,6 +72,7 @@ TIBTable::~TIBTable() {
 }
 
 void TIBTable::SetTableName(const std::string& Value) {
+  db::CheckObjectName(DisplayName(), "table", Value);
   if (Value == TableName_)
     return;
   Unprepare();

@@ -147,6 +147,35 @@ TEST_P(IBTableTest, UnknownNamesAreErrors) {
   }
 }
 
+// A name holding NUL would reach another object (the engine reads up to the NUL): every name
+// setter refuses it, and the table keeps the names it had.
+TEST_P(IBTableTest, NamesHoldingNulAreRefused) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* Kind;
+    void (*Set)(ib::TIBTable&);
+  } const cases[] = {
+      {"table", [](ib::TIBTable& t) { t.SetTableName("CUSTOMERS\0\"; DROP TABLE \"V\"; --"s); }},
+      {"index", [](ib::TIBTable& t) { t.SetIndexName("BY_NAME\0x"s); }},
+      {"field", [](ib::TIBTable& t) { t.SetIndexFieldNames("CODE\0;ID"s); }},
+  };
+  Table.SetIndexFieldNames("CODE");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    try {
+      c.Set(Table);
+      ADD_FAILURE() << "taken";
+    } catch (const db::EDatabaseError& e) {
+      EXPECT_NE(e.Message().find(std::string(c.Kind) + " name ["), std::string::npos)
+          << e.Message();
+      EXPECT_NE(e.Message().find("\\x00"), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_EQ(Table.TableName(), "CUSTOMERS");
+  Table.Open();
+  EXPECT_EQ(Table.FieldByName("CODE").AsString(), "C1");
+}
+
 // Table and column names are always quoted: a name with spaces, lower case and a double quote.
 TEST_P(IBTableTest, NamesThatNeedQuotingWork) {
   Exec("CREATE TABLE \"order \"\"lines\"\"\" (\"Qty\" INTEGER, \"item name\" VARCHAR(20))");
