@@ -197,9 +197,20 @@ template <class F> bool TFindPanelFace::Guarded(F Search) {
   return found;
 }
 
+// A family's exact search may leave its cursor elsewhere when it finds nothing (a failed seek
+// stands after the last row); the user's record stays, so the face goes back to it.
 bool TFindPanelFace::FindKey() {
   SetStatus(std::string());
-  const bool found = Guarded([this] { return Panel_.FindKey(); });
+  const bool found = Guarded([this] {
+    db::TDataSet* dataSet = Panel_.DataSet();
+    const bool onRecord = dataSet != nullptr && dataSet->Active() && !dataSet->IsEmpty();
+    const db::TBookmark before = onRecord ? dataSet->GetBookmark() : db::TBookmark();
+    if (Panel_.FindKey())
+      return true;
+    if (onRecord)
+      dataSet->GotoBookmark(before);
+    return false;
+  });
   if (!found && Status().empty())
     SetStatus("not found");
   return found;

@@ -7,6 +7,7 @@
 #include "vcl-qt/QtWidgetSet.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -61,7 +62,9 @@ inline void Type(QWidget* Widget, const QString& Text) {
   }
 }
 
-// Runs Step as soon as the next modal window runs (after the event loop starts it).
+// Runs Step as soon as the next modal window runs (after the event loop starts it). A modal
+// window that Step leaves open is closed after a few seconds, with a failure, so that a broken
+// step cannot hang the test.
 template <class F> void WhenModal(F Step) {
   QTimer::singleShot(0, [Step] {
     QWidget* modal = QApplication::activeModalWidget();
@@ -70,6 +73,15 @@ template <class F> void WhenModal(F Step) {
       modal = QApplication::activeModalWidget();
     }
     Step(modal);
+    if (modal == nullptr)
+      return;
+    QPointer<QWidget> left(modal);
+    QTimer::singleShot(5000, [left] {
+      if (left.isNull() || !left->isVisible())
+        return;
+      ADD_FAILURE() << "a modal window stayed open: " << left->metaObject()->className();
+      left->close();
+    });
   });
 }
 

@@ -1,0 +1,20 @@
+// The index a form's data set is ordered by: the names a user may choose from, and the change.
+// The platform's data sets name their index in each family's own way; this is the one place
+// the form tells the families apart.
+#pragma once
+
+#include "db/DataSet.h"
+
+#include <string>
+#include <vector>
+
+namespace qvform {
+
+// The names of DataSet's index definitions, in the data set's order; none when it knows none.
+std::vector<std::string> IndexNames(db::TDataSet& DataSet);
+
+// Orders DataSet by the index Name (of IndexNames). Raises EDatabaseError naming the index
+// when the data set has no such index, or the data set when its family chooses no index.
+void UseIndex(db::TDataSet& DataSet, const std::string& Name);
+
+} // namespace qvform

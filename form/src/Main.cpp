@@ -1,0 +1,75 @@
+// qvform: a desktop find form over a table of the user's database, searched through a loaded
+// module's find panel and find dialog.
+//
+//   qvform MODULE [--database DB] [--table T] [--index NAME] [--user USER]
+//                 [--type TEXT --screenshot FILE]
+//
+// Without --database the module's family's sample customers are opened (as "qvhost sample"
+// makes them). --type types TEXT into the panel's first box and --screenshot saves a picture of
+// the window after it, then quits: the README's picture is made this way. Exits 0 when the
+// window was closed, 1 when the form could not be opened (an error dialog said why) or the
+// picture could not be saved, and CLI11's own codes for a wrong command line.
+#include "FormSession.h"
+
+#include "vcl/WidgetSet.h"
+
+#include <CLI/CLI.hpp>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <iostream>
+
+namespace {
+
+// Types Text into the first box of the window's panel as keys, lets the window paint and saves
+// it to File; answers whether the picture was saved.
+bool SaveScreenshot(qvform::TFormWindow& Window, const std::string& Text, const std::string& File) {
+  Window.show();
+  QTest::qWait(50);
+  if (auto* box = Window.PanelWidget().findChild<QLineEdit*>(QStringLiteral("Key0")))
+    QTest::keyClicks(box, QString::fromStdString(Text));
+  QTest::qWait(50);
+  return Window.grab().save(QString::fromStdString(File), "PNG");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"qvform: a find form over a table, searched through a module's find panel"};
+  qvform::TFormOptions options;
+  std::string typed;
+  std::string screenshot;
+  app.add_option("module", options.Module,
+                 "Module name or file (QuorvelIB7, QuorvelAdo7, QuorvelClient7)")
+      ->required();
+  app.add_option("--database", options.Database.Database,
+                 "The database (default: the family's sample customers)");
+  app.add_option("--table", options.Database.Table, "The table (default: the only table)");
+  app.add_option("--index", options.Database.Index,
+                 "The index to search by (default: the primary key or the only index)");
+  app.add_option("--user", options.Database.User, "A Firebird server's user");
+  app.add_option("--type", typed, "Text to type into the panel's first box (with --screenshot)");
+  app.add_option("--screenshot", screenshot, "Save a PNG picture of the window and quit");
+  CLI11_PARSE(app, argc, argv);
+
+  QApplication application(argc, argv);
+  vclqt::TQtWidgetSet widgetSet;
+  vcl::SetWidgetSet(&widgetSet);
+  int status = 1;
+  {
+    const std::unique_ptr<qvform::TFormSession> session =
+        qvform::OpenFormSession(options, widgetSet);
+    if (session && !screenshot.empty()) {
+      status = SaveScreenshot(session->Window(), typed, screenshot) ? 0 : 1;
+      if (status != 0)
+        std::cerr << "qvform: cannot save the picture [" << screenshot << "]\n";
+    } else if (session) {
+      session->Window().show();
+      status = application.exec();
+    }
+  }
+  vcl::SetWidgetSet(nullptr);
+  return status;
+}

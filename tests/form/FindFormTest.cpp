@@ -1,0 +1,204 @@
+// The find form for each family, as an end user drives it with the keyboard: typing into the
+// module's panel moves the grid's current record, Enter on an absent key keeps it and says "not
+// found", the index chooser rebuilds the boxes, the find dialog (Ctrl+F) searches on OK and not
+// on Cancel, and a database that cannot be opened shows an error dialog naming it. One test
+// saves a picture of the form after a search.
+#include "QtFixture.h"
+
+#include "FormSession.h"
+#include "Quorvel7/QvlFace.h"
+#include "SampleCustomers.h"
+#include "support/TempFolder.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+using samples::TSampleFamily;
+
+struct TFamilyCase {
+  const char* Module;
+  TSampleFamily Family;
+  const char* File;
+};
+
+const TFamilyCase Families[] = {
+    {"QuorvelIB7", TSampleFamily::InterBase, "customers.fdb"},
+    {"QuorvelAdo7", TSampleFamily::Ado, "customers.sqlite"},
+    {"QuorvelClient7", TSampleFamily::Client, "customers.cds"},
+};
+
+// A form over a fresh sample file of the family's, ordered by BY_NAME.
+class FindFormTest : public qvtest::QtTest, public ::testing::WithParamInterface<TFamilyCase> {
+protected:
+  void SetUp() override {
+    QtTest::SetUp();
+    const std::string file = Folder.File(GetParam().File);
+    samples::OpenSample(GetParam().Family, file); // makes the file, then closes it
+    qvform::TFormOptions options;
+    options.Module = GetParam().Module;
+    options.Database.Database = file;
+    options.Database.Index = samples::ByNameIndex;
+    Session = std::make_unique<qvform::TFormSession>(options, WidgetSet);
+    Window().show();
+  }
+  void TearDown() override {
+    Session.reset();
+    QtTest::TearDown();
+  }
+
+  qvform::TFormWindow& Window() const { return Session->Window(); }
+  QLineEdit* Box(int Index) const {
+    return Window().PanelWidget().findChild<QLineEdit*>("Key" + QString::number(Index));
+  }
+  QString Status() const { return Window().PanelWidget().findChild<QLabel*>("Status")->text(); }
+  // The grid's current row and its LAST_NAME as the grid shows it.
+  int GridRow() const { return Window().Grid().currentIndex().row(); }
+  QString GridLast() const {
+    const QModelIndex at = Window().Grid().currentIndex();
+    return at.sibling(at.row(), LastColumn()).data().toString();
+  }
+  int LastColumn() const {
+    for (int c = 0; c < Window().Model().columnCount(); ++c)
+      if (Window().Model().headerData(c, Qt::Horizontal).toString() == "LAST_NAME")
+        return c;
+    return -1;
+  }
+  std::string Last() const {
+    return Session->Database().DataSet().FieldByName("LAST_NAME").AsString();
+  }
+
+  qvtest::TTempFolder Folder;
+  std::unique_ptr<qvform::TFormSession> Session;
+};
+
+TEST_P(FindFormTest, TypingMovesTheGridsCurrentRecord) {
+  ASSERT_NE(Box(0), nullptr);
+  ASSERT_NE(Box(1), nullptr);
+  struct Step {
+    const char* Typed;
+    const char* Last;
+  };
+  const Step steps[] = {{"N", "Nowak"}, {"\bRo", "Rossi"}, {"\b\bJa", "Jansen"}};
+  for (const Step& s : steps) {
+    qvtest::Type(Box(0), QString::fromUtf8(s.Typed));
+    EXPECT_EQ(Last(), s.Last) << "after " << s.Typed;
+    EXPECT_EQ(GridLast().toStdString(), s.Last) << "the grid follows the record";
+    EXPECT_EQ(GridRow(), Session->Database().DataSet().RecNo() - 1);
+    EXPECT_TRUE(Window().Grid().selectionModel()->isRowSelected(GridRow(), QModelIndex()));
+  }
+}
+
+TEST_P(FindFormTest, EnterOnAnAbsentKeyKeepsTheRecordAndSaysNotFound) {
+  qvtest::Type(Box(0), "Nowak");
+  qvtest::Type(Box(1), "Zbigniew");
+  const int row = GridRow();
+  const std::string kept = Last();
+  QTest::keyClick(Box(1), Qt::Key_Return);
+  EXPECT_EQ(Status(), "not found");
+  EXPECT_EQ(Last(), kept);
+  EXPECT_EQ(GridRow(), row);
+
+  qvtest::Type(Box(1), "\b\b\b\b\b\b\b\bPiotr");
+  QTest::keyClick(Box(1), Qt::Key_Return);
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(GridLast(), "Nowak");
+}
+
+TEST_P(FindFormTest, PickingAnotherIndexRebuildsTheBoxes) {
+  QComboBox& chooser = Window().IndexChooser();
+  ASSERT_GE(chooser.count(), 1);
+  EXPECT_EQ(chooser.currentText(), "BY_NAME");
+  EXPECT_EQ(Window().PanelWidget().findChildren<QLineEdit*>().size(), 2);
+  int other = -1;
+  for (int i = 0; i < chooser.count(); ++i)
+    if (chooser.itemText(i) != "BY_NAME")
+      other = i;
+  if (other < 0)
+    GTEST_SKIP() << "the sample of " << GetParam().Module << " has one index";
+  Window().ChooseIndex(chooser.itemText(other));
+  EXPECT_EQ(Session->Database().DataSet().CurrentIndexName(),
+            chooser.itemText(other).toStdString());
+  EXPECT_EQ(Window().PanelWidget().findChildren<QLineEdit*>().size(), 1);
+  qvtest::Type(Box(0), "x");
+  EXPECT_TRUE(Status().contains("ID")) << "letters in the integer box: " << Status().toStdString();
+  qvtest::Type(Box(0), "\b7");
+  EXPECT_EQ(Session->Database().DataSet().FieldByName("ID").AsInteger(), 7);
+  EXPECT_EQ(GridRow(), 6) << "the grid reads its rows in the new order";
+}
+
+TEST_P(FindFormTest, TheFindDialogSearchesOnOkAndNotOnCancel) {
+  auto* find = Window().findChild<QAction*>("FindDialog");
+  ASSERT_NE(find, nullptr);
+  EXPECT_EQ(find->shortcut(), QKeySequence(QKeySequence::Find));
+  const std::string before = Last();
+  qvtest::WhenModal([](QWidget* Modal) {
+    ASSERT_NE(Modal, nullptr);
+    qvtest::Type(Modal->findChild<QLineEdit*>("Key0"), "Rossi");
+    QTest::mouseClick(Modal->findChild<QPushButton*>("Cancel"), Qt::LeftButton);
+  });
+  find->trigger();
+  EXPECT_EQ(Last(), before);
+
+  qvtest::WhenModal([](QWidget* Modal) {
+    ASSERT_NE(Modal, nullptr);
+    QLineEdit* box = Modal->findChild<QLineEdit*>("Key0");
+    box->clear();
+    qvtest::Type(box, "Rossi");
+    qvtest::Type(Modal->findChild<QLineEdit*>("Key1"), "Giulia");
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  find->trigger();
+  EXPECT_EQ(Last(), "Rossi");
+  EXPECT_EQ(GridLast(), "Rossi");
+}
+
+TEST_P(FindFormTest, ScreenshotAfterASearch) {
+  qvtest::Type(Box(0), QString::fromUtf8("Mü"));
+  QTest::qWait(20);
+  const std::string file = std::string(QVTEST_OUTPUT_DIR) + "/form-" + GetParam().Module + ".png";
+  ASSERT_TRUE(Window().grab().save(QString::fromStdString(file), "PNG")) << file;
+  EXPECT_EQ(Last(), "Müller");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FindFormTest, ::testing::ValuesIn(Families),
+                         [](const auto& Info) { return std::string(Info.param.Module); });
+
+TEST(FindFormOpen, ADatabaseThatCannotBeOpenedShowsAnErrorDialogNamingIt) {
+  qvtest::App();
+  vclqt::TQtWidgetSet widgetSet;
+  vcl::SetWidgetSet(&widgetSet);
+  qvtest::TTempFolder folder;
+  const struct {
+    const char* Module;
+    std::string Database;
+    const char* Named;
+  } cases[] = {
+      {"QuorvelAdo7", folder.File("missing.sqlite"), "missing.sqlite"},
+      {"QuorvelClient7", "/dev/null", "/dev/null"},
+      {"QuorvelNone", folder.File("x.cds"), "QuorvelNone"},
+  };
+  for (const auto& c : cases) {
+    QString shown;
+    qvtest::WhenModal([&shown](QWidget* Modal) {
+      auto* box = qobject_cast<QMessageBox*>(Modal);
+      ASSERT_NE(box, nullptr) << "no error dialog";
+      shown = box->informativeText();
+      box->accept();
+    });
+    qvform::TFormOptions options;
+    options.Module = c.Module;
+    options.Database.Database = c.Database;
+    EXPECT_EQ(qvform::OpenFormSession(options, widgetSet), nullptr);
+    EXPECT_TRUE(shown.contains(c.Named)) << c.Module << ": " << shown.toStdString();
+  }
+  vcl::SetWidgetSet(nullptr);
+}
+
+} // namespace
