@@ -151,9 +151,9 @@ public:
   // The name of parameter Param (from 1) without its sign; empty for a positional one ("?").
   virtual std::string ParameterName(int Param) const = 0;
   // Binds Value to parameter Param (from 1), as the engine stores it: the value reads back
-  // equal through the family, and a key of the same value finds it (see the provider). Raises
-  // rtl::EConvertError naming the parameter for a value the engine cannot hold exactly (an
-  // array; a decimal the column would change), EADOError when the engine refuses the bind.
+  // equal through the family, and a key of the same value finds it (one encoding for writes and
+  // keys; see the provider). Raises rtl::EConvertError naming the parameter for a value the
+  // engine cannot take (an array), EADOError when the engine refuses the bind.
   virtual void Bind(int Param, const rtl::Variant& Value) = 0;
 
   virtual int ColumnCount() const = 0;
@@ -170,7 +170,10 @@ public:
   // when the engine fails, and then Values and Kinds are unchanged.
   virtual size_t ReadRows(std::vector<TFieldKind>& Kinds, std::vector<rtl::Variant>& Values) = 0;
   // Runs the statement to its end, discarding rows, and answers the number of rows it changed.
-  // Raises EADOError when the engine fails (what the engine undoes of the statement is undone).
+  // A decimal is stored exactly or not at all: raises db::EDatabaseError naming the data set,
+  // the value and the column when a column would keep a bound decimal as another number, and
+  // then nothing of the statement stays. Raises EADOError when the engine fails (what the
+  // engine undoes of the statement is undone).
   virtual int64_t Execute() = 0;
 };
 
