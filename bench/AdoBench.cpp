@@ -3,11 +3,13 @@
 // nothing about key order; probe keys are spread over the table, one in ten absent.
 // AdoFindKey and AdoFindNearest search it as the suite does: through the ADO find index of a
 // find panel, on a TADOTable with a server cursor opened table-direct on that index (FindKey
-// seeks soFirstEQ, FindNearest soAfterEQ). SqliteSeekFloor makes the same lookups as one
-// prepared indexed SELECT, bound, stepped and reset, straight on the SQLite API, on the same
-// file with the same page cache size, inside one read transaction held for the whole run: the
-// best the engine does. The cursor gets there by holding its connection's read transaction
-// across seeks in WAL mode (see TReadHold), renewing it every 100 ms.
+// seeks soFirstEQ, FindNearest soAfterEQ). Their floors make the same lookups as one prepared
+// indexed SELECT, bound, stepped and reset, straight on the SQLite API, on the same file with
+// the same page cache size and the same mapping of the file (the ADO connection's default,
+// 256 MiB), inside one read transaction held for the whole run: the best the engine does.
+// SqliteSeekFloor is the exact lookup (k = ?), SqliteNearestFloor the nearest one (k >= ?, the
+// least key not below the probe). The cursor gets there by holding its connection's read
+// transaction across seeks in WAL mode (see TReadHold), renewing it every 100 ms.
 //
 // Each ADO case reports the memory it costs: the growth of the heap in use from before the
 // data set opens to the end of the run (heap_growth_MB: the cursor, its statements and
@@ -36,6 +38,7 @@ namespace {
 
 constexpr size_t ProbeCount = 4096;
 constexpr int PageCacheKiB = 2000; // the engine's default, set alike on both connections
+constexpr int64_t MmapBytes = int64_t(256) << 20; // the ADO connection's default mapping
 
 // The key of row I: "KEY" and nine digits of 2 * I, twelve bytes; odd numbers are absent.
 std::string KeyOf(uint64_t I) {
@@ -149,6 +152,7 @@ void ReportMemory(benchmark::State& State, double HeapBefore, int64_t SqliteBefo
   State.counters["sqlite_peak_MB"] =
       static_cast<double>(sqlite3_memory_highwater(0) - SqliteBefore) / MB;
   State.counters["page_cache_MB"] = PageCacheKiB * 1024.0 / MB;
+  State.counters["mmap_MB"] = static_cast<double>(MmapBytes) / MB;
 }
 
 void AdoFindKey(benchmark::State& State) {
@@ -186,16 +190,18 @@ void AdoFindNearest(benchmark::State& State) {
   }
 }
 
-void SqliteSeekFloor(benchmark::State& State) {
+// One prepared SELECT of Sql run for every probe in turn on a connection set up as the ADO
+// connection is (page cache, mapping), inside one read transaction held for the whole run.
+void SqliteFloor(benchmark::State& State, const char* Sql) {
   const TCorpus& c = CorpusFor(static_cast<size_t>(State.range(0)));
   sqlite3* db = nullptr;
   Check(sqlite3_open_v2(c.Path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
         db, "opening the file");
   Exec(db, ("PRAGMA cache_size=-" + std::to_string(PageCacheKiB)).c_str());
+  Exec(db, ("PRAGMA mmap_size=" + std::to_string(MmapBytes)).c_str());
   sqlite3_stmt* seek = nullptr;
-  Check(sqlite3_prepare_v3(db, "SELECT id, k, v FROM t WHERE k = ?1 ORDER BY k, rowid LIMIT 1", -1,
-                           SQLITE_PREPARE_PERSISTENT, &seek, nullptr),
-        db, "preparing the seek");
+  Check(sqlite3_prepare_v3(db, Sql, -1, SQLITE_PREPARE_PERSISTENT, &seek, nullptr), db,
+        "preparing the seek");
   Exec(db, "BEGIN");
   Exec(db, "SELECT count(*) FROM (SELECT 1 FROM t LIMIT 1)"); // the read transaction starts here
   size_t p = 0, found = 0;
@@ -210,9 +216,19 @@ void SqliteSeekFloor(benchmark::State& State) {
   Exec(db, "COMMIT");
   sqlite3_finalize(seek);
   sqlite3_close(db);
+  State.counters["mmap_MB"] = static_cast<double>(MmapBytes) / (1024.0 * 1024.0);
+}
+
+void SqliteSeekFloor(benchmark::State& State) {
+  SqliteFloor(State, "SELECT id, k, v FROM t WHERE k = ?1 ORDER BY k, rowid LIMIT 1");
+}
+
+void SqliteNearestFloor(benchmark::State& State) {
+  SqliteFloor(State, "SELECT id, k, v FROM t WHERE k >= ?1 ORDER BY k, rowid LIMIT 1");
 }
 
 BENCHMARK(SqliteSeekFloor)->Arg(1000)->Arg(100000)->Arg(1000000);
+BENCHMARK(SqliteNearestFloor)->Arg(1000)->Arg(100000)->Arg(1000000);
 BENCHMARK(AdoFindKey)->Arg(1000)->Arg(100000)->Arg(1000000);
 BENCHMARK(AdoFindNearest)->Arg(1000)->Arg(100000)->Arg(1000000);
 
