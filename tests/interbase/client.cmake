@@ -4,6 +4,7 @@
 # CMakeLists.txt into the interbase test program.
 set(QV_IB_CLIENT_TESTS
   client/IBConnectionTest.cpp
+  client/IBFetchProgressTest.cpp
   client/IBQueryTest.cpp
   client/IBSanitizerHooks.cpp
   client/IBStatementTest.cpp

@@ -106,6 +106,8 @@ bool TIBCustomDataSet::FetchBatch() {
     return false;
   const size_t before = Count_;
   AllFetched_ = !FetchRows(BatchSize);
+  if (FetchProgress_)
+    FetchProgress_(static_cast<int64_t>(Count_));
   return Count_ > before;
 }
 

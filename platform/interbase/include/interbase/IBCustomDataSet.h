@@ -16,6 +16,7 @@
 #include "db/DataSet.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ public:
   void FetchAll();
   // Rows fetched from the engine in one batch.
   static constexpr size_t BatchSize = 1024;
+
+  // Told the number of rows buffered so far after each batch fetched from the engine, so that
+  // a long open or fetch can show its progress, or stop it by raising: the exception then
+  // travels to the caller of the open or the move, the rows buffered before stay, and an open
+  // leaves the data set closed. Empty (the default): nobody is told.
+  using TFetchProgress = std::function<void(int64_t Rows)>;
+  void SetFetchProgress(TFetchProgress Value) { FetchProgress_ = std::move(Value); }
 
   // The index that orders the records: by field names ("A;B") or by the name of one of
   // IndexDefs. Setting one clears the other. How the order is produced is the family's
@@ -115,6 +123,7 @@ private:
   // compares only the row's prefix of the key's length).
   int CompareRowToKey(size_t Row, const db::TKeyMatcher& Matcher) const;
 
+  TFetchProgress FetchProgress_; // told after each batch; may be empty
   std::vector<TColumn> Columns_; // one per field, Count_ values each
   size_t Count_ = 0;             // rows buffered
   size_t Current_ = 0;           // the row under the cursor, when Count_ > 0
