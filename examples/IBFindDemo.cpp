@@ -1,82 +1,88 @@
-// The find panel at work, as an end user would use it: a form with an InterBase find panel
-// bound to a table of customers in a Firebird database; the user types key values and asks for
-// the exact record and for the nearest one, and the program prints what was found.
+// A find panel on a Firebird table: the InterBase module's find panel bound to a table of a
+// Firebird database that the embedded engine opens directly (no server, no password); each
+// search runs through the data set's Locate.
 //
-// Usage: ib_find_demo [database file]. Without one, the database is
-// $XDG_DATA_HOME/quorvel/customers.fdb (or ~/.local/share/quorvel/customers.fdb). It is created,
-// with the sample customers that qvhost's search uses too, on first use; the embedded engine
-// opens it, no server needed.
+// Usage: ib_find_demo [DATABASE.fdb]. The database is made with a table CUSTOMERS when it is
+// not there; without one, the program makes it in a temporary folder and removes it at the end.
+#include "Customers.h"
+
 #include "QuorvelIB7/QvlIBSet.h"
-#include "SampleCustomers.h"
+#include "interbase/IBDatabase.h"
+#include "interbase/IBQuery.h"
+#include "interbase/IBTable.h"
+#include "rtl/ScopeGuard.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
-void PrintRecord(const char* What, db::TDataSet& Ds) {
-  // The customer's ID, as qvhost prints it, and its position in the index's order.
-  std::printf(
-      "  %-34s -> #%s (record %lld) %s, %s (%s)\n", What, Ds.FieldByName("ID").AsString().c_str(),
-      static_cast<long long>(Ds.RecNo()), Ds.FieldByName("LAST_NAME").AsString().c_str(),
-      Ds.FieldByName("FIRST_NAME").AsString().c_str(), Ds.FieldByName("CITY").AsString().c_str());
+// Runs Sql in Database's default transaction and commits it.
+void Run(ib::TIBDatabase& Database, const std::string& Sql) {
+  ib::TIBQuery query(nullptr);
+  query.SetDatabase(&Database);
+  query.SetSQL(Sql);
+  query.ExecSQL();
+  Database.DefaultTransaction()->Commit();
 }
 
-// Types Texts into the panel's key fields, as the user would, and runs one search.
-void Search(QvlIBSet::TQVIBFindPanel& Panel, db::TDataSet& Ds, bool Exact,
-            const std::vector<std::string>& Texts) {
-  Panel.ClearKeys();
-  std::string typed;
-  for (size_t i = 0; i < Texts.size(); ++i) {
-    Panel.SetKeyText(static_cast<int>(i), Texts[i]);
-    typed += (i ? ", " : "") + ("\"" + Texts[i] + "\"");
+// Makes the database with the table, its index (LAST_NAME's collation ignores case) and the
+// customers, the values as bound parameters. A database made only in part is dropped again.
+void MakeCustomers(ib::TIBDatabase& Database) {
+  Database.CreateDatabase();
+  rtl::TScopeExit drop([&Database]() noexcept {
+    try {
+      Database.DropDatabase();
+    } catch (...) {
+    }
+  });
+  Run(Database, "CREATE TABLE \"CUSTOMERS\" (\"ID\" INTEGER NOT NULL PRIMARY KEY, "
+                "\"LAST_NAME\" VARCHAR(30) COLLATE UNICODE_CI, \"FIRST_NAME\" VARCHAR(30), "
+                "\"CITY\" VARCHAR(30))");
+  Run(Database, "CREATE INDEX \"BY_NAME\" ON \"CUSTOMERS\" (\"LAST_NAME\", \"FIRST_NAME\")");
+  ib::TIBQuery insert(nullptr);
+  insert.SetDatabase(&Database);
+  insert.SetSQL("INSERT INTO \"CUSTOMERS\" VALUES (:ID, :LAST, :FIRST, :CITY)");
+  for (const examples::TCustomer& c : examples::Customers) {
+    insert.ParamByName("ID").Value = rtl::Variant(c.Id);
+    insert.ParamByName("LAST").Value = rtl::Variant(c.Last);
+    insert.ParamByName("FIRST").Value = rtl::Variant(c.First);
+    insert.ParamByName("CITY").Value = rtl::Variant(c.City);
+    insert.ExecSQL();
   }
-  const std::string what = std::string(Exact ? "exact " : "nearest ") + typed;
-  if (!Exact) {
-    Panel.FindNearest();
-    PrintRecord(what.c_str(), Ds);
-  } else if (Panel.FindKey()) {
-    PrintRecord(what.c_str(), Ds);
-  } else {
-    std::printf("  %-34s -> not found\n", what.c_str());
-  }
-}
-
-// The database file: the one named on the command line, else the user's data folder's.
-std::string DatabasePath(int Argc, char** Argv) {
-  return Argc > 1 ? std::string(Argv[1])
-                  : samples::DefaultFile(samples::TSampleFamily::InterBase).string();
+  Database.DefaultTransaction()->Commit();
+  drop.Release();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
   try {
-    const std::string path = DatabasePath(argc, argv);
-    const std::unique_ptr<samples::TSample> sample =
-        samples::OpenSample(samples::TSampleFamily::InterBase, path);
-    if (sample->Created())
-      std::printf("Created %s\n", path.c_str());
-    db::TDataSet& customers = sample->DataSet();
+    const examples::TExampleFile file(argc, argv, "customers.fdb");
+    ib::TIBDatabase database(nullptr);
+    ib::TIBTransaction transaction(nullptr);
+    database.SetDatabaseName(file.Path());
+    database.SetDefaultTransaction(&transaction);
+    if (file.Exists())
+      database.Open();
+    else
+      MakeCustomers(database);
 
-    vcl::TComponent form(nullptr);
-    auto* panel = new QvlIBSet::TQVIBFindPanel(&form); // the form owns it
-    panel->SetDataSet(&customers);
-
-    std::printf("Customers by last and first name in %s, %lld records; the panel searches %d "
-                "fields.\n",
-                path.c_str(), static_cast<long long>(customers.RecordCount()), panel->ValueCount());
-    Search(*panel, customers, true, {"Müller", "Karl"});
-    Search(*panel, customers, true, {"STRASSE"});
-    Search(*panel, customers, true, {"Nowak", "Jan"});
-    Search(*panel, customers, false, {"Ro"});
-    Search(*panel, customers, false, {"Mo"});
-    Search(*panel, customers, false, {"Zeller"});
+    ib::TIBTable customers(nullptr);
+    customers.SetDatabase(&database);
+    customers.SetTableName("CUSTOMERS");
+    customers.IndexDefs().Update();
+    customers.SetIndexName("BY_NAME");
+    customers.Open();
+    examples::SearchWithPanel<QvlIBSet::TQVIBFindPanel>(
+        customers, "Firebird table CUSTOMERS in " + file.Path() + ", index BY_NAME:",
+        {{true, {"Müller", "Karl"}},
+         {true, {"STRASSE"}},
+         {true, {"Nowak", "Jan"}},
+         {false, {"Ro"}}});
     return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "ib_find_demo: %s\n", e.what());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ib_find_demo: %s\n", error.what());
     return 1;
   }
 }
