@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Usage: PackageTest.sh SOURCE_DIR BUILD_DIR CMAKE CPACK
+# Runs in a fresh temporary folder, removed on every path. Each check says what it expected
+# and stops the test on the first failure.
+set -euo pipefail
+src=$1 build=$2 cmake=$3 cpack=$4
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-package-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_DATA_HOME=$work/home/data
+mkdir -p "$HOME"
+unset QUORVEL_MODULE_PATH
+jobs=4
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+# expect TEXT FILE: FILE holds the line TEXT (a fixed string).
+expect() { grep -qF -- "$1" "$2" || { cat "$2" >&2; fail "no [$1] in $2"; }; }
+# refuse REGEX FILE: no line of FILE matches REGEX.
+refuse() { if grep -qE -- "$1" "$2"; then grep -E -- "$1" "$2" >&2; fail "[$1] in $2"; fi; }
+
+step "install into a temporary prefix"
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
+(cd "$prefix" && find . \( -type f -o -type l \) | sort) >"$work/installed"
+for file in ./lib/libquorvel-rtl.so.1.14 ./lib/libQuorvel7.so.1.14 \
+            ./lib/quorvel/modules/libQuorvelIB7.so ./lib/quorvel/modules/libQuorvelAdo7.so \
+            ./lib/quorvel/modules/libQuorvelClient7.so ./bin/qvhost \
+            ./include/quorvel/rtl/Class.h ./include/quorvel/rtl_export.h \
+            ./include/quorvel/QuorvelIB7/QvlIBSet.h ./include/quorvel/QuorvelIB7_export.h \
+            ./lib/cmake/Quorvel/QuorvelConfig.cmake ./lib/cmake/Quorvel/QuorvelConfigVersion.cmake \
+            ./lib/pkgconfig/quorvel-rtl.pc ./lib/pkgconfig/QuorvelIB7.pc; do
+  expect "$file" "$work/installed"
+done
+refuse '^\./include/[^q]' "$work/installed"  # every header under include/quorvel
+refuse '/src/|\.cpp$' "$work/installed"
+# Every file that loads libraries finds them relative to itself, never in the build tree.
+for elf in $(cd "$prefix" && find bin lib -type f \( -name '*.so*' -o -perm -u+x \)); do
+  runpath=$(readelf -d "$prefix/$elf" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  case "$runpath" in '$ORIGIN'*) ;; *) fail "$elf has the RUNPATH [$runpath]" ;; esac
+done
+readelf -d "$prefix/lib/libquorvel-db.so.1.14" >"$work/db.dynamic"
+expect 'Library soname: [libquorvel-db.so.1.14]' "$work/db.dynamic"
+
+step "the examples against the installed package"
+"$cmake" -S "$src/examples" -B "$work/examples" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$work/examples.log"
+"$cmake" --build "$work/examples" -j "$jobs" >>"$work/examples.log"
+# Built from the installed headers and libraries alone: no path into the tree but examples/.
+sed "s|$src/examples||g" "$work/examples/build.ninja" >"$work/examples.ninja"
+refuse "$src|$build" "$work/examples.ninja"
+run() { # run NAME ARGS...: the example's output in $work/NAME.out
+  local name=$1
+  shift
+  local status=0
+  "$work/examples/$name" "$@" >"$work/$name.out" 2>&1 || status=$?
+  [ $status -eq 0 ] || { cat "$work/$name.out" >&2; fail "$name $* exited with $status"; }
+}
+run ib_find_demo "$work/customers.fdb"
+expect 'exact    Müller, Karl    -> #3 Müller, Karl (Bern)' "$work/ib_find_demo.out"
+expect 'exact    STRASSE          -> #6 Straße, Uwe (Kassel)' "$work/ib_find_demo.out"
+run ib_find_demo "$work/customers.fdb" # the database made by the first run, opened again
+expect 'nearest  Ro               -> #5 Rossi, Giulia (Torino)' "$work/ib_find_demo.out"
+run ado_find_demo
+expect 'exact    NOWAK            -> #4 Nowak, Piotr (Kraków)' "$work/ado_find_demo.out"
+expect 'exact    Nowak, Jan       -> not found' "$work/ado_find_demo.out"
+run client_find_demo "$work/customers.cds"
+run client_find_demo "$work/customers.cds"
+expect 'exact    ROSSI, Giulia    -> #5 Rossi, Giulia (Torino)' "$work/client_find_demo.out"
+expect 'nearest  Mo               -> #2 Müller, Jörg (Zürich)' "$work/client_find_demo.out"
+for module in QuorvelClient7 QuorvelAdo7 QuorvelIB7; do
+  run module_host_demo $module
+  expect "Module $module (" "$work/module_host_demo.out"
+  expect "$prefix/lib/quorvel/modules/lib$module.so" "$work/module_host_demo.out"
+  expect 'exact    Müller, Karl    -> #3 Müller, Karl (Bern)' "$work/module_host_demo.out"
+done
+# A folder of QUORVEL_MODULE_PATH comes before the package's.
+mkdir "$work/path"
+cp "$prefix/lib/quorvel/modules/libQuorvelClient7.so" "$work/path/"
+QUORVEL_MODULE_PATH="$work/none:$work/path" run module_host_demo
+expect "$work/path/libQuorvelClient7.so" "$work/module_host_demo.out"
+
+step "a component the package does not have"
+mkdir "$work/unknown-src"
+printf 'cmake_minimum_required(VERSION 3.25)\nproject(U LANGUAGES CXX)\nfind_package(Quorvel 1.14 REQUIRED COMPONENTS QuorvelIB7 QuorvelNone)\n' \
+  >"$work/unknown-src/CMakeLists.txt"
+if "$cmake" -S "$work/unknown-src" -B "$work/unknown" -DCMAKE_PREFIX_PATH="$prefix" \
+     >"$work/unknown.log" 2>&1; then
+  fail "find_package accepted the component QuorvelNone"
+fi
+expect 'Quorvel has no component [QuorvelNone]' "$work/unknown.log"
+
+step "the examples against the build tree"
+"$cmake" -S "$src/examples" -B "$work/examples-build" -G Ninja -DQuorvel_DIR="$build" \
+  >"$work/examples-build.log"
+"$cmake" --build "$work/examples-build" -j "$jobs" --target module_host_demo \
+  >>"$work/examples-build.log"
+"$work/examples-build/module_host_demo" >"$work/build-host.out"
+expect "$build/lib/libQuorvelClient7.so" "$work/build-host.out"
+
+step "an example built with pkg-config"
+PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs QuorvelClient7 >"$work/flags"
+c++ -std=c++20 -o "$work/client-pc" "$src/examples/ClientFindDemo.cpp" $(cat "$work/flags")
+# The prefix's libraries folder is no system one: the loader is told, as a user would.
+LD_LIBRARY_PATH=$prefix/lib "$work/client-pc" >"$work/client-pc.out"
+expect 'exact    Müller, Karl    -> #3 Müller, Karl (Bern)' "$work/client-pc.out"
+
+step "the installed tree, moved"
+mv "$prefix" "$work/moved"
+"$work/moved/bin/qvhost" palette >"$work/palette.out"
+expect 'Palette page "QV Addition": 6 components from 3 modules' "$work/palette.out"
+
+step "the Debian packages"
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/debs" >"$work/cpack.log"
+runtime=$(echo "$work"/debs/libquorvel1.14_1.14.0_*.deb)
+dev=$(echo "$work"/debs/libquorvel-dev_1.14.0_*.deb)
+tools=$(echo "$work"/debs/quorvel-tools_1.14.0_*.deb)
+for deb in "$runtime" "$dev" "$tools"; do
+  [ -f "$deb" ] || fail "no package $deb"
+  dpkg-deb -c "$deb" | awk '{print $6}' >"$deb.files"
+  dpkg-deb -I "$deb" >"$deb.info"
+done
+expect './usr/lib/libquorvel-rtl.so.1.14.0' "$runtime.files"
+expect './usr/lib/quorvel/modules/libQuorvelIB7.so' "$runtime.files"
+refuse 'include/|\.pc$|cmake/|/bin/|libquorvel-rtl\.so$' "$runtime.files"
+expect './usr/include/quorvel/QuorvelIB7/QvlIBSet.h' "$dev.files"
+expect './usr/lib/cmake/Quorvel/QuorvelConfig.cmake' "$dev.files"
+expect './usr/lib/pkgconfig/quorvel-rtl.pc' "$dev.files"
+expect './usr/lib/libquorvel-rtl.so' "$dev.files"
+refuse '\.so\.1\.14|/bin/|modules/' "$dev.files"
+expect './usr/bin/qvhost' "$tools.files"
+refuse '/lib/|include/' "$tools.files"
+for dependency in libsqlite3-0 libfbclient2 zlib1g libicu libstdc++6; do
+  expect "$dependency" <(grep '^ Depends:' "$runtime.info")
+done
+for dependency in 'libquorvel1.14 (= 1.14.0)' libsqlite3-dev firebird-dev zlib1g-dev libicu-dev; do
+  expect "$dependency" <(grep '^ Depends:' "$dev.info")
+done
+expect 'libquorvel1.14 (= 1.14.0)' <(grep '^ Depends:' "$tools.info")
+
+step "the source tree taken in with FetchContent"
+mkdir "$work/fetch-src"
+cat >"$work/fetch-src/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(Fetching LANGUAGES CXX)
+include(FetchContent)
+FetchContent_Declare(quorvel SOURCE_DIR "$src")
+FetchContent_MakeAvailable(quorvel)
+add_executable(user user.cpp)
+target_link_libraries(user PRIVATE Quorvel::rtl)
+CMAKE
+printf '#include "rtl/Message.h"\n#include <cstdio>\nint main() { std::puts(rtl::Quoted("fetched").c_str()); }\n' \
+  >"$work/fetch-src/user.cpp"
+"$cmake" -S "$work/fetch-src" -B "$work/fetch" -G Ninja >"$work/fetch.log"
+"$cmake" --build "$work/fetch" -j "$jobs" --target user >>"$work/fetch.log"
+"$work/fetch/user" >"$work/fetch.out"
+expect '[fetched]' "$work/fetch.out"
+echo "package: every check passed"
