@@ -48,8 +48,9 @@ std::string ParamName(std::string_view Name) {
 }
 
 // Reads Lines into Out. Raises db::EDatabaseError, prefixed by Who, for a line without '=', an
-// unknown name or a page size that is not a number; a message names the parameter, never
-// what follows its '='.
+// unknown name or a page size that is not a number. A message gives the line's number and
+// never any text of the line: an unknown name may be a mistyped line that holds the password
+// ("password S3cr3t=x"), and nothing tells that name from a secret.
 void ReadParams(const std::vector<std::string>& Lines, const std::string& Who,
                 TDatabaseParams& Out) {
   int lineNo = 0;
@@ -75,9 +76,12 @@ void ReadParams(const std::vector<std::string>& Lines, const std::string& Who,
       const auto [end, error] =
           std::from_chars(value.data(), value.data() + value.size(), Out.PageSize);
       if (error != std::errc() || end != value.data() + value.size() || Out.PageSize < 0)
-        db::DatabaseError(Who, "parameter [page_size] is not a page size in bytes");
+        db::DatabaseError(Who, "parameter line " + std::to_string(lineNo) +
+                                   ": [page_size] is not a page size in bytes");
     } else {
-      db::DatabaseError(Who, "unknown database parameter [" + name + "]");
+      db::DatabaseError(Who, "parameter line " + std::to_string(lineNo) +
+                                 " has an unknown name (known: user_name, password, lc_ctype, "
+                                 "sql_role_name, page_size)");
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include "db/DatabaseError.h"
 #include "rtl/Exception.h"
+#include "rtl/Strings.h"
 
 #include <ibase.h>
 
@@ -320,6 +321,42 @@ TEST_P(IBQueryTest, DatabaseParamsAreReadAndThePasswordNeverShown) {
   } catch (const ib::EIBInterBaseError& e) {
     EXPECT_EQ(e.IBErrorCode(), isc_io_error) << e.Message();
     EXPECT_EQ(e.Message().find(secret), std::string::npos) << e.Message();
+  }
+}
+
+// Whatever is wrong with the Params lines, no message holds the password or any part of a line
+// that might be one, in any letter case.
+TEST_P(IBQueryTest, NoMalformedParamsLineShowsThePassword) {
+  const std::string secret = "S3cr3tPw9";
+  const std::vector<std::string> cases[] = {
+      {"password " + secret + "=x"},
+      {"isc_dpb_password " + secret + " = x"},
+      {"password" + secret + "=x"},
+      {"password:" + secret},
+      {"password " + secret},
+      {secret + "=password"},
+      {"user_name=SYSDBA", "passwd=" + secret},
+      {"user_name=SYSDBA", "password=" + secret, "page_size=" + secret},
+      {"page_size=" + secret, "password=" + secret},
+      {"password=" + secret, "lc_ctype " + secret},
+  };
+  const std::string folded = rtl::FoldCase(secret);
+  for (const auto& params : cases) {
+    SCOPED_TRACE(params.back());
+    ib::TIBDatabase other(nullptr);
+    other.Rename("Other");
+    other.SetDatabaseName(DatabasePath());
+    other.Params() = params;
+    try {
+      other.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const db::EDatabaseError& e) {
+      const std::string message = rtl::FoldCase(e.Message());
+      EXPECT_EQ(message.find(folded), std::string::npos) << e.Message();
+      EXPECT_EQ(message.find("pw9"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("Other"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("line"), std::string::npos) << e.Message();
+    }
   }
 }
 
