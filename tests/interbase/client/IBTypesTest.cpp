@@ -266,4 +266,27 @@ TEST_P(IBTypesTest, ValuesThatDoNotFitAreRefused) {
   EXPECT_TRUE(RoundTrip("SI", Variant(int32_t{1})) == Variant(int32_t{1}));
 }
 
+// The engine stores a tenth of a millisecond; dates decode to the millisecond. On the last day
+// of the range that rounding must not carry into year 10000.
+TEST_P(IBTypesTest, TheLastInstantOfTheRangeDecodesInsideIt) {
+  const char* const literals[] = {"9999-12-31 23:59:59.9999", "9999-12-31 23:59:59.9995",
+                                  "9999-12-31 23:59:59.9990"};
+  for (const char* literal : literals) {
+    SCOPED_TRACE(literal);
+    ++LastId_;
+    Execute("INSERT INTO T (ID, TS) VALUES (?, TIMESTAMP '" + std::string(literal) + "')",
+            {Variant(LastId_)});
+    const ibtest::TRows rows = Query("SELECT TS FROM T WHERE ID = ?", {Variant(LastId_)});
+    ASSERT_EQ(rows.size(), 1u);
+    const rtl::TDateTimeParts p = rtl::DecodeDateTime(rows[0][0].AsDateTime());
+    EXPECT_EQ(p.Year, 9999);
+    EXPECT_EQ(rows[0][0].AsString(), "9999-12-31 23:59:59.999");
+  }
+  // Elsewhere the engine's tenths of a millisecond stay as they were.
+  EXPECT_EQ(ib::client::DateTimeFromEngine(2973483, 863999994),
+            rtl::EncodeDateTime(9999, 12, 31) + Ticks(23, 59, 59, 9994));
+  EXPECT_EQ(ib::client::DateTimeFromEngine(2973482, 863999999),
+            rtl::EncodeDateTime(9999, 12, 30) + Ticks(23, 59, 59, 9999));
+}
+
 } // namespace

@@ -174,6 +174,12 @@ const char* SqlTypeName(TSqlType Type) noexcept {
 }
 
 rtl::TDateTime DateTimeFromEngine(ISC_DATE Date, ISC_TIME Time) noexcept {
+  // Dates decode to the millisecond, rounded: on the last day the engine stores, 9999-12-31,
+  // a time from 23:59:59.9995 on would round into year 10000, so it is held at 23:59:59.999.
+  constexpr ISC_DATE LastDate = 2973483;                 // 9999-12-31
+  constexpr ISC_TIME RoundsToMidnight = TicksPerDay - 5; // 23:59:59.9995
+  if (Date >= LastDate && Time >= RoundsToMidnight)
+    Time = TicksPerDay - 10; // 23:59:59.999
   return static_cast<double>(static_cast<int64_t>(Date) - SerialEpoch) +
          static_cast<double>(Time) / static_cast<double>(TicksPerDay);
 }

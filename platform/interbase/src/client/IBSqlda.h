@@ -157,7 +157,8 @@ private:
 };
 
 // Day number conversions between rtl::TDateTime and the engine's DATE (days since 1858-11-17)
-// and TIME (1/10000 second since midnight). A TDateTime rounds to the nearest 1/10000 second.
+// and TIME (1/10000 second since midnight). A TDateTime rounds to the nearest 1/10000 second;
+// one read from the engine never decodes past 9999-12-31 23:59:59.999.
 QV_IB_EXPORT rtl::TDateTime DateTimeFromEngine(ISC_DATE Date, ISC_TIME Time) noexcept;
 QV_IB_EXPORT ISC_TIMESTAMP DateTimeToEngine(rtl::TDateTime Value) noexcept;
 
