@@ -224,11 +224,26 @@ TPayload End(uint64_t Count) {
   return p;
 }
 
+// An index order: the index's number, the first row it continues from, the rows.
+TPayload Order(uint32_t Index, uint32_t First, std::initializer_list<uint32_t> Rows) {
+  TPayload p;
+  p.U32(Index).U32(First).U32(static_cast<uint32_t>(Rows.size()));
+  for (uint32_t row : Rows)
+    p.U32(row);
+  return p;
+}
+
 const Bytes S = Section('S', Structure());
 const Bytes R = Section('R', Records({{1, 0}, {2, 1}, {3, 0}}));
 const Bytes E = Section('E', End(3));
+// A file of the first version: no stored orders, indexes built on load.
 const Bytes Valid = Join({Header, S, R, E});
 const size_t AtS = Header.size(), AtR = AtS + S.size(), AtE = AtR + R.size();
+// The same records in the second version, with ByID's order stored after them.
+const Bytes Header2 = {'Q', 'V', 'C', 'D', 'S', 0x0D, 0x0A, 0x1A, 2, 0, 0, 0};
+const Bytes O = Section('O', Order(0, 0, {0, 1, 2}));
+const Bytes Valid2 = Join({Header2, S, R, O, E});
+const size_t AtO = AtE, AtE2 = AtO + O.size();
 
 struct DamageCase {
   const char* Label;
@@ -292,10 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"UnknownVersion",
                    [] {
                      Bytes b = Valid;
-                     b[8] = 2;
+                     b[8] = 3;
                      return b;
                    },
-                   "damaged", 8, "format version 2"},
+                   "damaged", 8, "format version 3"},
         DamageCase{"CutInsideSectionHeader", [] { return Cut(AtR + 3); }, "truncated", AtR + 3,
                    "inside the header of the section at byte " + std::to_string(AtR)},
         DamageCase{"CutInsideRecords", [] { return Cut(AtR + 12); }, "truncated", AtR + 12,
@@ -372,8 +387,134 @@ INSTANTIATE_TEST_SUITE_P(
                      return Join({Header, S, Section('R', Records({{7, 0}, {7, 1}})),
                                   Section('E', End(2))});
                    },
-                   "damaged", AtS, "unique index [ByID] would hold key (7) more than once"}),
+                   "damaged", AtS, "unique index [ByID] would hold key (7) more than once"},
+        // Stored orders: each checked against the records before it is trusted.
+        DamageCase{"OrderInAFirstVersionFile",
+                   [] {
+                     return Join({Header, S, R, O, E});
+                   },
+                   "damaged", AtO, "unknown section kind"},
+        DamageCase{"OrderOutOfKeyOrder",
+                   [] {
+                     return Join({Header2, S, R, Section('O', Order(0, 0, {1, 0, 2})), E});
+                   },
+                   "damaged", AtO, "stored order of index [ByID] is not the order of its keys"},
+        DamageCase{"OrderRepeatsARow",
+                   [] {
+                     return Join({Header2, S, R, Section('O', Order(0, 0, {0, 0, 2})), E});
+                   },
+                   "damaged", AtO, "does not hold every record exactly once"},
+        DamageCase{"OrderNamesARowBeyondTheRecords",
+                   [] {
+                     return Join({Header2, S, R, Section('O', Order(0, 0, {0, 1, 3})), E});
+                   },
+                   "damaged", AtO, "does not hold every record exactly once"},
+        DamageCase{"OrderOfAUniqueIndexRepeatsAKey",
+                   [] {
+                     return Join({Header2, S, Section('R', Records({{7, 0}, {7, 1}})),
+                                  Section('O', Order(0, 0, {0, 1})), Section('E', End(2))});
+                   },
+                   "damaged", AtR + Section('R', Records({{7, 0}, {7, 1}})).size(),
+                   "repeats a key of the unique index"},
+        DamageCase{"OrderShort",
+                   [] {
+                     return Join({Header2, S, R, Section('O', Order(0, 0, {0, 1})), E});
+                   },
+                   "damaged", AtO, "holds 2 of 3 records"},
+        DamageCase{"OrderLong",
+                   [] {
+                     return Join({Header2, S, R, Section('O', Order(0, 0, {0, 1, 2, 0})), E});
+                   },
+                   "damaged", AtO, "holds more rows than the file's 3 records"},
+        DamageCase{"OrderOfAnUnknownIndex",
+                   [] {
+                     return Join({Header2, S, R, Section('O', Order(5, 0, {0, 1, 2})), E});
+                   },
+                   "damaged", AtO + 5, "index number 5, which the structure does not define"},
+        DamageCase{"OrderGivenTwice",
+                   [] {
+                     return Join({Header2, S, R, O, O, E});
+                   },
+                   "damaged", AtE2, "a second order for index number 0"},
+        DamageCase{"OrderThatDoesNotContinue",
+                   [] {
+                     return Join({Header2, S, R, Section('O', Order(0, 0, {0})),
+                                  Section('O', Order(0, 2, {1, 2})), E});
+                   },
+                   "damaged", AtO + 5 + 16 + 4, "does not continue the one before it"},
+        DamageCase{"OrderCountDisagreesWithItsLength",
+                   [] {
+                     TPayload p = Order(0, 0, {0, 1, 2});
+                     p.Data[8] = 4; // four rows announced, three given
+                     return Join({Header2, S, R, Section('O', p), E});
+                   },
+                   "damaged", AtO + 5 + 12, "an order section of 4 rows holds 12 bytes"},
+        DamageCase{"RecordsAfterAnOrder",
+                   [] {
+                     return Join({Header2, S, Section('R', Records({{1, 0}, {2, 1}})),
+                                  Section('O', Order(0, 0, {0, 1})),
+                                  Section('R', Records({{3, 0}})), E});
+                   },
+                   "damaged",
+                   AtR + Section('R', Records({{1, 0}, {2, 1}})).size() +
+                       Section('O', Order(0, 0, {0, 1})).size(),
+                   "records come after an index order"}),
     [](const auto& Info) { return std::string(Info.param.Label); });
+
+TEST(ClientFile, OrdersAreStoredAndTrustedOnlyOnceChecked) {
+  // A file of the first version loads by building its indexes; the second version's stored
+  // order is taken as it is, ties included, once it has been checked.
+  TTempFolder folder;
+  struct TCase {
+    const char* Label;
+    Bytes File;
+  };
+  for (const TCase& c : {TCase{"first version", Valid}, TCase{"stored order", Valid2}}) {
+    SCOPED_TRACE(c.Label);
+    WriteFile(folder.File("f.cds"), c.File);
+    cds::TClientDataSet set(nullptr);
+    set.LoadFromFile(folder.File("f.cds"));
+    set.SetIndexName("ByID");
+    EXPECT_EQ(Column(set, "ID"), (std::vector<std::string>{"1", "2", "3"}));
+    set.SetKey();
+    set.FieldByName("ID").SetValue(2);
+    EXPECT_TRUE(set.GotoKey());
+    EXPECT_EQ(set.FieldByName("B").AsBoolean(), true);
+  }
+}
+
+TEST(ClientFile, EditedIndexesSaveAndLoadInTheirOrder) {
+  // Inserting before a record in natural order gives equal keys an index order that differs
+  // from natural order; a definition added to the list directly has no index yet. Both save
+  // and load: the first in its order, the second built from its definition.
+  TTempFolder folder;
+  cds::TClientDataSet set(nullptr);
+  set.FieldDefs().Add("K", TFieldType::ftInteger);
+  set.FieldDefs().Add("Tag", TFieldType::ftString, 10);
+  set.CreateDataSet();
+  for (const auto& [k, tag] : std::vector<std::pair<int, const char*>>{
+           {2, "b1"}, {1, "a1"}, {2, "b2"}, {1, "a2"}, {3, "c"}})
+    AppendRecord(set, {k, tag});
+  set.AddIndex("ByK", "K");
+  set.First();
+  set.Next(); // a1, in natural order
+  set.Insert();
+  set.FieldByName("K").SetValue(1);
+  set.FieldByName("Tag").SetValue("a0");
+  set.Post();
+  set.IndexDefs().Add("ByTagDown", "Tag", {TIndexOption::ixDescending});
+  set.SetIndexName("ByK");
+  const std::vector<std::string> byK = Column(set, "Tag");
+  ASSERT_EQ(byK, (std::vector<std::string>{"'a1'", "'a2'", "'a0'", "'b1'", "'b2'", "'c'"}));
+  set.SaveToFile(folder.File("edited.cds"));
+
+  cds::TClientDataSet loaded(nullptr);
+  loaded.LoadFromFile(folder.File("edited.cds"));
+  EXPECT_EQ(Column(loaded, "Tag"), byK);
+  loaded.SetIndexName("ByTagDown");
+  EXPECT_EQ(Column(loaded, "Tag"),
+            (std::vector<std::string>{"'c'", "'b2'", "'b1'", "'a2'", "'a1'", "'a0'"}));
+}
 
 TEST(ClientFile, TheBuiltFileIsWhatTheWriterWrites) {
   // The damaged files above are built by hand; this pins them to the writer's own layout.
@@ -387,7 +528,32 @@ TEST(ClientFile, TheBuiltFileIsWhatTheWriterWrites) {
   AppendRecord(set, {2, true});
   AppendRecord(set, {3, false});
   set.SaveToFile(folder.File("written.cds"));
-  EXPECT_EQ(ReadFile(folder.File("written.cds")), Valid);
+  EXPECT_EQ(ReadFile(folder.File("written.cds")), Valid2);
+}
+
+TEST(ClientFile, TheExampleOfTheFormatIsWhatTheWriterWrites) {
+  // The example at the end of platform/clientdata/FORMAT.md, byte for byte.
+  const char* hex = "51564344530d0a1a02000000"
+                    "533700000001000000020000004944060000000001010000000400000042794944"
+                    "0200000049440200000000000000000000000104000000427949445e84cbe4"
+                    "520e00000002000000000700000000030000"
+                    "00bf0c617e"
+                    "4f1400000000000000000000000200000001000000000000000a854586"
+                    "450800000002000000000000"
+                    "00b915ffeb";
+  Bytes expected;
+  for (const char* p = hex; p[0] != 0 && p[1] != 0; p += 2)
+    expected.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+  TTempFolder folder;
+  cds::TClientDataSet set(nullptr);
+  set.FieldDefs().Add("ID", TFieldType::ftInteger, 0, true);
+  set.AddIndex("ByID", "ID", {TIndexOption::ixUnique});
+  set.SetIndexName("ByID");
+  set.CreateDataSet();
+  AppendRecord(set, {7});
+  AppendRecord(set, {3});
+  set.SaveToFile(folder.File("example.cds"));
+  EXPECT_EQ(ReadFile(folder.File("example.cds")), expected);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 #include "ClientData.h"
 
 #include "db/DatabaseError.h"
+
 #include "rtl/Message.h"
+#include <algorithm>
 
 namespace cds {
 
@@ -44,13 +46,18 @@ std::unique_ptr<TClientIndex> BuildIndex(const TClientData& Data, const db::TFie
 
 void BuildIndexes(TClientData& Data, const db::TFieldDefs& Fields,
                   const std::vector<db::TIndexDef>& Defs, const std::string& IndexName,
-                  const std::string& IndexFieldNames, std::string_view Who) {
+                  const std::string& IndexFieldNames, std::string_view Who,
+                  std::vector<std::unique_ptr<TClientIndex>> Built,
+                  std::unique_ptr<TClientIndex> FieldList) {
   Data.Current = nullptr;
   Data.Indexes.clear();
   Data.FieldList.reset();
-  for (const db::TIndexDef& def : Defs)
-    Data.Indexes.push_back(BuildIndex(Data, Fields, def, Who));
-  if (!IndexFieldNames.empty())
+  Built.resize(Defs.size());
+  for (size_t i = 0; i < Defs.size(); ++i)
+    Data.Indexes.push_back(Built[i] ? std::move(Built[i]) : BuildIndex(Data, Fields, Defs[i], Who));
+  if (FieldList)
+    Data.FieldList = std::move(FieldList);
+  else if (!IndexFieldNames.empty())
     Data.FieldList = BuildIndex(Data, Fields, db::TIndexDef{{}, IndexFieldNames, {}, {}, {}}, Who);
   if (!IndexName.empty()) {
     Data.Current = Data.FindIndex(IndexName);
@@ -58,6 +65,21 @@ void BuildIndexes(TClientData& Data, const db::TFieldDefs& Fields,
       db::DatabaseError(Who, "index " + rtl::Quoted(IndexName) + " not found");
   } else {
     Data.Current = Data.FieldList.get();
+  }
+}
+
+bool Describes(const TClientIndex& Index, const db::TFieldDefs& Fields, const db::TIndexDef& Def) {
+  try {
+    const std::unique_ptr<TClientIndex> made = MakeIndex(Fields, Def, {});
+    const auto& a = made->Fields();
+    const auto& b = Index.Fields();
+    return made->Unique() == Index.Unique() && a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const TKeyField& x, const TKeyField& y) {
+             return x.Field == y.Field && x.Descending == y.Descending &&
+                    x.CaseInsensitive == y.CaseInsensitive;
+           });
+  } catch (const db::EDatabaseError&) {
+    return false; // a definition that fits no index describes none
   }
 }
 

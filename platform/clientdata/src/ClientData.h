@@ -37,12 +37,19 @@ struct TClientData {
 
 // Builds an index over Data's records for every definition in Defs and for IndexFieldNames
 // (when not empty), and makes current the one IndexName names, else the field list's, else
-// none. Raises EDatabaseError prefixed by Who for an index that does not fit Fields, an
-// IndexName that Defs lacks, or a unique index whose key repeats (naming index and key);
-// Data's indexes are unusable then.
+// none. An index given already (Built[i] for Defs[i], FieldList for the field list's, as a
+// file's checked orders give them) is taken as it is. Raises EDatabaseError prefixed by Who
+// for an index that does not fit Fields, an IndexName that Defs lacks, or a unique index
+// whose key repeats (naming index and key); Data's indexes are unusable then.
 void BuildIndexes(TClientData& Data, const db::TFieldDefs& Fields,
                   const std::vector<db::TIndexDef>& Defs, const std::string& IndexName,
-                  const std::string& IndexFieldNames, std::string_view Who);
+                  const std::string& IndexFieldNames, std::string_view Who,
+                  std::vector<std::unique_ptr<TClientIndex>> Built = {},
+                  std::unique_ptr<TClientIndex> FieldList = {});
+
+// True when Index, built or taken from a file, is the index MakeIndex makes for Def over
+// Fields: the same key fields, directions, letter case and uniqueness.
+bool Describes(const TClientIndex& Index, const db::TFieldDefs& Fields, const db::TIndexDef& Def);
 
 // Builds one index for Def over Data's records. Raises as BuildIndexes.
 std::unique_ptr<TClientIndex> BuildIndex(const TClientData& Data, const db::TFieldDefs& Fields,

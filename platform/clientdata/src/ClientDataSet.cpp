@@ -126,7 +126,7 @@ void TCustomClientDataSet::EmptyDataSet() {
 void TCustomClientDataSet::SaveToFile(const std::string& FileName) const {
   CheckActive();
   WriteClientFile(FileName, FieldDefs(), DefinitionsOf(IndexDefs_), IndexName_, IndexFieldNames_,
-                  Data_->Store);
+                  *Data_);
 }
 
 void TCustomClientDataSet::LoadFromFile(const std::string& FileName) {

@@ -1,6 +1,9 @@
 // Client data set files: a checked, sectioned binary layout (FORMAT.md). The writer streams
-// sections into a replacement of the target (FileAccess.h); the reader takes the whole
-// file into memory, checks every section and builds a complete data set before anyone sees it.
+// sections into a replacement of the target (FileAccess.h), the records straight from their
+// slots and each index's order after them. The reader streams the file through one buffer,
+// checks every section, stages each record straight into its column slots, trusts a stored
+// index order only once it has checked it against the records, and builds a complete data set
+// before anyone sees it.
 #include "ClientFile.h"
 #include "FileAccess.h"
 
@@ -10,11 +13,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
+#include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
 
@@ -22,11 +28,17 @@ namespace cds {
 namespace {
 
 constexpr uint8_t Magic[8] = {'Q', 'V', 'C', 'D', 'S', 0x0D, 0x0A, 0x1A};
-constexpr uint32_t FormatVersion = 1;
+constexpr uint32_t FormatVersion = 2;            // what this library writes
+constexpr uint32_t OldestVersion = 1;            // the oldest it reads: no stored orders
 constexpr size_t RecordSectionBytes = 64 * 1024; // a records section closes once this full
+constexpr uint32_t OrderHeaderBytes = 12;        // index, first and count of an order section
+constexpr uint32_t OrderRowsPerSection = (64 * 1024 - OrderHeaderBytes) / 4;
+constexpr uint32_t FieldListIndex = UINT32_MAX; // the order of the IndexFieldNames index
+constexpr size_t ReadBufferBytes = 1 << 20;     // the reader's buffer, unless a section is larger
 
 constexpr uint8_t SectionStructure = 'S';
 constexpr uint8_t SectionRecords = 'R';
+constexpr uint8_t SectionOrder = 'O';
 constexpr uint8_t SectionEnd = 'E';
 
 // The file's type codes, fixed by the format whatever the order of db::TFieldType.
@@ -138,6 +150,7 @@ void PutString(std::vector<uint8_t>& Out, std::string_view Text) {
   Out.insert(Out.end(), Text.begin(), Text.end());
 }
 
+// Writes the non-null value of Field in Row as the type table says, from its slot.
 void PutValue(std::vector<uint8_t>& Out, db::TFieldType Type, const TRecordStore& Store,
               uint32_t Row, int Field) {
   using db::TFieldType;
@@ -145,39 +158,70 @@ void PutValue(std::vector<uint8_t>& Out, db::TFieldType Type, const TRecordStore
     PutString(Out, Store.Text(Row, Field));
     return;
   }
-  const rtl::Variant v = Store.Value(Row, Field);
   switch (Type) {
   case TFieldType::ftBoolean:
-    Put<uint8_t>(Out, v.RawBoolean() ? 1 : 0);
+    Put<uint8_t>(Out, Store.Fixed<uint8_t>(Row, Field) != 0 ? 1 : 0);
     break;
   case TFieldType::ftSmallint:
-    Put<int16_t>(Out, static_cast<int16_t>(v.RawInteger()));
+    Put(Out, Store.Fixed<int16_t>(Row, Field));
     break;
   case TFieldType::ftWord:
-    Put<uint16_t>(Out, static_cast<uint16_t>(v.RawInteger()));
+    Put(Out, Store.Fixed<uint16_t>(Row, Field));
     break;
   case TFieldType::ftInteger:
-    Put<int32_t>(Out, v.RawInteger());
+    Put(Out, Store.Fixed<int32_t>(Row, Field));
     break;
   case TFieldType::ftLargeint:
-    Put<int64_t>(Out, v.RawInt64());
-    break;
   case TFieldType::ftCurrency:
   case TFieldType::ftBCD:
-    Put<int64_t>(Out, v.RawDecimal().Unscaled);
+    Put(Out, Store.Fixed<int64_t>(Row, Field));
     break;
   default:
-    PutDouble(Out, v.RawDouble());
+    PutDouble(Out, Store.Fixed<double>(Row, Field));
     break;
+  }
+}
+
+// Writes Index's order as order sections: each row as its record's place in the file.
+void PutOrder(TFileWriter& Out, uint32_t Number, const TClientIndex& Index,
+              const std::vector<uint32_t>& PlaceOf) {
+  std::vector<uint8_t>& p = Out.Payload();
+  const std::vector<uint32_t>& rows = Index.Rows();
+  for (size_t first = 0; first < rows.size() || first == 0; first += OrderRowsPerSection) {
+    const size_t count = std::min<size_t>(OrderRowsPerSection, rows.size() - first);
+    Put(p, Number);
+    Put(p, static_cast<uint32_t>(first));
+    Put(p, static_cast<uint32_t>(count));
+    for (size_t i = first; i < first + count; ++i)
+      Put(p, PlaceOf.empty() ? rows[i] : PlaceOf[rows[i]]);
+    Out.Section(SectionOrder);
+    if (rows.empty())
+      break;
   }
 }
 
 // ---- reading
 
+// The file, read forward through one buffer: a section is made readable whole (Window), then
+// read by the Get functions within the limits Limit sets. Positions are the file's offsets.
 class TFileReader {
 public:
-  TFileReader(const std::string& FileName, std::vector<uint8_t> Bytes)
-      : FileName_(FileName), Bytes_(std::move(Bytes)), End_(Bytes_.size()) {}
+  explicit TFileReader(const std::string& FileName) : FileName_(FileName) {
+    File_ = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (File_ < 0)
+      CannotAccess(FileName, "open", errno);
+    struct stat st {};
+    if (::fstat(File_, &st) != 0) {
+      const int error = errno;
+      ::close(File_);
+      CannotAccess(FileName, "read", error);
+    }
+    Size_ = static_cast<size_t>(st.st_size);
+    End_ = Size_;
+  }
+  ~TFileReader() { ::close(File_); }
+  TFileReader(const TFileReader&) = delete;
+  TFileReader& operator=(const TFileReader&) = delete;
 
   [[noreturn]] void Damaged(size_t Offset, const std::string& What) const {
     throw EClientFileError("file " + rtl::Quoted(FileName_) + " is damaged at byte " +
@@ -190,28 +234,57 @@ public:
                            FileName_, static_cast<int64_t>(Offset));
   }
 
+  size_t Size() const noexcept { return Size_; }
+  // Makes the file's bytes [Offset, Offset + Length), which lie inside the file, readable
+  // through At. Offset never goes back before an earlier window's start.
+  void Window(size_t Offset, size_t Length) {
+    if (Offset >= Start_ && Offset + Length <= Start_ + Fill_)
+      return;
+    // Keep what is buffered from Offset on, then read to fill the buffer.
+    const size_t kept = Offset < Start_ + Fill_ ? Start_ + Fill_ - Offset : 0;
+    const size_t capacity = std::max(ReadBufferBytes, Length);
+    if (capacity > Capacity_) {
+      auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+      if (kept > 0)
+        std::memcpy(grown.get(), Buffer_.get() + (Offset - Start_), kept);
+      Buffer_ = std::move(grown);
+      Capacity_ = capacity;
+    } else if (kept > 0) {
+      std::memmove(Buffer_.get(), Buffer_.get() + (Offset - Start_), kept);
+    }
+    Start_ = Offset;
+    Fill_ = kept;
+    const size_t want = std::min(Capacity_, Size_ - Start_);
+    while (Fill_ < want) {
+      const ssize_t n =
+          ::pread(File_, Buffer_.get() + Fill_, want - Fill_, static_cast<off_t>(Start_ + Fill_));
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        CannotAccess(FileName_, "read", errno);
+      if (n == 0)
+        Truncated(Start_ + Fill_, "the file became shorter while it was read");
+      Fill_ += static_cast<size_t>(n);
+    }
+  }
+  // Reads Bytes bytes at Offset aside, without moving the window; false when they cannot be.
+  bool ReadAside(size_t Offset, uint8_t* Out, size_t Bytes) const noexcept {
+    return ::pread(File_, Out, Bytes, static_cast<off_t>(Offset)) == static_cast<ssize_t>(Bytes);
+  }
+
   size_t Pos() const noexcept { return Pos_; }
-  size_t Size() const noexcept { return Bytes_.size(); }
-  const uint8_t* At(size_t Offset) const noexcept { return Bytes_.data() + Offset; }
+  const uint8_t* At(size_t Offset) const noexcept { return Buffer_.get() + (Offset - Start_); }
   // Limits reading to [Pos, End) until the next call; reads past it are damage.
   void Limit(size_t End) noexcept { End_ = End; }
   void Seek(size_t Pos) noexcept { Pos_ = Pos; }
   size_t Remaining() const noexcept { return End_ - Pos_; }
+  size_t End() const noexcept { return End_; }
 
   // Each reads one item of the current section; What names it for the message.
   template <class T> T Get(const std::string& What) {
     Need(sizeof(T), What);
-    using U = std::make_unsigned_t<T>;
-    U bits = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-      bits |= static_cast<U>(static_cast<U>(Bytes_[Pos_ + i]) << (8 * i));
+    const T value = LoadLittle<T>(At(Pos_));
     Pos_ += sizeof(T);
-    return static_cast<T>(bits);
-  }
-  double GetDouble(const std::string& What) {
-    const uint64_t bits = Get<uint64_t>(What);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
     return value;
   }
   std::string_view GetString(const std::string& What) {
@@ -219,7 +292,7 @@ public:
     const uint32_t size = Get<uint32_t>(What);
     if (Remaining() < size)
       Damaged(start, What + " of " + std::to_string(size) + " bytes runs past its section");
-    const std::string_view text(reinterpret_cast<const char*>(Bytes_.data() + Pos_), size);
+    const std::string_view text(reinterpret_cast<const char*>(At(Pos_)), size);
     Pos_ += size;
     return text;
   }
@@ -231,45 +304,36 @@ public:
     return value == 1;
   }
 
+  // The little-endian T at P.
+  template <class T> static T LoadLittle(const uint8_t* P) noexcept {
+    static_assert(std::is_integral_v<T>);
+    using U = std::make_unsigned_t<T>;
+    U bits = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+      bits |= static_cast<U>(static_cast<U>(P[i]) << (8 * i));
+    return static_cast<T>(bits);
+  }
+
 private:
   void Need(size_t Bytes, const std::string& What) const {
     if (End_ - Pos_ < Bytes)
       Damaged(Pos_, What + " runs past its section");
   }
 
-  const std::string& FileName_; // for messages
-  std::vector<uint8_t> Bytes_;  // the whole file
-  size_t Pos_ = 0;              // the next byte to read
-  size_t End_;                  // the end of what may be read now
+  const std::string& FileName_;       // for messages
+  int File_ = -1;                     // open for reading
+  size_t Size_ = 0;                   // the file's size when opened
+  std::unique_ptr<uint8_t[]> Buffer_; // file bytes [Start_, Start_ + Fill_)
+  size_t Capacity_ = 0;               // bytes Buffer_ holds
+  size_t Start_ = 0;                  // the file offset of Buffer_[0]
+  size_t Fill_ = 0;                   // bytes buffered
+  size_t Pos_ = 0;                    // the next byte to read
+  size_t End_ = 0;                    // the end of what may be read now
 };
-
-std::vector<uint8_t> ReadWholeFile(const std::string& FileName) {
-  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    CannotAccess(FileName, "open", errno);
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      CannotAccess(FileName, "read", error);
-    }
-    if (n == 0)
-      break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  ::close(fd);
-  return bytes;
-}
 
 std::string FieldLabel(int Index, const std::string& Name) {
   return "field " + std::to_string(Index) + " " + rtl::Quoted(Name);
 }
-
 // Reads the structure section's payload into File.
 void ReadStructure(TFileReader& In, TClientFile& File) {
   const size_t countAt = In.Pos();
@@ -344,81 +408,188 @@ void ReadStructure(TFileReader& In, TClientFile& File) {
 }
 
 // Reads one records section's payload into File's store; Total counts the records so far.
+// Values go straight into their slots; the message of a fault is made only when one is found.
 void ReadRecords(TFileReader& In, TClientFile& File, uint64_t& Total) {
   const db::TFieldDefs& defs = File.FieldDefs;
   TRecordStore& store = File.Data->Store;
   const int fields = defs.Count();
   const size_t nullBytes = (static_cast<size_t>(fields) + 7) / 8;
-  std::vector<rtl::Variant> values(static_cast<size_t>(fields));
   const uint32_t count = In.Get<uint32_t>("the record count");
+  const uint8_t* base = In.At(In.Pos()); // the payload's bytes from here on
+  const size_t start = In.Pos();
+  const size_t end = In.End();
+  size_t pos = start;
+  auto label = [&](int Field) {
+    std::string text = "record " + std::to_string(Total);
+    if (Field >= 0)
+      text += " " + FieldLabel(Field, defs.Items(Field).Name);
+    return text;
+  };
+  auto runsPast = [&](size_t At, int Field) {
+    In.Damaged(At, label(Field) + " runs past its section");
+  };
   for (uint32_t r = 0; r < count; ++r, ++Total) {
-    const std::string label = "record " + std::to_string(Total);
     if (Total >= std::numeric_limits<uint32_t>::max())
-      In.Damaged(In.Pos(), "more records than a client data set holds");
-    const size_t nullsAt = In.Pos();
-    if (In.Remaining() < nullBytes)
-      In.Damaged(nullsAt, label + "'s Null flags run past its section");
-    const uint8_t* nulls = In.At(nullsAt);
+      In.Damaged(pos, "more records than a client data set holds");
+    if (end - pos < nullBytes)
+      In.Damaged(pos, label(-1) + "'s Null flags run past its section");
+    const uint8_t* nulls = base + (pos - start);
     if (fields % 8 != 0 && (nulls[nullBytes - 1] >> (fields % 8)) != 0)
-      In.Damaged(nullsAt + nullBytes - 1, label + " has Null flags for fields it lacks");
-    In.Seek(nullsAt + nullBytes);
+      In.Damaged(pos + nullBytes - 1, label(-1) + " has Null flags for fields it lacks");
+    pos += nullBytes;
+    const uint32_t row = store.AppendLoaded();
     for (int f = 0; f < fields; ++f) {
-      rtl::Variant& v = values[static_cast<size_t>(f)];
       if ((nulls[f / 8] >> (f % 8)) & 1) {
-        v = rtl::Null();
+        store.SetLoadedNull(row, f);
         continue;
       }
-      const db::TFieldDef& def = defs.Items(f);
-      const std::string what = label + " " + FieldLabel(f, def.Name);
+      const uint8_t* p = base + (pos - start);
+      const size_t left = end - pos;
       using db::TFieldType;
-      switch (def.DataType) {
+      switch (defs.Items(f).DataType) {
       case TFieldType::ftBoolean:
-        v = rtl::Variant(In.GetFlag(what));
+        if (left < 1)
+          runsPast(pos, f);
+        if (*p > 1)
+          In.Damaged(pos, label(f) + " is " + std::to_string(*p) + ", not 0 or 1");
+        store.SetLoadedFixed<uint8_t>(row, f, *p);
+        pos += 1;
         break;
       case TFieldType::ftSmallint:
-        v = rtl::Variant(int32_t{In.Get<int16_t>(what)});
+        if (left < 2)
+          runsPast(pos, f);
+        store.SetLoadedFixed(row, f, TFileReader::LoadLittle<int16_t>(p));
+        pos += 2;
         break;
       case TFieldType::ftWord:
-        v = rtl::Variant(int32_t{In.Get<uint16_t>(what)});
+        if (left < 2)
+          runsPast(pos, f);
+        store.SetLoadedFixed(row, f, TFileReader::LoadLittle<uint16_t>(p));
+        pos += 2;
         break;
       case TFieldType::ftInteger:
-        v = rtl::Variant(In.Get<int32_t>(what));
+        if (left < 4)
+          runsPast(pos, f);
+        store.SetLoadedFixed(row, f, TFileReader::LoadLittle<int32_t>(p));
+        pos += 4;
         break;
       case TFieldType::ftLargeint:
-        v = rtl::Variant(In.Get<int64_t>(what));
-        break;
       case TFieldType::ftCurrency:
-        v = rtl::Variant(rtl::TDecimal{In.Get<int64_t>(what), 4});
-        break;
       case TFieldType::ftBCD:
-        v = rtl::Variant(rtl::TDecimal{In.Get<int64_t>(what), static_cast<uint8_t>(def.Size)});
+        if (left < 8)
+          runsPast(pos, f);
+        store.SetLoadedFixed(row, f, TFileReader::LoadLittle<int64_t>(p));
+        pos += 8;
         break;
       case TFieldType::ftFloat:
-        v = rtl::Variant(In.GetDouble(what));
-        break;
       case TFieldType::ftDate:
       case TFieldType::ftTime:
-      case TFieldType::ftDateTime:
-        v = rtl::Variant::FromDateTime(In.GetDouble(what));
-        break;
-      default:
-        v = rtl::Variant(In.GetString(what));
+      case TFieldType::ftDateTime: {
+        if (left < 8)
+          runsPast(pos, f);
+        const uint64_t bits = TFileReader::LoadLittle<uint64_t>(p);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        store.SetLoadedFixed(row, f, value);
+        pos += 8;
         break;
       }
+      default: {
+        if (left < 4)
+          runsPast(pos, f);
+        const uint32_t size = TFileReader::LoadLittle<uint32_t>(p);
+        if (left - 4 < size)
+          In.Damaged(pos,
+                     label(f) + " of " + std::to_string(size) + " bytes runs past its section");
+        store.SetLoadedText(row, f, std::string_view(reinterpret_cast<const char*>(p + 4), size));
+        pos += 4 + size;
+        break;
+      }
+      }
     }
-    const uint32_t row = store.PrepareNewRow();
-    const TRecordStore::TStaged staged = store.Stage(values);
-    store.CommitNew(row, staged, store.RecordCount());
   }
-  if (In.Remaining() != 0)
-    In.Damaged(In.Pos(), std::to_string(In.Remaining()) + " unread bytes end a records section");
+  if (pos != end)
+    In.Damaged(pos, std::to_string(end - pos) + " unread bytes end a records section");
+}
+
+// An index order read from order sections.
+struct TStoredOrder {
+  uint32_t Index;             // the definition's number, or FieldListIndex
+  size_t At;                  // the first of its sections
+  std::vector<uint32_t> Rows; // the records' places, in key order
+};
+
+// Reads one order section's payload; the records are all read (Total of them).
+void ReadOrder(TFileReader& In, size_t SectionAt, const TClientFile& File, uint64_t Total,
+               std::vector<TStoredOrder>& Orders) {
+  const size_t indexAt = In.Pos();
+  const uint32_t index = In.Get<uint32_t>("the order's index");
+  const uint32_t first = In.Get<uint32_t>("the order's first row");
+  const uint32_t count = In.Get<uint32_t>("the order's row count");
+  if (index == FieldListIndex ? File.IndexFieldNames.empty() : index >= File.IndexDefs.size())
+    In.Damaged(indexAt, "an order for index number " + std::to_string(index) +
+                            ", which the structure does not define");
+  if (In.Remaining() != size_t{count} * 4)
+    In.Damaged(In.Pos(), "an order section of " + std::to_string(count) + " rows holds " +
+                             std::to_string(In.Remaining()) + " bytes of rows");
+  TStoredOrder* order = Orders.empty() ? nullptr : &Orders.back();
+  if (first == 0) {
+    for (const TStoredOrder& o : Orders)
+      if (o.Index == index)
+        In.Damaged(SectionAt, "a second order for index number " + std::to_string(index));
+    Orders.push_back({index, SectionAt, {}});
+    order = &Orders.back();
+    order->Rows.reserve(static_cast<size_t>(Total));
+  } else if (order == nullptr || order->Index != index || order->Rows.size() != first) {
+    In.Damaged(SectionAt, "an order section for index number " + std::to_string(index) +
+                              " does not continue the one before it");
+  }
+  if (order->Rows.size() + count > Total)
+    In.Damaged(SectionAt, "the order of index number " + std::to_string(index) +
+                              " holds more rows than the file's " + std::to_string(Total) +
+                              " records");
+  const uint8_t* p = In.At(In.Pos());
+  for (uint32_t i = 0; i < count; ++i)
+    order->Rows.push_back(TFileReader::LoadLittle<uint32_t>(p + 4 * size_t{i}));
+  In.Seek(In.Pos() + size_t{count} * 4);
+}
+
+// The record total the end section at the end of the file gives, when that section is whole
+// and checked: a hint for making room, which the end section itself confirms later. Bounded by
+// what a file of this size can hold.
+uint32_t TotalHint(const TFileReader& In, size_t NullBytes) {
+  constexpr size_t endBytes = 1 + 4 + 8 + 4;
+  uint8_t end[endBytes];
+  if (In.Size() < endBytes || !In.ReadAside(In.Size() - endBytes, end, endBytes))
+    return 0;
+  if (end[0] != SectionEnd || TFileReader::LoadLittle<uint32_t>(end + 1) != 8 ||
+      TFileReader::LoadLittle<uint32_t>(end + 13) != Checksum(SectionEnd, 8, end + 5))
+    return 0;
+  const uint64_t total = TFileReader::LoadLittle<uint64_t>(end + 5);
+  const uint64_t most = In.Size() / std::max<size_t>(NullBytes, 1);
+  return static_cast<uint32_t>(std::min<uint64_t>({total, most, UINT32_MAX - 1}));
+}
+
+const char* AdoptionFault(TClientIndex::TAdoption Result) noexcept {
+  switch (Result) {
+  case TClientIndex::TAdoption::NotAPermutation:
+    return "does not hold every record exactly once";
+  case TClientIndex::TAdoption::OutOfOrder:
+    return "is not the order of its keys";
+  case TClientIndex::TAdoption::Repeats:
+    return "repeats a key of the unique index";
+  case TClientIndex::TAdoption::Adopted:
+    break;
+  }
+  return "";
 }
 
 } // namespace
 
 TClientFile ReadClientFile(const std::string& FileName) {
-  TFileReader in(FileName, ReadWholeFile(FileName));
+  TFileReader in(FileName);
   const size_t size = in.Size();
+  in.Window(0, std::min<size_t>(size, sizeof Magic + 4));
   for (size_t i = 0; i < sizeof Magic && i < size; ++i)
     if (*in.At(i) != Magic[i])
       in.Damaged(i, "this is not a client data set file");
@@ -426,30 +597,31 @@ TClientFile ReadClientFile(const std::string& FileName) {
     in.Truncated(size, "the file ends inside its header");
   in.Seek(sizeof Magic);
   const uint32_t version = in.Get<uint32_t>("the format version");
-  if (version != FormatVersion)
+  if (version < OldestVersion || version > FormatVersion)
     in.Damaged(sizeof Magic, "format version " + std::to_string(version) +
-                                 " is not the version this library reads (" +
+                                 " is not a version this library reads (" +
+                                 std::to_string(OldestVersion) + " to " +
                                  std::to_string(FormatVersion) + ")");
 
   TClientFile file;
   size_t structureAt = 0;
   uint64_t total = 0;
+  std::vector<TStoredOrder> orders;
   for (size_t pos = in.Pos();;) {
     if (pos == size)
       in.Truncated(pos, "the file ends before its end section");
     if (size - pos < 5)
       in.Truncated(size,
                    "the file ends inside the header of the section at byte " + std::to_string(pos));
+    in.Window(pos, 5);
     const uint8_t kind = *in.At(pos);
-    in.Limit(size);
-    in.Seek(pos + 1);
-    const uint32_t length = in.Get<uint32_t>("the section length");
+    const uint32_t length = TFileReader::LoadLittle<uint32_t>(in.At(pos + 1));
     const size_t payload = pos + 5;
     if (size - payload < size_t{length} + 4)
       in.Truncated(size, "the section at byte " + std::to_string(pos) + " announces " +
                              std::to_string(length) + " bytes, and the file ends first");
-    in.Seek(payload + length);
-    const uint32_t check = in.Get<uint32_t>("the section check");
+    in.Window(pos, 5 + size_t{length} + 4);
+    const uint32_t check = TFileReader::LoadLittle<uint32_t>(in.At(payload + length));
     if (check != Checksum(kind, length, in.At(payload)))
       in.Damaged(pos, "the section at byte " + std::to_string(pos) + " (" + std::to_string(length) +
                           " bytes) fails its check");
@@ -463,11 +635,18 @@ TClientFile ReadClientFile(const std::string& FileName) {
       structureAt = pos;
       ReadStructure(in, file);
       file.Data = std::make_unique<TClientData>(file.FieldDefs);
-    } else if (kind == SectionRecords || kind == SectionEnd) {
+      file.Data->Store.ReserveRows(
+          TotalHint(in, (static_cast<size_t>(file.FieldDefs.Count()) + 7) / 8));
+    } else if (kind == SectionRecords || kind == SectionEnd ||
+               (kind == SectionOrder && version >= 2)) {
       if (!haveStructure)
         in.Damaged(pos, "records come before the structure");
       if (kind == SectionRecords) {
+        if (!orders.empty())
+          in.Damaged(pos, "records come after an index order");
         ReadRecords(in, file, total);
+      } else if (kind == SectionOrder) {
+        ReadOrder(in, pos, file, total, orders);
       } else {
         const uint64_t counted = in.Get<uint64_t>("the record total");
         if (in.Remaining() != 0)
@@ -477,6 +656,11 @@ TClientFile ReadClientFile(const std::string& FileName) {
                               " records, the file holds " + std::to_string(total));
         if (next != size)
           in.Damaged(next, std::to_string(size - next) + " bytes follow the end section");
+        for (const TStoredOrder& o : orders)
+          if (o.Rows.size() != total)
+            in.Damaged(o.At, "the order of index number " + std::to_string(o.Index) + " holds " +
+                                 std::to_string(o.Rows.size()) + " of " + std::to_string(total) +
+                                 " records");
         break;
       }
     } else {
@@ -485,9 +669,27 @@ TClientFile ReadClientFile(const std::string& FileName) {
     pos = next;
   }
 
+  // Stored orders are taken once checked; every other index is built.
+  std::vector<std::unique_ptr<TClientIndex>> built(file.IndexDefs.size());
+  std::unique_ptr<TClientIndex> fieldList;
   try {
+    for (TStoredOrder& o : orders) {
+      const bool list = o.Index == FieldListIndex;
+      const db::TIndexDef def =
+          list ? db::TIndexDef{{}, file.IndexFieldNames, {}, {}, {}} : file.IndexDefs[o.Index];
+      std::unique_ptr<TClientIndex> index = MakeIndex(file.FieldDefs, def, {});
+      const TClientIndex::TAdoption result = index->Adopt(file.Data->Store, std::move(o.Rows));
+      if (result != TClientIndex::TAdoption::Adopted)
+        in.Damaged(o.At, "the stored order of " +
+                             (list ? "the index on fields " + rtl::Quoted(def.Fields)
+                                   : "index " + rtl::Quoted(def.Name)) +
+                             " " + AdoptionFault(result));
+      (list ? fieldList : built[o.Index]) = std::move(index);
+    }
     BuildIndexes(*file.Data, file.FieldDefs, file.IndexDefs, file.IndexName, file.IndexFieldNames,
-                 {});
+                 {}, std::move(built), std::move(fieldList));
+  } catch (const EClientFileError&) {
+    throw;
   } catch (const db::EDatabaseError& e) {
     in.Damaged(structureAt, e.Message());
   }
@@ -496,7 +698,8 @@ TClientFile ReadClientFile(const std::string& FileName) {
 
 void WriteClientFile(const std::string& FileName, const db::TFieldDefs& FieldDefs,
                      const std::vector<db::TIndexDef>& IndexDefs, const std::string& IndexName,
-                     const std::string& IndexFieldNames, const TRecordStore& Store) {
+                     const std::string& IndexFieldNames, const TClientData& Data) {
+  const TRecordStore& store = Data.Store;
   TFileWriter out(FileName);
   out.Raw(Magic, sizeof Magic);
   std::vector<uint8_t>& p = out.Payload();
@@ -538,17 +741,28 @@ void WriteClientFile(const std::string& FileName, const db::TFieldDefs& FieldDef
     out.Section(SectionRecords);
     inSection = 0;
   };
-  for (uint32_t row : Store.Order()) {
+  // Where each row lands in the file, when that is not its own number.
+  std::vector<uint32_t> placeOf;
+  const std::vector<uint32_t>& order = store.Order();
+  bool inPlace = store.SlotCount() == order.size();
+  for (size_t i = 0; inPlace && i < order.size(); ++i)
+    inPlace = order[i] == i;
+  if (!inPlace)
+    placeOf.resize(store.SlotCount());
+  for (uint32_t place = 0; place < order.size(); ++place) {
+    const uint32_t row = order[place];
+    if (!inPlace)
+      placeOf[row] = place;
     if (inSection == 0)
       Put<uint32_t>(p, 0);
     const size_t nullsAt = p.size();
     p.resize(p.size() + nullBytes, 0);
     for (int f = 0; f < fields; ++f) {
-      if (Store.IsNull(row, f)) {
+      if (store.IsNull(row, f)) {
         p[nullsAt + static_cast<size_t>(f / 8)] |= static_cast<uint8_t>(1u << (f % 8));
         continue;
       }
-      PutValue(p, FieldDefs.Items(f).DataType, Store, row, f);
+      PutValue(p, FieldDefs.Items(f).DataType, store, row, f);
     }
     ++inSection;
     if (p.size() >= RecordSectionBytes)
@@ -556,7 +770,19 @@ void WriteClientFile(const std::string& FileName, const db::TFieldDefs& FieldDef
   }
   if (inSection > 0)
     closeRecords();
-  Put<uint64_t>(p, Store.RecordCount());
+
+  // The orders of the built indexes of the definitions written, and of the field list's.
+  // An index whose definition was changed in the list after it was built is left out: a
+  // reader builds it from the definition.
+  for (uint32_t i = 0; i < IndexDefs.size(); ++i)
+    if (const TClientIndex* index = Data.FindIndex(IndexDefs[i].Name);
+        index != nullptr && Describes(*index, FieldDefs, IndexDefs[i]))
+      PutOrder(out, i, *index, placeOf);
+  if (Data.FieldList && choice == 2 &&
+      Describes(*Data.FieldList, FieldDefs, db::TIndexDef{{}, IndexFieldNames, {}, {}, {}}))
+    PutOrder(out, FieldListIndex, *Data.FieldList, placeOf);
+
+  Put<uint64_t>(p, store.RecordCount());
   out.Section(SectionEnd);
   out.Commit();
 }

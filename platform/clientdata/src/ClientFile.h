@@ -22,16 +22,19 @@ struct TClientFile {
   std::unique_ptr<TClientData> Data;    // the records and their built indexes
 };
 
-// Reads FileName. Raises EClientFileError naming the file: with Offset -1 when it cannot be
-// opened or read, else with the byte where a damaged or truncated file broke.
+// Reads FileName: the records staged straight into their slots, each stored index order taken
+// once checked against them, every other index built. Raises EClientFileError naming the
+// file: with Offset -1 when it cannot be opened or read, else with the byte where a damaged or
+// truncated file broke (a stored order that is not a key order of the records included).
 TClientFile ReadClientFile(const std::string& FileName);
 
-// Writes the file for the given structure, definitions, choice and Store's records in natural
-// order, replacing FileName whole (FileAccess.h: a private temporary file, renamed over
-// it; mode and owner kept). Raises EClientFileError (Offset -1) naming the file when it cannot
-// be written; FileName is then untouched.
+// Writes the file for the given structure, definitions, choice, Data's records in natural
+// order and the orders of its indexes that the definitions describe, replacing FileName whole
+// (FileAccess.h: a private temporary file, renamed over it; mode and owner kept). Raises
+// EClientFileError (Offset -1) naming the file when it cannot be written; FileName is then
+// untouched.
 void WriteClientFile(const std::string& FileName, const db::TFieldDefs& FieldDefs,
                      const std::vector<db::TIndexDef>& IndexDefs, const std::string& IndexName,
-                     const std::string& IndexFieldNames, const TRecordStore& Store);
+                     const std::string& IndexFieldNames, const TClientData& Data);
 
 } // namespace cds

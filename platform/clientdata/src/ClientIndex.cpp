@@ -8,12 +8,27 @@
 #include "rtl/Strings.h"
 
 #include <algorithm>
+#include <array>
 
 namespace cds {
 namespace {
 
 int Sign(int C) noexcept {
   return (C > 0) - (C < 0);
+}
+
+// Text as case-insensitive fields compare it, into Out (its storage reused): ASCII folds by
+// lowering its capitals in place, anything else through rtl::FoldCase.
+void FoldInto(std::string_view Text, std::string& Out) {
+  Out.assign(Text);
+  for (char& c : Out) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      Out = rtl::FoldCase(Text);
+      return;
+    }
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
 }
 
 bool Listed(const std::vector<std::string>& Names, const std::string& Name) {
@@ -154,6 +169,31 @@ int64_t TClientIndex::FindEqualOther(const TRecordStore& Store, const TSearchKey
   return -1;
 }
 
+template <class Folded>
+int TClientIndex::CompareRows(const TRecordStore& Store, uint32_t A, uint32_t B,
+                              Folded&& FoldedText) const {
+  for (size_t i = 0; i < Fields_.size(); ++i) {
+    const TKeyField& f = Fields_[i];
+    int c;
+    if (Store.IsText(f.Field)) {
+      const bool nullA = Store.IsNull(A, f.Field), nullB = Store.IsNull(B, f.Field);
+      if (nullA || nullB)
+        c = nullB - nullA;
+      else if (f.CaseInsensitive)
+        c = Sign(FoldedText(i, A).compare(FoldedText(i, B)));
+      else
+        c = Sign(Store.Text(A, f.Field).compare(Store.Text(B, f.Field)));
+    } else if (Store.IsWhole(f.Field)) {
+      c = Store.CompareWhole(A, B, f.Field);
+    } else {
+      c = db::CompareValues(Store.Value(A, f.Field), Store.Value(B, f.Field));
+    }
+    if (c != 0)
+      return f.Descending ? -c : c;
+  }
+  return 0;
+}
+
 std::optional<uint32_t> TClientIndex::Build(const TRecordStore& Store) {
   // Case-insensitive text is folded once per row for the sort, not once per comparison.
   std::vector<std::vector<std::string>> folded(Fields_.size());
@@ -164,36 +204,66 @@ std::optional<uint32_t> TClientIndex::Build(const TRecordStore& Store) {
     folded[i].resize(Store.SlotCount());
     for (uint32_t row : Store.Order())
       if (!Store.IsNull(row, f.Field))
-        folded[i][row] = rtl::FoldCase(Store.Text(row, f.Field));
+        FoldInto(Store.Text(row, f.Field), folded[i][row]);
   }
-  auto compareRows = [&](uint32_t a, uint32_t b) {
-    for (size_t i = 0; i < Fields_.size(); ++i) {
-      const TKeyField& f = Fields_[i];
-      int c;
-      if (Store.IsText(f.Field)) {
-        const bool nullA = Store.IsNull(a, f.Field), nullB = Store.IsNull(b, f.Field);
-        if (nullA || nullB)
-          c = nullB - nullA;
-        else if (!folded[i].empty())
-          c = Sign(folded[i][a].compare(folded[i][b]));
-        else
-          c = Sign(Store.Text(a, f.Field).compare(Store.Text(b, f.Field)));
-      } else {
-        c = db::CompareValues(Store.Value(a, f.Field), Store.Value(b, f.Field));
-      }
-      if (c != 0)
-        return f.Descending ? -c : c;
-    }
-    return 0;
+  auto foldedText = [&](size_t Part, uint32_t Row) -> const std::string& {
+    return folded[Part][Row];
   };
   Rows_.assign(Store.Order().begin(), Store.Order().end());
-  std::stable_sort(Rows_.begin(), Rows_.end(),
-                   [&](uint32_t a, uint32_t b) { return compareRows(a, b) < 0; });
+  std::stable_sort(Rows_.begin(), Rows_.end(), [&](uint32_t a, uint32_t b) {
+    return CompareRows(Store, a, b, foldedText) < 0;
+  });
   if (Unique_)
     for (size_t p = 1; p < Rows_.size(); ++p)
-      if (compareRows(Rows_[p - 1], Rows_[p]) == 0)
+      if (CompareRows(Store, Rows_[p - 1], Rows_[p], foldedText) == 0)
         return Rows_[p];
   return std::nullopt;
+}
+
+TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vector<uint32_t> Rows) {
+  const uint32_t count = Store.RecordCount();
+  if (Rows.size() != count || Store.SlotCount() != count)
+    return TAdoption::NotAPermutation;
+  // Each row once: a bit per row.
+  std::vector<uint64_t> seen((size_t{count} + 63) / 64, 0);
+  for (uint32_t row : Rows) {
+    if (row >= count || ((seen[row >> 6] >> (row & 63)) & 1))
+      return TAdoption::NotAPermutation;
+    seen[row >> 6] |= uint64_t{1} << (row & 63);
+  }
+  // Neighbours in order; equal keys may stand in any order, as edits leave them. The folded
+  // text of the two rows compared last is kept, so that each row is folded once.
+  struct TFolded {
+    uint32_t Row = UINT32_MAX;
+    std::string Text;
+  };
+  struct TPartCache {
+    std::array<TFolded, 2> Entries; // the last two rows folded
+    size_t Recent = 0;              // the entry handed out last
+  };
+  std::vector<TPartCache> folded(Fields_.size());
+  auto foldedText = [&](size_t Part, uint32_t Row) -> const std::string& {
+    TPartCache& cache = folded[Part];
+    for (size_t e = 0; e < 2; ++e)
+      if (cache.Entries[e].Row == Row) {
+        cache.Recent = e;
+        return cache.Entries[e].Text;
+      }
+    cache.Recent = 1 - cache.Recent;
+    TFolded& entry = cache.Entries[cache.Recent];
+    entry.Row = Row;
+    FoldInto(Store.Text(Row, Fields_[Part].Field), entry.Text);
+    return entry.Text;
+  };
+  for (size_t p = 1; p < Rows.size(); ++p) {
+    const int c = CompareRows(Store, Rows[p - 1], Rows[p], foldedText);
+    if (c > 0)
+      return TAdoption::OutOfOrder;
+    if (c == 0 && Unique_)
+      return TAdoption::Repeats;
+  }
+  Rows_ = std::move(Rows);
+  return TAdoption::Adopted;
 }
 
 std::unique_ptr<TClientIndex> MakeIndex(const db::TFieldDefs& Defs, const db::TIndexDef& Def,

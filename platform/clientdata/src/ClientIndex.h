@@ -69,6 +69,15 @@ public:
   // another row repeats, and then the index must not be used; otherwise nothing. Raises
   // std::bad_alloc.
   std::optional<uint32_t> Build(const TRecordStore& Store);
+  // Takes Rows, an order read from a file, as the index's order when it is a key order of
+  // the records: every live row once, each not sorting after the next, and (unique index) no
+  // key twice. Equal keys may stand in any order, as edits leave them; every search then
+  // answers as on a rebuilt index, up to which of equal records comes first. Linear: one
+  // comparison per neighbour, so that a stored order is trusted for less than the sort would
+  // cost. The store must hold rows 0 to RecordCount() - 1 (as after a load). On anything but
+  // Adopted the index is unchanged.
+  enum class TAdoption { Adopted, NotAPermutation, OutOfOrder, Repeats };
+  TAdoption Adopt(const TRecordStore& Store, std::vector<uint32_t> Rows);
 
   // Fills Key, reusing its storage, with the key of a record whose field values are Values
   // (one per field of the record); Key refers to Values from then on.
@@ -103,6 +112,10 @@ public:
   }
 
 private:
+  // Row A against row B in index order; FoldedText(part, row) answers the folded text of a
+  // case-insensitive text part of a non-null row.
+  template <class Folded>
+  int CompareRows(const TRecordStore& Store, uint32_t A, uint32_t B, Folded&& FoldedText) const;
   // True when Key searches one case-sensitive text field with text.
   bool IsPlainText(const TRecordStore& Store, const TSearchKey& Key) const noexcept;
   // The first position in [0, Rows().size()] whose row is not Before the key; Before must be

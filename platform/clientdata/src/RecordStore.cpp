@@ -181,12 +181,58 @@ void TRecordStore::SetNull(TColumn& Column, uint32_t Row, bool Null) noexcept {
 }
 
 void TRecordStore::ReserveSlots(uint32_t Slots) {
-  Live_.resize((size_t{Slots} + 63) / 64 + 1, 0);
   for (TColumn& column : Columns_) {
     column.Slots.Reserve(Slots);
     if (column.Storage != TStorage::Text)
       column.Nulls.resize((size_t{column.Slots.Capacity()} + 63) / 64, 0);
   }
+  // Every column holds as many slots as the first.
+  const size_t capacity = Columns_.empty() ? Slots : Columns_.front().Slots.Capacity();
+  Live_.resize((capacity + 63) / 64 + 1, 0);
+}
+
+void TRecordStore::ReserveRows(uint32_t Rows) {
+  if (Rows > Order_.capacity())
+    Order_.reserve(Rows);
+  for (TColumn& column : Columns_)
+    if (column.Storage != TStorage::Text)
+      column.Nulls.reserve((size_t{Rows} + TChunkedSlots::ChunkSlots + 63) / 64);
+  Live_.reserve((size_t{Rows} + TChunkedSlots::ChunkSlots + 63) / 64 + 1);
+  ReserveSlots(Rows);
+}
+
+uint32_t TRecordStore::AppendLoaded() {
+  if (SlotCount_ == std::numeric_limits<uint32_t>::max())
+    throw rtl::Exception("a client data set holds at most 4294967295 records");
+  if (Columns_.empty() || SlotCount_ >= Columns_.front().Slots.Capacity())
+    ReserveSlots(SlotCount_ + 1);
+  ReserveOneMore(Order_);
+  const uint32_t row = SlotCount_++;
+  Live_[row >> 6] |= uint64_t{1} << (row & 63);
+  Order_.push_back(row);
+  return row;
+}
+
+void TRecordStore::SetLoadedNull(uint32_t Row, int Field) noexcept {
+  TColumn& column = Columns_[static_cast<size_t>(Field)];
+  if (column.Storage == TStorage::Text) {
+    StoreAt<uint32_t>(column.Slots.At(Row), TTextSlot::NullSize);
+    return;
+  }
+  std::memset(column.Slots.At(Row), 0, WidthOf(column.Storage));
+  SetNull(column, Row, true);
+}
+
+void TRecordStore::SetLoadedText(uint32_t Row, int Field, std::string_view Text) {
+  TTextSlot slot{};
+  slot.Size = static_cast<uint32_t>(Text.size());
+  if (slot.Size <= TTextSlot::InlineBytes) {
+    std::memcpy(slot.Head, Text.data(), Text.size());
+  } else {
+    std::memcpy(slot.Head, Text.data(), TTextSlot::PrefixBytes);
+    StoreAt(reinterpret_cast<std::byte*>(slot.Head) + TTextSlot::PrefixBytes, Arena_.Add(Text));
+  }
+  StoreAt(Columns_[static_cast<size_t>(Field)].Slots.At(Row), slot);
 }
 
 uint32_t TRecordStore::PrepareNewRow() {

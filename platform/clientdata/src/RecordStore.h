@@ -191,6 +191,27 @@ public:
       return tail4 < Probe.Tail4 ? -1 : 1;
     return (size > Probe.Text.size()) - (size < Probe.Text.size());
   }
+  // The stored bits of a non-null fixed-size field in Row, as T: uint8_t for Booleans, int16_t
+  // for Smallint, uint16_t for Word, int32_t for Integer, int64_t for Largeint and for the
+  // unscaled value of Currency and BCD, double for Float and the date-time types.
+  template <class T> T Fixed(uint32_t Row, int Field) const noexcept {
+    return Load<T>(Columns_[static_cast<size_t>(Field)].Slots.At(Row));
+  }
+  // True for a field held as a whole number: Boolean, Smallint, Word, Integer, Largeint, and
+  // Currency and BCD (unscaled, at the column's one scale).
+  bool IsWhole(int Field) const noexcept {
+    const TStorage storage = Columns_[static_cast<size_t>(Field)].Storage;
+    return storage != TStorage::Text && storage != TStorage::Double;
+  }
+  // The order of two live rows' values of such a field, Null first: as db::CompareValues
+  // orders their values, without making them.
+  int CompareWhole(uint32_t A, uint32_t B, int Field) const noexcept {
+    const bool nullA = IsNull(A, Field), nullB = IsNull(B, Field);
+    if (nullA || nullB)
+      return nullB - nullA;
+    const int64_t a = WholeAt(A, Field), b = WholeAt(B, Field);
+    return (a > b) - (a < b);
+  }
   // Asks the processor to fetch Row's slot of Field, which a search is about to read.
   void Prefetch(uint32_t Row, int Field) const noexcept {
     __builtin_prefetch(Columns_[static_cast<size_t>(Field)].Slots.At(Row));
@@ -225,6 +246,26 @@ public:
   // std::bad_alloc and then leaves the store as it was.
   void CompactIfWasteful();
 
+  // ---- loading: records appended in natural order straight into their slots, without
+  // variants, on a store that has never had a row removed.
+  // Makes room for Rows rows in all, so that loading that many allocates nothing more than
+  // their long text. Raises std::bad_alloc; the store is unchanged then.
+  void ReserveRows(uint32_t Rows);
+  // Appends a row at the end of the natural order and answers its number, its fields
+  // undefined until each is set once by SetLoaded*. Raises std::bad_alloc, or rtl::Exception
+  // when the store is full.
+  uint32_t AppendLoaded();
+  void SetLoadedNull(uint32_t Row, int Field) noexcept;
+  // The value of a fixed-size field, as Fixed reads it back.
+  template <class T> void SetLoadedFixed(uint32_t Row, int Field, T Value) noexcept {
+    TColumn& column = Columns_[static_cast<size_t>(Field)];
+    std::memcpy(column.Slots.At(Row), &Value, sizeof(T));
+    column.Nulls[Row >> 6] &= ~(uint64_t{1} << (Row & 63));
+  }
+  // A text field's value, shorter than 4 GiB; long text is copied into the arena. Raises
+  // std::bad_alloc.
+  void SetLoadedText(uint32_t Row, int Field, std::string_view Text);
+
   // The position of Row in the natural order, or -1 when it is not live. Linear.
   int64_t NaturalPosition(uint32_t Row) const noexcept;
 
@@ -243,6 +284,23 @@ private:
   static TStorage StorageOf(db::TFieldType Type) noexcept;
   static uint32_t WidthOf(TStorage Storage) noexcept;
   void SetNull(TColumn& Column, uint32_t Row, bool Null) noexcept;
+  // The value of a whole-number field in Row, widened.
+  int64_t WholeAt(uint32_t Row, int Field) const noexcept {
+    const TColumn& column = Columns_[static_cast<size_t>(Field)];
+    const std::byte* p = column.Slots.At(Row);
+    switch (column.Storage) {
+    case TStorage::Bool:
+      return Load<uint8_t>(p);
+    case TStorage::Int16:
+      return Load<int16_t>(p);
+    case TStorage::UInt16:
+      return Load<uint16_t>(p);
+    case TStorage::Int32:
+      return Load<int32_t>(p);
+    default:
+      return Load<int64_t>(p);
+    }
+  }
   // The text of the non-null text slot at Slot: a view into the column or the arena.
   std::string_view SlotText(const std::byte* Slot) const noexcept {
     const uint32_t size = Load<uint32_t>(Slot);
