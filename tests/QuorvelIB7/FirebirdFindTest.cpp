@@ -1,7 +1,8 @@
 // The InterBase find panel end to end on a real Firebird table: a TIBTable ordered by a
 // two-field index whose first field's collation ignores case, searched through the panel as a
 // user would, exactly, without case, and to the nearest record by Locate's partial key or by
-// the base module's nearest search when Locate finds nothing.
+// the base module's nearest search when Locate finds nothing; every case on the buffered and
+// on the keyed cursor, whose answers must be the same records.
 #include "QuorvelIB7/QvlIBSet.h"
 #include "interbase/IBDatabase.h"
 #include "interbase/IBTable.h"
@@ -16,7 +17,7 @@ namespace {
 
 using rtl::Variant;
 
-class FirebirdFind : public ::testing::Test {
+class FirebirdFind : public ::testing::TestWithParam<ib::TIBCursorMode> {
 protected:
   void SetUp() override {
     Db.SetDatabaseName((Folder.Path() / "customers.fdb").string());
@@ -44,6 +45,7 @@ protected:
 
     Table.SetDatabase(&Db);
     Table.SetTableName("CUSTOMERS");
+    Table.SetCursorMode(GetParam());
     Table.IndexDefs().Update();
     Table.SetIndexName("BY_NAME");
     Table.Open();
@@ -79,12 +81,12 @@ protected:
   QvlIBSet::TQVIBFindPanel Panel{nullptr};
 };
 
-TEST_F(FirebirdFind, ThePanelSearchesTheTablesIndexFields) {
+TEST_P(FirebirdFind, ThePanelSearchesTheTablesIndexFields) {
   ASSERT_EQ(Panel.ValueCount(), 2);
   EXPECT_EQ(Current(), "Bauer Jonas"); // the index's order, from the engine
 }
 
-TEST_F(FirebirdFind, ExactSearch) {
+TEST_P(FirebirdFind, ExactSearch) {
   Type({"Meyer", "Anna"});
   EXPECT_TRUE(Panel.FindKey());
   EXPECT_EQ(Current(), "Meyer Anna");
@@ -95,7 +97,7 @@ TEST_F(FirebirdFind, ExactSearch) {
 }
 
 // LAST_NAME's collation ignores case, so its index is case-insensitive and so is the search.
-TEST_F(FirebirdFind, CaseInsensitiveSearchOnACaseInsensitiveIndex) {
+TEST_P(FirebirdFind, CaseInsensitiveSearchOnACaseInsensitiveIndex) {
   Type({"MÜLLER", "Jörg"});
   EXPECT_TRUE(Panel.FindKey());
   EXPECT_EQ(Current(), "Müller Jörg");
@@ -104,7 +106,7 @@ TEST_F(FirebirdFind, CaseInsensitiveSearchOnACaseInsensitiveIndex) {
   EXPECT_EQ(Current(), "müller Karl");
 }
 
-TEST_F(FirebirdFind, NearestSearchThatLocateSatisfiesByAPartialKey) {
+TEST_P(FirebirdFind, NearestSearchThatLocateSatisfiesByAPartialKey) {
   Type({"now"});
   Panel.FindNearest();
   EXPECT_EQ(Current(), "Nowak Piotr");
@@ -115,7 +117,7 @@ TEST_F(FirebirdFind, NearestSearchThatLocateSatisfiesByAPartialKey) {
 
 // No last name starts with "Mo": Locate finds nothing, and the base module's nearest search goes
 // to the first record at or after the key in the table's order; past every key, to the last.
-TEST_F(FirebirdFind, NearestSearchThatFallsBackToTheBaseSearch) {
+TEST_P(FirebirdFind, NearestSearchThatFallsBackToTheBaseSearch) {
   Type({"Mo"});
   Panel.FindNearest();
   EXPECT_EQ(Current(), "müller Karl");
@@ -124,12 +126,19 @@ TEST_F(FirebirdFind, NearestSearchThatFallsBackToTheBaseSearch) {
   EXPECT_EQ(Current(), "Nowak Piotr");
 }
 
-TEST_F(FirebirdFind, TheDialogSearchesTheSameWay) {
+TEST_P(FirebirdFind, TheDialogSearchesTheSameWay) {
   QvlIBSet::TQVIBFindDialog dialog(nullptr);
   dialog.SetDataSet(&Table);
   dialog.Panel().SetKeyText(0, "bauer");
   EXPECT_TRUE(dialog.FindKey());
   EXPECT_EQ(Current(), "Bauer Jonas");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cursor, FirebirdFind,
+                         ::testing::Values(ib::TIBCursorMode::cmBuffered,
+                                           ib::TIBCursorMode::cmKeyed),
+                         [](const ::testing::TestParamInfo<ib::TIBCursorMode>& Info) {
+                           return Info.param == ib::TIBCursorMode::cmKeyed ? "Keyed" : "Buffered";
+                         });
 
 } // namespace

@@ -5,6 +5,7 @@
 set(QV_IB_CLIENT_TESTS
   client/IBConnectionTest.cpp
   client/IBFetchProgressTest.cpp
+  client/IBKeyedCursorTest.cpp
   client/IBQueryTest.cpp
   client/IBSanitizerHooks.cpp
   client/IBStatementTest.cpp

@@ -95,6 +95,18 @@ void TIBCustomDataSet::ClearBuffer() noexcept {
   Current_ = 0;
 }
 
+void TIBCustomDataSet::RestartBuffer() noexcept {
+  ClearBuffer();
+  AllFetched_ = false;
+}
+
+bool TIBCustomDataSet::FetchThrough(size_t Row) {
+  while (Row >= Count_)
+    if (!FetchBatch())
+      return false;
+  return true;
+}
+
 void TIBCustomDataSet::FetchAll() {
   CheckActive();
   while (FetchBatch()) {

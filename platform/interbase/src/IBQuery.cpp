@@ -336,6 +336,14 @@ void TIBStatementDataSet::OpenCursor() {
   }
 }
 
+void TIBStatementDataSet::ReopenCursor() {
+  CloseCursor();
+  RestartBuffer();
+  client::TStatement& statement = PreparedStatement(StatementText());
+  BindParams(statement);
+  statement.Execute();
+}
+
 void TIBStatementDataSet::CloseCursor() {
   if (Statement_ != nullptr)
     Statement_->CloseCursor();

@@ -9,6 +9,9 @@
 #include "db/DatabaseError.h"
 #include "db/ObjectName.h"
 #include "db/Sql.h"
+#include "rtl/Message.h"
+
+#include <algorithm>
 
 #include <string>
 
@@ -36,9 +39,38 @@ constexpr const char* IndexSegmentsSql =
     " WHERE i.RDB$RELATION_NAME = ?"
     " ORDER BY i.RDB$INDEX_NAME, s.RDB$FIELD_POSITION";
 
+// Each column's name, and whether its text compares by bytes: the default collation of a
+// character set whose byte order is the order of its characters as the platform reads them.
 constexpr const char* ColumnNamesSql =
-    "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?"
-    " ORDER BY RDB$FIELD_POSITION";
+    "SELECT TRIM(rf.RDB$FIELD_NAME),"
+    " IIF(TRIM(c.RDB$COLLATION_NAME) = TRIM(cs.RDB$CHARACTER_SET_NAME) AND"
+    "  TRIM(cs.RDB$CHARACTER_SET_NAME) IN ('UTF8', 'ASCII', 'NONE', 'OCTETS', 'UNICODE_FSS'), 1, 0)"
+    " FROM RDB$RELATION_FIELDS rf"
+    " JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
+    " LEFT JOIN RDB$CHARACTER_SETS cs ON cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID"
+    " LEFT JOIN RDB$COLLATIONS c ON c.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID"
+    "  AND c.RDB$COLLATION_ID = COALESCE(rf.RDB$COLLATION_ID, f.RDB$COLLATION_ID, 0)"
+    " WHERE rf.RDB$RELATION_NAME = ? ORDER BY rf.RDB$FIELD_POSITION";
+
+// The types whose values the engine orders and compares as the platform does.
+bool ExactType(db::TFieldType Type) noexcept {
+  using T = db::TFieldType;
+  switch (Type) {
+  case T::ftSmallint:
+  case T::ftInteger:
+  case T::ftLargeint:
+  case T::ftWord:
+  case T::ftFloat:
+  case T::ftCurrency:
+  case T::ftBCD:
+  case T::ftDate:
+  case T::ftTime:
+  case T::ftDateTime:
+    return true;
+  default:
+    return false;
+  }
+}
 
 // What the segments of one index say.
 struct TIndexRows {
@@ -123,8 +155,11 @@ void TIBTable::UpdateIndexDefs() {
   columns.SetParam(0, rtl::Variant(TableName_));
   columns.Execute();
   ColumnNames_.clear();
-  while (columns.FetchRow(row))
+  ExactText_.clear();
+  while (columns.FetchRow(row)) {
     ColumnNames_.push_back(row[0].AsString());
+    ExactText_.push_back(row[1].AsInteger() != 0);
+  }
   IndexChanged();
 }
 
@@ -140,8 +175,32 @@ bool TIBTable::IndexFieldDescending(const std::string& Field) {
   return false;
 }
 
+void TIBTable::SetCursorMode(TIBCursorMode Value) {
+  if (Value == CursorMode_)
+    return;
+  Close();
+  CursorMode_ = Value;
+}
+
+std::string TIBTable::StoredColumn(const std::string& Field) const {
+  // The column as the table stores it, so that a name written in another case still quotes
+  // to the right column; a table the metadata does not know is left to the engine.
+  if (ColumnNames_.empty())
+    return Field;
+  for (const std::string& stored : ColumnNames_)
+    if (db::SameFieldName(stored, Field))
+      return stored;
+  db::DatabaseError(DisplayName(), "index field " + rtl::Quoted(Field) + " not found in table " +
+                                       rtl::Quoted(TableName_));
+}
+
 void TIBTable::OpenCursor() {
   UpdateIndexDefs();
+  Keys_.clear();
+  Window_.clear();
+  WindowParams_.clear();
+  RowsBefore_ = 0;
+  Probes_.clear();
   TIBStatementDataSet::OpenCursor();
   // The engine orders numbers, dates and times as the platform compares them (Null first,
   // last when descending); text it compares by its collation, padded, which the platform does
@@ -158,30 +217,41 @@ void TIBTable::OpenCursor() {
     order.push_back({static_cast<size_t>(column), false, IndexFieldDescending(field)});
   }
   SetBufferOrder(std::move(order));
+  if (CursorMode_ != TIBCursorMode::cmKeyed)
+    return;
+  for (const std::string& field : db::SplitFieldNames(ActiveIndexFields())) {
+    const std::string column = StoredColumn(field);
+    const int index = FieldDefs().IndexOf(field);
+    if (index < 0) {
+      Keys_.clear();
+      return;
+    }
+    const db::TFieldType type = FieldDefs().Items(index).DataType;
+    bool exact = ExactType(type);
+    if (type == db::TFieldType::ftString)
+      for (size_t c = 0; c < ColumnNames_.size(); ++c)
+        exact = exact || (ColumnNames_[c] == column && c < ExactText_.size() && ExactText_[c]);
+    Keys_.push_back({QuoteIdentifier(column), index, IndexFieldDescending(field), exact});
+  }
 }
 
 std::string TIBTable::StatementText() {
   if (TableName_.empty())
     db::DatabaseError(DisplayName(), "no table name");
   std::string sql = "SELECT * FROM " + QuoteIdentifier(TableName_);
-  const std::vector<std::string> fields = db::SplitFieldNames(ActiveIndexFields());
-  if (fields.empty())
-    return sql;
+  if (!Window_.empty()) {
+    WindowParams_.clear();
+    sql += " WHERE " + KeyCondition(Window_, true, WindowParams_);
+  }
+  return sql + OrderBy(false);
+}
+
+std::string TIBTable::OrderBy(bool Reverse) const {
+  std::string sql;
   const char* separator = " ORDER BY ";
-  for (const std::string& field : fields) {
-    // The column as the table stores it, so that a name written in another case still quotes
-    // to the right column; a table the metadata does not know is left to the engine.
-    std::string column = field;
-    if (!ColumnNames_.empty()) {
-      column.clear();
-      for (const std::string& stored : ColumnNames_)
-        if (db::SameFieldName(stored, field))
-          column = stored;
-      if (column.empty())
-        db::DatabaseError(DisplayName(),
-                          "index field '" + field + "' not found in table [" + TableName_ + "]");
-    }
-    sql += separator + QuoteIdentifier(column) + (IndexFieldDescending(field) ? " DESC" : "");
+  for (const std::string& field : db::SplitFieldNames(ActiveIndexFields())) {
+    const bool desc = const_cast<TIBTable*>(this)->IndexFieldDescending(field) != Reverse;
+    sql += separator + QuoteIdentifier(StoredColumn(field)) + (desc ? " DESC" : "");
     separator = ", ";
   }
   return sql;
@@ -192,6 +262,265 @@ void TIBTable::IndexOrderChanged() {
     return;
   Close();
   Open();
+}
+
+// ---- the keyed cursor
+
+void TIBTable::BindParams(client::TStatement& Statement) {
+  if (!Window_.empty())
+    Statement.SetParams(WindowParams_);
+}
+
+void TIBTable::CloseCursor() {
+  Probes_.clear();
+  TIBStatementDataSet::CloseCursor();
+}
+
+client::TStatement& TIBTable::Probe(const std::string& Sql) {
+  auto found = Probes_.find(Sql);
+  if (found != Probes_.end())
+    return *found->second;
+  TIBTransaction& transaction = ActiveTransaction();
+  auto statement =
+      std::make_unique<client::TStatement>(Database()->Connection(), transaction.Handle());
+  statement->Prepare(Sql);
+  return *Probes_.emplace(Sql, std::move(statement)).first->second;
+}
+
+bool TIBTable::ProbeKey(const std::string& Sql, const std::vector<rtl::Variant>& Params,
+                        std::vector<rtl::Variant>& Key) {
+  client::TStatement& probe = Probe(Sql);
+  probe.SetParams(Params);
+  probe.Execute();
+  const bool found = probe.FetchRow(Key);
+  probe.CloseCursor();
+  return found;
+}
+
+int64_t TIBTable::ProbeCount(const std::string& Sql, const std::vector<rtl::Variant>& Params) {
+  std::vector<rtl::Variant> row;
+  ProbeKey(Sql, Params, row);
+  return row.empty() ? 0 : row[0].AsInt64();
+}
+
+void TIBTable::OpenWindow(std::vector<rtl::Variant> Key) {
+  Window_ = std::move(Key);
+  RowsBefore_ = Window_.empty() ? 0 : -1;
+  ReopenCursor();
+}
+
+std::string TIBTable::KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
+                                   std::vector<rtl::Variant>& Params) const {
+  // Lexicographic over the index fields, in the index's order: Null first ascending, last
+  // descending, as the engine orders them. Field I comes after (or before) Key[I], or equals
+  // it and the rest decides; the last field may also equal it when AtOrAfter.
+  std::string sql;
+  size_t open = 0;
+  const size_t n = std::min(Key.size(), Keys_.size());
+  // A bound the engine can start its index walk from: the first field at or after its value.
+  if (AtOrAfter && n > 1 && !Keys_[0].Descending && !Key[0].IsNull()) {
+    sql += Keys_[0].Sql + " >= ? AND ";
+    Params.push_back(Key[0]);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& c = Keys_[i].Sql;
+    const bool null = Key[i].IsNull();
+    // "after" in the index order, or "before" when looking back.
+    const bool greater = AtOrAfter != Keys_[i].Descending;
+    std::string beyond;
+    if (null)
+      beyond = greater ? c + " IS NOT NULL" : "1 = 0";
+    else
+      beyond = greater ? c + " > ?" : "(" + c + " < ? OR " + c + " IS NULL)";
+    const std::string equal = null ? c + " IS NULL" : c + " = ?";
+    if (i + 1 == n) {
+      if (AtOrAfter) {
+        sql += "(" + beyond + " OR " + equal + ")";
+        if (!null) {
+          Params.push_back(Key[i]);
+          Params.push_back(Key[i]);
+        }
+      } else {
+        sql += beyond;
+        if (!null)
+          Params.push_back(Key[i]);
+      }
+      break;
+    }
+    sql += "(" + beyond + " OR (" + equal + " AND ";
+    if (!null) {
+      Params.push_back(Key[i]);
+      Params.push_back(Key[i]);
+    }
+    ++open;
+  }
+  sql.append(open * 2, ')');
+  return sql.empty() ? "1 = 1" : sql;
+}
+
+bool TIBTable::MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
+                              std::vector<rtl::Variant>& Params) const {
+  using TMatch = db::TKeyMatcher::TMatch;
+  const auto& parts = Matcher.Parts();
+  if (parts.size() > Keys_.size())
+    return false;
+  const char* separator = "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const db::TKeyMatcher::Part& p = parts[i];
+    const TKeyColumn& k = Keys_[i];
+    if (p.FieldIndex != k.Field || !k.Exact || p.CaseInsensitive)
+      return false;
+    const bool text = db::IsStringType(p.DataType);
+    Sql += separator;
+    separator = " AND ";
+    if (p.Match == TMatch::Null) {
+      Sql += k.Sql + " IS NULL";
+    } else if (p.Match == TMatch::Bytes) {
+      // Equal by the collation (which ignores trailing spaces) and of the same bytes' length.
+      Sql += k.Sql + " = ? AND OCTET_LENGTH(" + k.Sql + ") = ?";
+      Params.push_back(p.Key);
+      Params.push_back(rtl::Variant(static_cast<int64_t>(p.Key.StringView().size())));
+    } else if (text && p.Partial && i + 1 == parts.size() &&
+               p.Key.VarType() == rtl::TVarType::String) {
+      Sql += k.Sql + " STARTING WITH ?";
+      Params.push_back(p.Key);
+    } else if (!text && (p.Match == TMatch::Integer || p.Match == TMatch::General)) {
+      Sql += k.Sql + " = ?";
+      Params.push_back(p.Key);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string TIBTable::KeyColumnList() const {
+  std::string list;
+  for (const TKeyColumn& k : Keys_)
+    list += (list.empty() ? "" : ", ") + k.Sql;
+  return list;
+}
+
+bool TIBTable::InternalFirst() {
+  if (Keyed() && !Window_.empty())
+    OpenWindow({});
+  return TIBCustomDataSet::InternalFirst();
+}
+
+bool TIBTable::InternalLast() {
+  if (!Keyed())
+    return TIBCustomDataSet::InternalLast();
+  std::vector<rtl::Variant> last;
+  if (!ProbeKey("SELECT FIRST 1 " + KeyColumnList() + " FROM " + QuoteIdentifier(TableName_) +
+                    OrderBy(true),
+                {}, last))
+    return false;
+  OpenWindow(std::move(last));
+  return TIBCustomDataSet::InternalLast();
+}
+
+bool TIBTable::InternalPrior() {
+  if (!Keyed() || CurrentRow() > 0 || Window_.empty())
+    return TIBCustomDataSet::InternalPrior();
+  // Before the window's first row: a window that starts some rows earlier, up to that row.
+  const std::vector<rtl::Variant> first = Window_;
+  std::vector<rtl::Variant> params;
+  const std::string before = KeyCondition(first, false, params);
+  std::vector<rtl::Variant> start;
+  params.insert(params.begin(), rtl::Variant(static_cast<int64_t>(BatchSize - 1)));
+  if (!ProbeKey("SELECT FIRST 1 SKIP ? " + KeyColumnList() + " FROM " +
+                    QuoteIdentifier(TableName_) + " WHERE " + before + OrderBy(true),
+                params, start))
+    start.clear(); // fewer rows than that before it: from the first row
+  std::vector<rtl::Variant> countParams;
+  std::string where = KeyCondition(first, false, countParams);
+  if (!start.empty()) {
+    std::vector<rtl::Variant> from;
+    where = KeyCondition(start, true, from) + " AND " + where;
+    from.insert(from.end(), countParams.begin(), countParams.end());
+    countParams = std::move(from);
+  }
+  const int64_t rows = ProbeCount(
+      "SELECT COUNT(*) FROM " + QuoteIdentifier(TableName_) + " WHERE " + where, countParams);
+  if (rows == 0)
+    return false; // nothing before it any more
+  OpenWindow(std::move(start));
+  if (!FetchThrough(static_cast<size_t>(rows - 1)))
+    return false;
+  SetCurrentRow(static_cast<size_t>(rows - 1));
+  return true;
+}
+
+int64_t TIBTable::InternalRecNo() {
+  if (Keyed() && RowsBefore_ < 0) {
+    std::vector<rtl::Variant> params;
+    RowsBefore_ = ProbeCount("SELECT COUNT(*) FROM " + QuoteIdentifier(TableName_) + " WHERE " +
+                                 KeyCondition(Window_, false, params),
+                             params);
+  }
+  return (Keyed() ? RowsBefore_ : 0) + TIBCustomDataSet::InternalRecNo();
+}
+
+int64_t TIBTable::InternalRecordCount() {
+  if (!Keyed())
+    return TIBCustomDataSet::InternalRecordCount();
+  return ProbeCount("SELECT COUNT(*) FROM " + QuoteIdentifier(TableName_), {});
+}
+
+db::TBookmark TIBTable::InternalGetBookmark() {
+  if (!Keyed())
+    return TIBCustomDataSet::InternalGetBookmark();
+  return rtl::VarArrayOf({Window_.empty() ? rtl::Variant() : rtl::VarArrayOf(Window_),
+                          rtl::Variant(static_cast<int64_t>(CurrentRow()))});
+}
+
+bool TIBTable::InternalGotoBookmark(const db::TBookmark& Bookmark) {
+  if (!Keyed())
+    return TIBCustomDataSet::InternalGotoBookmark(Bookmark);
+  if (!Bookmark.IsArray() || rtl::VarArrayElements(Bookmark).size() != 2)
+    return false;
+  const rtl::Variant& window = rtl::VarArrayElements(Bookmark)[0];
+  const rtl::Variant& row = rtl::VarArrayElements(Bookmark)[1];
+  if (row.VarType() != rtl::TVarType::Int64 || row.RawInt64() < 0)
+    return false;
+  std::vector<rtl::Variant> key;
+  if (window.IsArray()) {
+    const auto values = rtl::VarArrayElements(window);
+    key.assign(values.begin(), values.end());
+  }
+  if (key != Window_)
+    OpenWindow(std::move(key));
+  if (!FetchThrough(static_cast<size_t>(row.RawInt64())))
+    return false;
+  SetCurrentRow(static_cast<size_t>(row.RawInt64()));
+  return true;
+}
+
+bool TIBTable::InternalLocate(const db::TKeyMatcher& Matcher) {
+  if (!Keyed())
+    return TIBCustomDataSet::InternalLocate(Matcher);
+  const db::TBookmark start = FetchedCount() > 0 ? InternalGetBookmark() : db::TBookmark();
+  std::string where;
+  std::vector<rtl::Variant> params;
+  if (MatchCondition(Matcher, where, params)) {
+    std::vector<rtl::Variant> key;
+    if (!ProbeKey("SELECT FIRST 1 " + KeyColumnList() + " FROM " + QuoteIdentifier(TableName_) +
+                      " WHERE " + where + OrderBy(false),
+                  params, key))
+      return false;
+    OpenWindow(std::move(key));
+    if (TIBCustomDataSet::InternalLocate(Matcher))
+      return true;
+  } else {
+    // The engine would not answer as the platform does: scan from the first row.
+    if (!Window_.empty())
+      OpenWindow({});
+    if (TIBCustomDataSet::InternalLocate(Matcher))
+      return true;
+  }
+  if (!start.IsEmpty())
+    InternalGotoBookmark(start);
+  return false;
 }
 
 } // namespace ib

@@ -1,4 +1,4 @@
-// A table opened in the order of an index on numbers: Locate on the index field searches the
+// A table on the buffered cursor opened in the order of an index on numbers: Locate on the index field searches the
 // buffered rows by halves and fetches only as far as the key, ascending and descending, with
 // Null keys and keys past either end.
 #include "IBComponentDatabase.h"
@@ -22,6 +22,7 @@ protected:
               "I = I + 1; END END");
     Table.SetDatabase(&Db);
     Table.SetTableName("T");
+    Table.SetCursorMode(ib::TIBCursorMode::cmBuffered);
   }
   ib::TIBTable Table{nullptr};
 };

@@ -95,6 +95,15 @@ protected:
   std::string ActiveIndexFields() const;
   // Drops every buffered row.
   void ClearBuffer() noexcept;
+  // For a descendant that moves its cursor to another part of its rows (a window of them):
+  // drops the buffered rows and fetches anew from the cursor, which the descendant has opened
+  // again; the known order stays.
+  void RestartBuffer() noexcept;
+  // The buffered row under the cursor (0-based), and moving it to Row < FetchedCount().
+  size_t CurrentRow() const noexcept { return Current_; }
+  void SetCurrentRow(size_t Row) noexcept { Current_ = Row; }
+  // Fetches until Row is buffered; answers whether it is.
+  bool FetchThrough(size_t Row);
 
   void InternalOpen() override;
   void InternalClose() override;

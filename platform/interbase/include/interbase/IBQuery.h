@@ -62,6 +62,11 @@ protected:
   // The database, connected; raises db::EDatabaseError naming the data set otherwise.
   TIBDatabase& ConnectedDatabase();
 
+  // Executes StatementText() again on the open data set (a text of the same columns, say with
+  // other bounds), binding the parameters anew, and restarts the buffer on its cursor. Raises
+  // as OpenCursor; the data set then has no rows until it is opened again.
+  void ReopenCursor();
+
   // ---- TIBCustomDataSet's hooks: execute and describe, close, fetch a batch
   void OpenCursor() override;
   void CloseCursor() override;

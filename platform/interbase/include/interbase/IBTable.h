@@ -1,15 +1,47 @@
 // TIBTable: every row of one table of a TIBDatabase, in the order of its current index
 // (IndexFieldNames or IndexName, through ORDER BY), with the table's indexes read from the
 // database's index metadata as IndexDefs.
+//
+// Cursor modes. The buffered cursor (cmBuffered) runs one SELECT of the whole table and keeps
+// every row it has fetched: Locate and Last fetch every row before the one they reach. The
+// keyed cursor (cmKeyed, the default) holds one window of the index order at a time: the rows
+// from a key on, fetched forward as the cursor moves, as the buffered cursor fetches them.
+//  - Locate on leading fields of the index asks the engine first: one prepared
+//    SELECT FIRST 1 of the index fields WHERE the located fields match, in the index order
+//    (the engine walks the index: O(log n)). No row: Locate answers false and nothing moves.
+//    A row: the window is opened from that row's index key and Locate scans it from there.
+//    The engine is asked only where it compares exactly as the platform does: numbers, dates
+//    and times, and text of a binary collation (the default one of UTF8, ASCII, NONE,
+//    OCTETS, UNICODE_FSS), matched exactly (equal and of the same byte length) or, for the
+//    last located field, by a prefix (STARTING WITH); Null keys match IS NULL. Everywhere else
+//    (case-insensitive searches, other collations, fields in another order) the window is
+//    opened from the first row and Locate scans, as the buffered cursor does.
+//  - First opens the window from the first row; Next fetches forward; Prior before a window's
+//    first row opens a window some rows earlier (found with a descending SELECT, which the
+//    engine sorts unless a descending index serves it); Last opens a window from the last
+//    key. Rows of equal index keys come in the engine's order within one window.
+//  - RecNo counts the rows before the window with the engine (COUNT) when the window does not
+//    start at the first row; RecordCount is the engine's COUNT(*).
+//  - A bookmark is the window's starting key and the row's place in it: going to it opens
+//    that window again, so rows inserted or deleted by others since may shift it.
+// Without a current index the keyed cursor is the buffered one.
 #pragma once
 
 #include "interbase_export.h"
 
 #include "interbase/IBQuery.h"
 
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace ib {
+
+enum class TIBCursorMode : uint8_t {
+  cmBuffered, // one SELECT of the whole table, every fetched row kept
+  cmKeyed,    // windows of the index order, Locate through the index
+};
 
 class QV_IB_EXPORT TIBTable : public TIBStatementDataSet {
   QV_CLASS(TIBTable)
@@ -31,6 +63,10 @@ public:
   // transaction, EIBInterBaseError when the engine fails.
   void UpdateIndexDefs() override;
 
+  // How the rows are held (see above); setting it closes the table.
+  TIBCursorMode CursorMode() const noexcept { return CursorMode_; }
+  void SetCursorMode(TIBCursorMode Value);
+
 protected:
   // Reads the index definitions and the table's column names, then opens
   // SELECT * FROM "table" ORDER BY the current index's fields (quoted, DESC where the index
@@ -41,13 +77,66 @@ protected:
   std::string StatementText() override;
   // An open table is opened again in the new order, on its first record.
   void IndexOrderChanged() override;
+  // Binds the window's starting key.
+  void BindParams(client::TStatement& Statement) override;
+  void CloseCursor() override;
+
+  // ---- the keyed cursor's moves (the buffered ones where the cursor is not keyed)
+  bool InternalFirst() override;
+  bool InternalLast() override;
+  bool InternalPrior() override;
+  int64_t InternalRecNo() override;
+  int64_t InternalRecordCount() override;
+  db::TBookmark InternalGetBookmark() override;
+  bool InternalGotoBookmark(const db::TBookmark& Bookmark) override;
+  bool InternalLocate(const db::TKeyMatcher& Matcher) override;
 
 private:
+  // One field of the current index, as the keyed cursor uses it.
+  struct TKeyColumn {
+    std::string Sql; // the quoted column
+    int Field;       // its field's index
+    bool Descending; // the index sorts it descending
+    bool Exact;      // the engine compares its values exactly as the platform does
+  };
+
   // True when the current index sorts Field descending.
   bool IndexFieldDescending(const std::string& Field);
+  // The stored name of Field; raises db::EDatabaseError naming it when the table lacks it.
+  std::string StoredColumn(const std::string& Field) const;
+  bool Keyed() const noexcept { return !Keys_.empty(); }
+  // The index's quoted columns, separated by commas.
+  std::string KeyColumnList() const;
+  // The ORDER BY clause of the index, reversed when Reverse.
+  std::string OrderBy(bool Reverse) const;
+  // The statement for Sql, prepared once per open table; quietly dropped when it closes.
+  client::TStatement& Probe(const std::string& Sql);
+  // The index key of the one row Sql (parameters Params) selects, its columns the index's;
+  // false when it selects none.
+  bool ProbeKey(const std::string& Sql, const std::vector<rtl::Variant>& Params,
+                std::vector<rtl::Variant>& Key);
+  // The single number Sql (parameters Params) selects.
+  int64_t ProbeCount(const std::string& Sql, const std::vector<rtl::Variant>& Params);
+  // Opens the window from Key (empty: from the first row); the cursor is on no row.
+  void OpenWindow(std::vector<rtl::Variant> Key);
+  // SQL for "the index key comes at or after Key" (AtOrAfter) or "before Key", appending
+  // the parameters to Params.
+  std::string KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
+                           std::vector<rtl::Variant>& Params) const;
+  // The WHERE of the probe for Matcher, appending its parameters, or false when the engine
+  // does not compare as the platform does for it.
+  bool MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
+                      std::vector<rtl::Variant>& Params) const;
 
   std::string TableName_;                // as stored in the database
   std::vector<std::string> ColumnNames_; // the table's columns as stored, read at open
+  std::vector<bool> ExactText_;          // for each of ColumnNames_: a binary collation
+  TIBCursorMode CursorMode_ = TIBCursorMode::cmKeyed;
+  std::vector<TKeyColumn> Keys_;           // the index, when the cursor is keyed and open
+  std::vector<rtl::Variant> Window_;       // the window's starting key; empty: the first row
+  std::vector<rtl::Variant> WindowParams_; // its condition's parameters
+  int64_t RowsBefore_ = -1;                // rows before the window; -1 until counted
+  std::map<std::string, std::unique_ptr<client::TStatement>> Probes_; // by their SQL
 };
 
 } // namespace ib
