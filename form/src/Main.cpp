@@ -10,6 +10,7 @@
 // window was closed, 1 when the form could not be opened (an error dialog said why) or the
 // picture could not be saved, and CLI11's own codes for a wrong command line.
 #include "FormSession.h"
+#include "TypeKeys.h"
 
 #include "vcl/WidgetSet.h"
 
@@ -29,7 +30,7 @@ bool SaveScreenshot(qvform::TFormWindow& Window, const std::string& Text, const 
   Window.show();
   QTest::qWait(50);
   if (auto* box = Window.PanelWidget().findChild<QLineEdit*>(QStringLiteral("Key0")))
-    QTest::keyClicks(box, QString::fromStdString(Text));
+    qvform::TypeKeys(box, QString::fromStdString(Text));
   QTest::qWait(50);
   return Window.grab().save(QString::fromStdString(File), "PNG");
 }

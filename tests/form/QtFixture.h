@@ -4,6 +4,7 @@
 // installed for each test and removed after it.
 #pragma once
 
+#include "TypeKeys.h"
 #include "vcl-qt/QtWidgetSet.h"
 
 #include <QApplication>
@@ -49,17 +50,9 @@ protected:
   vclqt::TQtWidgetSet WidgetSet;
 };
 
-// Types Text into Widget key by key, as a keyboard does: ASCII by its keys, other letters as
-// key events that carry the letter ('\b' is Backspace).
+// Types Text into Widget key by key (see qvform::TypeKeys).
 inline void Type(QWidget* Widget, const QString& Text) {
-  for (const QChar c : Text) {
-    if (c == '\b')
-      QTest::keyClick(Widget, Qt::Key_Backspace);
-    else if (c.unicode() < 0x80)
-      QTest::keyClicks(Widget, QString(c));
-    else
-      QTest::sendKeyEvent(QTest::Click, Widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-  }
+  qvform::TypeKeys(Widget, Text);
 }
 
 // Runs Step as soon as the next modal window runs (after the event loop starts it). A modal
