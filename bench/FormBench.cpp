@@ -1,0 +1,259 @@
+// The find form's keystroke beside its floor, on Qt's offscreen platform. A table of N rows
+// keyed "K" and seven digits, one key per row, is shown in the find form (the module's find
+// panel above the grid, 820 by 560 pixels); FormKeystroke types the last character of a key
+// into the panel's box (the rest of the key is already there), which runs the module's nearest
+// search, selects the record found in the grid, scrolls it into view, and paints what changed.
+// FormKeystrokeAdo searches an SQLite file through a server cursor on the key's index;
+// FormKeystrokeClient a client data set in memory indexed on the key. FormRepaintFloor paints a
+// table view of the form grid's size over a model that computes its 1,000,000 rows, after a
+// plain jump to a row: no search, no data set. The keys searched are spread over the table.
+//
+// Painting dominates; a keystroke that reread the grid, or walked the table to find the row,
+// would grow with N instead.
+#include "FormWindow.h"
+
+#include "Quorvel7/QvlFace.h"
+#include "QuorvelAdo7/QvlAdoSet.h"
+#include "QuorvelClient7/QvlClientSet.h"
+#include "ado/ADODB.h"
+#include "clientdata/ClientDataSet.h"
+#include "vcl/WidgetSet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t ProbeCount = 1024;
+constexpr int FloorRows = 1000000;
+
+std::string RowKey(uint64_t I) {
+  char text[32];
+  std::snprintf(text, sizeof text, "K%07llu", static_cast<unsigned long long>(I));
+  return text;
+}
+
+// The application and the widget set, made on first use, offscreen unless told otherwise.
+vclqt::TQtWidgetSet& Screen() {
+  static int argc = 1;
+  static char name[] = "qv_bench";
+  static char* argv[] = {name, nullptr};
+  static vclqt::TQtWidgetSet* widgetSet = [] {
+    if (getenv("QT_QPA_PLATFORM") == nullptr)
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    new QApplication(argc, argv);
+    auto* set = new vclqt::TQtWidgetSet();
+    vcl::SetWidgetSet(set);
+    return set;
+  }();
+  return *widgetSet;
+}
+
+// Keys of rows spread over a table of N rows, in search order.
+std::vector<std::string> Probes(size_t N) {
+  std::mt19937_64 random(N);
+  std::vector<std::string> probes;
+  for (size_t p = 0; p < ProbeCount; ++p)
+    probes.push_back(RowKey(random() % N));
+  return probes;
+}
+
+// The folder of the SQLite files, removed when the program ends.
+const std::filesystem::path& BenchFolder() {
+  static const struct TFolder {
+    TFolder() {
+      std::string pattern =
+          (std::filesystem::temp_directory_path() / "qv-form-bench-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder from " + pattern);
+      Path = pattern;
+    }
+    ~TFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(Path, ignored);
+    }
+    std::filesystem::path Path;
+  } folder;
+  return folder.Path;
+}
+
+// A data set of N keyed rows behind a find form, for one family.
+struct TFormCase {
+  virtual ~TFormCase() = default;
+  std::unique_ptr<qvform::TFormWindow> Window; // made by the family, shown
+  std::vector<std::string> Keys;               // the probes
+};
+
+struct TAdoCase final : TFormCase {
+  explicit TAdoCase(size_t N) {
+    const std::string file = (BenchFolder() / ("form-" + std::to_string(N) + ".db")).string();
+    std::ofstream(file, std::ios::binary); // an empty file is an empty database
+    Connection.SetConnectionString("Provider=SQLite;Data Source=" + file);
+    Connection.Open();
+    Connection.Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, k TEXT NOT NULL, city TEXT)");
+    Connection.Execute("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+                       std::to_string(N - 1) +
+                       ") INSERT INTO t (k, city) SELECT printf('K%07d', x), "
+                       "printf('City %d', x % 977) FROM n");
+    Connection.Execute("CREATE INDEX ik ON t (k)");
+    Table.SetConnection(&Connection);
+    Table.SetTableName("t");
+    Table.SetCursorLocation(ado::TCursorLocation::clUseServer);
+    Table.SetIndexName("ik");
+    Table.Open();
+    Window = std::make_unique<qvform::TFormWindow>(
+        Screen(), Table, QvlAdoSet::TQVAdoFindPanel::ClassInfo(), nullptr);
+  }
+  ~TAdoCase() override { Window.reset(); }
+  ado::TADOConnection Connection{nullptr};
+  ado::TADOTable Table{nullptr};
+};
+
+struct TClientCase final : TFormCase {
+  explicit TClientCase(size_t N) {
+    Data.FieldDefs().Add("ID", db::TFieldType::ftInteger, 0, true);
+    Data.FieldDefs().Add("K", db::TFieldType::ftString, 8);
+    Data.FieldDefs().Add("CITY", db::TFieldType::ftString, 12);
+    Data.CreateDataSet();
+    for (size_t i = 0; i < N; ++i) {
+      Data.Append();
+      Data.Fields(0).SetValue(rtl::Variant(static_cast<int32_t>(i)));
+      Data.Fields(1).SetValue(rtl::Variant(RowKey(i)));
+      Data.Fields(2).SetValue(rtl::Variant("City " + std::to_string(i % 977)));
+      Data.Post();
+    }
+    Data.AddIndex("BY_K", "K");
+    Data.SetIndexName("BY_K");
+    Data.First();
+    Window = std::make_unique<qvform::TFormWindow>(
+        Screen(), Data, QvlClientSet::TQVClientFindPanel::ClassInfo(), nullptr);
+  }
+  ~TClientCase() override { Window.reset(); }
+  cds::TClientDataSet Data{nullptr};
+};
+
+template <class T> TFormCase& CaseFor(size_t N) {
+  static std::map<size_t, std::unique_ptr<TFormCase>> cases;
+  std::unique_ptr<TFormCase>& slot = cases[N];
+  if (!slot) {
+    Screen();
+    slot = std::make_unique<T>(N);
+    slot->Keys = Probes(N);
+    slot->Window->show();
+    QTest::qWait(20);
+  }
+  return *slot;
+}
+
+// One typed character per iteration: the key's first characters are put in the box (as the
+// user typed them before), then its last one is typed.
+template <class T> void FormKeystroke(benchmark::State& State) {
+  const size_t n = static_cast<size_t>(State.range(0));
+  TFormCase& c = CaseFor<T>(n);
+  qvform::TFormWindow& window = *c.Window;
+  auto* box = window.PanelWidget().findChild<QLineEdit*>(QStringLiteral("Key0"));
+  if (box == nullptr) {
+    State.SkipWithError("the panel has no box");
+    return;
+  }
+  const long long pagesBefore = window.Model().PagesRead();
+  size_t p = 0;
+  for (auto _ : State) {
+    const std::string& key = c.Keys[p];
+    const std::string head = key.substr(0, key.size() - 1);
+    box->setText(QString::fromStdString(head));
+    window.Panel().SetKeyText(0, head);
+    QTest::keyClick(box, key.back());
+    QApplication::processEvents();
+    p = (p + 1) % ProbeCount;
+  }
+  if (window.Panel().Face().Status() != "")
+    State.SkipWithError(window.Panel().Face().Status().c_str());
+  State.counters["pages_read_per_keystroke"] =
+      static_cast<double>(window.Model().PagesRead() - pagesBefore) /
+      static_cast<double>(State.iterations());
+}
+
+void FormKeystrokeAdo(benchmark::State& State) {
+  FormKeystroke<TAdoCase>(State);
+}
+void FormKeystrokeClient(benchmark::State& State) {
+  FormKeystroke<TClientCase>(State);
+}
+
+// Computes each cell; no storage.
+class TComputedModel final : public QAbstractTableModel {
+public:
+  int rowCount(const QModelIndex& = QModelIndex()) const override { return FloorRows; }
+  int columnCount(const QModelIndex& = QModelIndex()) const override { return 3; }
+  QVariant data(const QModelIndex& Index, int Role) const override {
+    if (Role != Qt::DisplayRole)
+      return QVariant();
+    switch (Index.column()) {
+    case 0:
+      return Index.row();
+    case 1:
+      return QString::fromStdString(RowKey(static_cast<uint64_t>(Index.row())));
+    default:
+      return QStringLiteral("City %1").arg(Index.row() % 977);
+    }
+  }
+};
+
+void FormRepaintFloor(benchmark::State& State) {
+  TFormCase& form = CaseFor<TClientCase>(1000); // for the grid's size
+  TComputedModel model;
+  QTableView view;
+  view.setModel(&model);
+  view.setSelectionBehavior(QAbstractItemView::SelectRows);
+  view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view.verticalHeader()->setDefaultSectionSize(22);
+  view.horizontalHeader()->setStretchLastSection(true);
+  view.resize(form.Window->Grid().size());
+  view.show();
+  QTest::qWait(20);
+  std::mt19937_64 random(FloorRows);
+  std::vector<int> rows;
+  for (size_t p = 0; p < ProbeCount; ++p)
+    rows.push_back(static_cast<int>(random() % FloorRows));
+  size_t p = 0;
+  for (auto _ : State) {
+    const QModelIndex index = model.index(rows[p], 0);
+    view.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
+    view.scrollTo(index, QAbstractItemView::EnsureVisible);
+    QApplication::processEvents();
+    p = (p + 1) % ProbeCount;
+  }
+}
+
+} // namespace
+
+BENCHMARK(FormRepaintFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FormKeystrokeAdo)
+    ->Name("FormKeystroke/Ado")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FormKeystrokeClient)
+    ->Name("FormKeystroke/Client")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
