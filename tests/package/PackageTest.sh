@@ -128,6 +128,10 @@ expect './usr/lib/pkgconfig/quorvel-rtl.pc' "$dev.files"
 expect './usr/lib/libquorvel-rtl.so' "$dev.files"
 refuse '\.so\.1\.14|/bin/|modules/' "$dev.files"
 expect './usr/bin/qvhost' "$tools.files"
+if [ -x "$build/bin/qvform" ]; then
+  expect './usr/bin/qvform' "$tools.files"
+  expect 'libqt6widgets6' <(grep '^ Depends:' "$tools.info")
+fi
 refuse '/lib/|include/' "$tools.files"
 for dependency in libsqlite3-0 libfbclient2 zlib1g libicu libstdc++6; do
   expect "$dependency" <(grep '^ Depends:' "$runtime.info")
