@@ -35,7 +35,8 @@ function(qv_library name)
   set_property(GLOBAL APPEND PROPERTY QV_LIBRARIES ${name})
   set_target_properties(${name} PROPERTIES
     QV_HEADER_DIR ${CMAKE_CURRENT_SOURCE_DIR}/include
-    QV_EXPORT_HEADER ${CMAKE_CURRENT_BINARY_DIR}/include/${name}_export.h)
+    QV_EXPORT_HEADER ${CMAKE_CURRENT_BINARY_DIR}/include/${name}_export.h
+    QV_EXPORT_MACRO ${QV_EXPORT_PREFIX}_EXPORT)
   target_link_libraries(${name} PUBLIC ${QV_DEPENDS} PRIVATE ${QV_PRIVATE_DEPENDS})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
