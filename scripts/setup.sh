@@ -9,6 +9,7 @@ packages=(
   libicu-dev libsqlite3-dev zlib1g-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-common
   firebird3.0-server firebird3.0-utils
+  libpq-dev postgresql-15
   binutils
   qt6-base-dev xvfb xauth fonts-dejavu-core
 )
