@@ -202,7 +202,7 @@ void TADOConnection::Open() {
     Engine_ = provider::Open(params, Who(*this));
   } catch (const EADOError& e) {
     throw EADOError(WithoutSecrets(e.Message(), secrets), e.EngineCode(), e.ExtendedCode(),
-                    WithoutSecrets(e.EngineMessage(), secrets));
+                    WithoutSecrets(e.EngineMessage(), secrets), e.SqlState());
   } catch (const db::EDatabaseError& e) {
     throw db::EDatabaseError(WithoutSecrets(e.Message(), secrets));
   }

@@ -7,9 +7,9 @@
 namespace ado {
 
 EADOError::EADOError(std::string Message, int EngineCode, int ExtendedCode,
-                     std::string EngineMessage)
+                     std::string EngineMessage, std::string SqlState)
     : db::EDatabaseError(std::move(Message)), EngineCode_(EngineCode), ExtendedCode_(ExtendedCode),
-      EngineMessage_(std::move(EngineMessage)) {}
+      EngineMessage_(std::move(EngineMessage)), SqlState_(std::move(SqlState)) {}
 
 EADOError::~EADOError() = default;
 
