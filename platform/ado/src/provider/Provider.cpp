@@ -2,6 +2,7 @@
 // defaults of the optional operations (see Provider.h).
 #include "provider/Provider.h"
 
+#include "postgres/Provider.h"
 #include "sqlite/Provider.h"
 
 #include "db/DatabaseError.h"
@@ -19,6 +20,7 @@ namespace {
 // The providers the library holds, the default first.
 constexpr TProviderEntry Providers[] = {
     {"SQLite", &sqlite::OpenProvider},
+    {"PostgreSQL", &postgres::OpenProvider},
 };
 
 bool ContainsNoCase(std::string_view Text, std::string_view Word) {

@@ -1,0 +1,57 @@
+#include "postgres/Error.h"
+
+#include "ado/ADOError.h"
+
+#include <libpq-fe.h>
+
+#include <string>
+
+namespace ado::postgres {
+
+namespace {
+
+std::string Trimmed(const char* Text) {
+  std::string s = Text == nullptr ? std::string() : std::string(Text);
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+    s.pop_back();
+  return s;
+}
+
+void CutOut(std::string& Text, std::string_view Secret) {
+  if (Secret.empty())
+    return;
+  for (size_t at; (at = Text.find(Secret)) != std::string::npos;)
+    Text.replace(at, Secret.size(), "***");
+}
+
+} // namespace
+
+void RaiseEngineError(pg_conn* Conn, pg_result* Result, std::string_view Context,
+                      std::string_view Password) {
+  std::string state;
+  std::string message;
+  int status = 0;
+  if (Result != nullptr) {
+    status = static_cast<int>(PQresultStatus(Result));
+    if (const char* code = PQresultErrorField(Result, PG_DIAG_SQLSTATE))
+      state = code;
+    message = Trimmed(PQresultErrorField(Result, PG_DIAG_MESSAGE_PRIMARY));
+    if (const char* detail = PQresultErrorField(Result, PG_DIAG_MESSAGE_DETAIL))
+      message += " (" + Trimmed(detail) + ")";
+    if (message.empty())
+      message = Trimmed(PQresultErrorMessage(Result));
+  }
+  if (message.empty() && Conn != nullptr)
+    message = Trimmed(PQerrorMessage(Conn));
+  if (message.empty())
+    message = "the server gave no reason";
+  if (state.empty() && (Conn == nullptr || PQstatus(Conn) != CONNECTION_OK))
+    state = ConnectFailedState;
+  CutOut(message, Password);
+  std::string text = std::string(Context) + ": " + message;
+  if (!state.empty())
+    text += " (SQLSTATE " + state + ")";
+  throw EADOError(std::move(text), status, status, std::move(message), std::move(state));
+}
+
+} // namespace ado::postgres

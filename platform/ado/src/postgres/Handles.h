@@ -1,0 +1,111 @@
+// RAII guards for libpq's objects: TResult owns one PGresult, TConnection one PGconn, with the
+// few calls the provider makes through them. Nothing outside this folder sees a libpq handle.
+//
+// Every statement goes to the server with its values as bound parameters (text format, types
+// inferred by the server from where each parameter stands); no value is ever written into SQL
+// text. Statements the provider runs again and again (a cursor's lookups) are prepared once per
+// connection under a name of their own and run by name, so the server parses and plans them
+// once.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace ado::postgres {
+
+// A parameter value as libpq takes it: text, or SQL NULL.
+struct TParam {
+  std::string Text;
+  bool Null = true;
+};
+
+// One result of the server, cleared with its guard. Move-only.
+class TResult {
+public:
+  TResult() noexcept = default;
+  explicit TResult(pg_result* Result) noexcept : Result_(Result) {}
+  TResult(TResult&& Other) noexcept;
+  TResult& operator=(TResult&& Other) noexcept;
+  TResult(const TResult&) = delete;
+  TResult& operator=(const TResult&) = delete;
+  ~TResult();
+
+  pg_result* Handle() const noexcept { return Result_; }
+  int Rows() const noexcept;
+  int Columns() const noexcept;
+  bool IsNull(int Row, int Column) const noexcept;
+  // The text of a value (empty for NULL); valid while the result lives.
+  std::string_view Text(int Row, int Column) const noexcept;
+  // The number of rows a command changed (0 when it says none).
+  int64_t ChangedRows() const noexcept;
+
+private:
+  pg_result* Result_ = nullptr;
+};
+
+// What a connection is opened with. Empty strings leave a setting to libpq's defaults.
+struct TConnectOptions {
+  std::string Host;     // a host name, an address, or a folder holding the Unix socket
+  std::string Port;     // the port (the socket's name on a folder)
+  std::string Database; // the database
+  std::string User;     // the role
+  std::string Password; // never shown in a message
+  int ConnectTimeoutSeconds = 10;
+};
+
+// One open connection to a server, finished with its guard.
+class TConnection {
+public:
+  // Connects. Raises EADOError naming the database, host and port (never the password) when
+  // the server cannot be reached or refuses the login; nothing stays open then.
+  explicit TConnection(const TConnectOptions& Options);
+  TConnection(const TConnection&) = delete;
+  TConnection& operator=(const TConnection&) = delete;
+  ~TConnection();
+
+  pg_conn* Handle() const noexcept { return Conn_; }
+  // "[db on host:port]", for messages.
+  const std::string& Describe() const noexcept { return Description_; }
+
+  // Runs Sql (one or more statements, no parameters), discarding rows. Raises EADOError with
+  // Context; the statements before a failing one stay done unless a transaction holds them.
+  void Execute(std::string_view Sql, std::string_view Context);
+  // Runs one statement Sql with Params bound to $1, $2, ...; answers its result. Raises
+  // EADOError with Context.
+  TResult Query(std::string_view Sql, std::span<const TParam> Params, std::string_view Context);
+  // Runs the statement Sql prepared once on this connection (prepared at its first use, then
+  // by name) with Params. Raises EADOError with Context.
+  TResult QueryPrepared(const std::string& Sql, std::span<const TParam> Params,
+                        std::string_view Context);
+  // Prepares Sql under a new name and answers the name, for a command the caller runs by name.
+  // Raises EADOError with Context.
+  std::string Prepare(std::string_view Sql, std::string_view Context);
+  // Runs the statement prepared as Name with Params. Raises EADOError with Context.
+  TResult RunPrepared(const std::string& Name, std::span<const TParam> Params,
+                      std::string_view Context);
+  // The description of the statement prepared as Name (parameter and column types).
+  TResult DescribePrepared(const std::string& Name, std::string_view Context);
+  // Forgets the statement prepared as Name, quietly (a failure leaves it to the session's end).
+  void Deallocate(const std::string& Name) noexcept;
+
+  // True inside a transaction block (BEGIN ... COMMIT) of the application.
+  bool InTransaction() const noexcept;
+
+private:
+  // Raises EADOError for Result unless its status says success.
+  TResult Checked(pg_result* Result, std::string_view Context) const;
+
+  pg_conn* Conn_ = nullptr;
+  std::string Description_;
+  std::unordered_map<std::string, std::string> Prepared_; // SQL -> statement name
+  unsigned NextName_ = 0;                                 // for the next statement name
+};
+
+} // namespace ado::postgres

@@ -1,0 +1,328 @@
+// The PostgreSQL provider: connections, statements and server cursors of the engine layer
+// behind the family's provider seam (see Provider.h).
+#include "postgres/Provider.h"
+
+#include "postgres/Handles.h"
+#include "postgres/Schema.h"
+#include "postgres/ServerCursor.h"
+#include "postgres/Values.h"
+
+#include "db/DatabaseError.h"
+#include "rtl/Strings.h"
+
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <charconv>
+#include <utility>
+
+namespace ado::postgres {
+
+namespace {
+
+using provider::TFieldKind;
+
+bool IdentStart(char C) {
+  return std::isalpha(static_cast<unsigned char>(C)) || C == '_' ||
+         static_cast<unsigned char>(C) >= 0x80;
+}
+bool IdentPart(char C) {
+  return IdentStart(C) || std::isdigit(static_cast<unsigned char>(C));
+}
+
+// A bookmark: the server's text of the locator's values, exact (a String, or an array of them).
+db::TBookmark LocatorBookmark(std::span<const TParam> Locator) {
+  std::vector<rtl::Variant> values;
+  for (const TParam& p : Locator)
+    values.push_back(p.Null ? rtl::Variant::Null() : rtl::Variant(p.Text));
+  if (values.size() == 1)
+    return values[0];
+  return values.empty() ? rtl::Variant() : rtl::VarArrayOf(values);
+}
+
+// ---- a statement
+
+class TProviderCommand final : public provider::TCommand {
+public:
+  TProviderCommand(TConnection& Engine, std::string Name, std::vector<std::string> Names,
+                   std::string Who)
+      : Engine_(Engine), Name_(std::move(Name)), Names_(std::move(Names)),
+        Context_("Running the SQL of " + Who) {
+    Description_ = Engine_.DescribePrepared(Name_, Context_);
+    Params_.resize(static_cast<size_t>(PQnparams(Description_.Handle())));
+  }
+  ~TProviderCommand() override { Engine_.Deallocate(Name_); }
+
+  int ParameterCount() const override { return static_cast<int>(Params_.size()); }
+  std::string ParameterName(int Param) const override {
+    return Param >= 1 && Param <= static_cast<int>(Names_.size()) ? Names_[size_t(Param - 1)]
+                                                                  : std::string();
+  }
+  void Bind(int Param, const rtl::Variant& Value) override {
+    const uint32_t type = PQparamtype(Description_.Handle(), Param - 1);
+    Params_.at(static_cast<size_t>(Param - 1)) = ParamOf(Value, MapType(type, -1).Kind.Type, Param);
+  }
+
+  int ColumnCount() const override { return Description_.Columns(); }
+  std::string ColumnName(int Column) const override {
+    return PQfname(Description_.Handle(), Column);
+  }
+  TFieldKind ColumnKind(int Column) const override { return Declared(Column).Kind; }
+  int ColumnLength(int Column) const override { return Declared(Column).Length; }
+
+  size_t ReadRows(std::vector<TFieldKind>& Kinds, std::vector<rtl::Variant>& Values) override {
+    TResult result = Engine_.RunPrepared(Name_, Params_, Context_);
+    const int width = result.Columns();
+    for (int c = 0; c < width && c < static_cast<int>(Kinds.size()); ++c)
+      if (Kinds[size_t(c)].Type == db::TFieldType::ftUnknown)
+        Kinds[size_t(c)] = Declared(c).Kind;
+    std::vector<rtl::Variant> values;
+    values.reserve(static_cast<size_t>(result.Rows()) * static_cast<size_t>(width));
+    for (int r = 0; r < result.Rows(); ++r)
+      for (int c = 0; c < width; ++c)
+        values.push_back(VariantOf(result, r, c, Kinds[size_t(c)]));
+    Values = std::move(values);
+    return static_cast<size_t>(result.Rows());
+  }
+
+  int64_t Execute() override { return Engine_.RunPrepared(Name_, Params_, Context_).ChangedRows(); }
+
+private:
+  TColumnType Declared(int Column) const {
+    return MapType(PQftype(Description_.Handle(), Column), PQfmod(Description_.Handle(), Column));
+  }
+
+  TConnection& Engine_;
+  std::string Name_;               // the prepared statement's name
+  std::vector<std::string> Names_; // the parameters' names, by number
+  std::string Context_;
+  TResult Description_;        // its parameter and column types
+  std::vector<TParam> Params_; // the bound values, by number
+};
+
+// ---- a server cursor
+
+class TProviderCursor final : public provider::TCursor {
+public:
+  TProviderCursor(TConnection& Engine, TTableInfo Table, std::string_view Index)
+      : Cursor_(Engine, Table, Index), Table_(postgres::Describe(Table)) {
+    for (const provider::TColumnInfo& column : Table_.Columns)
+      Fields_.push_back(column.Kind);
+  }
+
+  const provider::TTableInfo& Table() const noexcept override { return Table_; }
+  std::string IndexName() const override { return Cursor_.IndexName(); }
+  void SetIndex(std::string_view Index) override { Cursor_.SetIndex(Index); }
+
+  bool First() override { return Cursor_.First(); }
+  bool Last() override { return Cursor_.Last(); }
+  bool Next() override { return Cursor_.Next(); }
+  bool Prior() override { return Cursor_.Prior(); }
+  bool HasRecord() const noexcept override { return Cursor_.HasRecord(); }
+  bool Seek(std::span<const rtl::Variant> Keys, TSeekOption Option) override {
+    return Cursor_.Seek(Keys, Option);
+  }
+
+  rtl::Variant Value(int Column) const override {
+    if (!Cursor_.HasRecord())
+      return rtl::Variant::Null();
+    return Cursor_.Value(Column, Fields_[static_cast<size_t>(Column)]);
+  }
+  db::TBookmark Bookmark() const override { return LocatorBookmark(Cursor_.Locator()); }
+  bool GotoBookmark(const db::TBookmark& Bookmark) override {
+    std::vector<TParam> locator;
+    if (Bookmark.IsArray()) {
+      for (const rtl::Variant& v : rtl::VarArrayElements(Bookmark))
+        locator.push_back(ParamOf(v, db::TFieldType::ftString, 1));
+    } else {
+      locator.push_back(ParamOf(Bookmark, db::TFieldType::ftString, 1));
+    }
+    return Cursor_.GotoLocator(locator);
+  }
+  bool Refresh() override { return Cursor_.Refresh(); }
+  int64_t RecordCount() override { return Cursor_.RecordCount(); }
+  int64_t RecNo() override { return Cursor_.RecNo(); }
+
+  void ReadAll(const TVisit& Visit) override {
+    std::vector<rtl::Variant> values(Fields_.size());
+    std::vector<TParam> locator(Cursor_.LocatorColumns().size());
+    Cursor_.ReadAll([&](std::span<const TParam> Row) {
+      for (size_t i = 0; i < Fields_.size(); ++i)
+        values[i] = Row[i].Null ? rtl::Variant::Null() : VariantOf(Row[i].Text, Fields_[i]);
+      for (size_t i = 0; i < locator.size(); ++i)
+        locator[i] = Row[static_cast<size_t>(Cursor_.LocatorColumns()[i])];
+      Visit(values, LocatorBookmark(locator));
+    });
+  }
+
+private:
+  TServerCursor Cursor_;
+  provider::TTableInfo Table_;
+  std::vector<TFieldKind> Fields_; // one per table column
+};
+
+// ---- a connection
+
+class TProviderConnection final : public provider::TConnection {
+public:
+  explicit TProviderConnection(const TConnectOptions& Options) : Engine_(Options) {}
+
+  std::string_view ProviderName() const noexcept override { return "PostgreSQL"; }
+  std::string Describe() const override { return Engine_.Describe(); }
+  bool Supports(provider::TCapability) const noexcept override { return true; }
+
+  void Execute(std::string_view Sql) override {
+    Engine_.Execute(Sql, "Running SQL on database " + Engine_.Describe());
+  }
+  bool InTransaction() const noexcept override { return Engine_.InTransaction(); }
+
+  provider::TTableInfo ReadTable(std::string_view Name) override {
+    Last_ = ReadTableInfo(Engine_, Name);
+    return postgres::Describe(Last_);
+  }
+  std::vector<std::string> TableNames() override { return ReadTableNames(Engine_); }
+
+  std::unique_ptr<provider::TCommand> Prepare(std::string_view Sql, std::string_view Who) override {
+    TTranslatedSql translated = TranslateSql(Sql);
+    if (translated.Statements != 1)
+      provider::RaiseStatementCount(translated.Statements, Who);
+    const std::string who(Who);
+    std::string name = Engine_.Prepare(translated.Sql, "Preparing the SQL of " + who);
+    return std::make_unique<TProviderCommand>(Engine_, std::move(name), std::move(translated.Names),
+                                              who);
+  }
+
+  std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableInfo& Table,
+                                                std::string_view Index) override {
+    TTableInfo table =
+        Last_.Name == Table.Name ? std::move(Last_) : ReadTableInfo(Engine_, Table.Name);
+    Last_ = {};
+    return std::make_unique<TProviderCursor>(Engine_, std::move(table), Index);
+  }
+
+private:
+  postgres::TConnection Engine_;
+  TTableInfo Last_; // the table ReadTable read last, kept for the cursor that follows
+};
+
+int Number(const provider::TConnectionParams& Params, std::string_view Key, int Default,
+           std::string_view Who) {
+  const std::string* text = Params.Find(Key);
+  if (text == nullptr)
+    return Default;
+  const std::string_view value = rtl::TrimSpaces(*text);
+  int number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || end != value.data() + value.size() || number < 0)
+    db::DatabaseError(Who, "the connection string's " + std::string(Key) + " is no number");
+  return number;
+}
+
+} // namespace
+
+TTranslatedSql TranslateSql(std::string_view Sql) {
+  TTranslatedSql out;
+  bool content = false; // the current statement holds something but comments and spaces
+  size_t i = 0;
+  const size_t n = Sql.size();
+  const auto copyUntil = [&](size_t End) {
+    out.Sql.append(Sql.substr(i, End - i));
+    i = End;
+  };
+  while (i < n) {
+    const char c = Sql[i];
+    if (c == '-' && i + 1 < n && Sql[i + 1] == '-') {
+      const size_t end = Sql.find('\n', i);
+      copyUntil(end == std::string_view::npos ? n : end);
+    } else if (c == '/' && i + 1 < n && Sql[i + 1] == '*') {
+      size_t j = i + 2;
+      for (int depth = 1; j < n && depth > 0; ++j) {
+        if (Sql[j] == '/' && j + 1 < n && Sql[j + 1] == '*')
+          ++depth, ++j;
+        else if (Sql[j] == '*' && j + 1 < n && Sql[j + 1] == '/')
+          --depth, ++j;
+      }
+      copyUntil(std::min(j, n));
+    } else if (c == '\'' || c == '"') {
+      // E'...' strings take backslash escapes; elsewhere a doubled quote is the quote itself.
+      const bool escapes = c == '\'' && i > 0 && (Sql[i - 1] == 'E' || Sql[i - 1] == 'e') &&
+                           (i < 2 || !IdentPart(Sql[i - 2]));
+      size_t j = i + 1;
+      while (j < n) {
+        if (escapes && Sql[j] == '\\') {
+          j += 2;
+        } else if (Sql[j] == c) {
+          if (j + 1 < n && Sql[j + 1] == c)
+            j += 2;
+          else
+            break;
+        } else {
+          ++j;
+        }
+      }
+      content = true;
+      copyUntil(std::min(j + 1, n));
+    } else if (c == '$' && i + 1 < n && !std::isdigit(static_cast<unsigned char>(Sql[i + 1])) &&
+               (i == 0 || !IdentPart(Sql[i - 1]))) {
+      // A dollar quote $tag$...$tag$ (the tag may be empty).
+      size_t j = i + 1;
+      while (j < n && IdentPart(Sql[j]) && Sql[j] != '$')
+        ++j;
+      if (j < n && Sql[j] == '$') {
+        const std::string_view tag = Sql.substr(i, j - i + 1);
+        const size_t close = Sql.find(tag, j + 1);
+        content = true;
+        copyUntil(close == std::string_view::npos ? n : close + tag.size());
+      } else {
+        content = true;
+        copyUntil(i + 1);
+      }
+    } else if (c == ':' && i + 1 < n && Sql[i + 1] == ':') {
+      content = true;
+      copyUntil(i + 2);
+    } else if ((c == ':' || c == '@') && i + 1 < n && IdentStart(Sql[i + 1])) {
+      size_t j = i + 1;
+      while (j < n && IdentPart(Sql[j]))
+        ++j;
+      const std::string name(Sql.substr(i + 1, j - i - 1));
+      size_t number = 0;
+      while (number < out.Names.size() && out.Names[number] != name)
+        ++number;
+      if (number == out.Names.size())
+        out.Names.push_back(name);
+      out.Sql += "$" + std::to_string(number + 1);
+      content = true;
+      i = j;
+    } else if (c == ';') {
+      if (content)
+        ++out.Statements;
+      content = false;
+      copyUntil(i + 1);
+    } else {
+      if (!std::isspace(static_cast<unsigned char>(c)))
+        content = true;
+      copyUntil(i + 1);
+    }
+  }
+  if (content)
+    ++out.Statements;
+  if (out.Statements > 2)
+    out.Statements = 2;
+  return out;
+}
+
+std::unique_ptr<provider::TConnection> OpenProvider(const provider::TConnectionParams& Params,
+                                                    std::string_view Who) {
+  TConnectOptions options;
+  options.Database = Params.Value("Database");
+  if (rtl::TrimSpaces(options.Database).empty())
+    db::DatabaseError(Who, "the connection string names no Database");
+  options.Host = Params.Value("Host", "localhost");
+  options.Port = std::to_string(Number(Params, "Port", 5432, Who));
+  options.User = Params.Value("User ID");
+  options.Password = Params.Value("Password");
+  options.ConnectTimeoutSeconds = Number(Params, "Connect Timeout", 10, Who);
+  return std::make_unique<TProviderConnection>(options);
+}
+
+} // namespace ado::postgres

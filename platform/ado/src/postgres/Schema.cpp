@@ -1,0 +1,211 @@
+#include "postgres/Schema.h"
+
+#include "postgres/Values.h"
+
+#include "db/DatabaseError.h"
+#include "db/FieldDef.h"
+#include "db/Sql.h"
+#include "rtl/Message.h"
+
+#include <charconv>
+#include <map>
+
+namespace ado::postgres {
+
+namespace {
+
+// The numbers of a catalog vector's text ("1 3 2" for an int2vector or oidvector).
+std::vector<int64_t> Numbers(std::string_view Text) {
+  std::vector<int64_t> numbers;
+  const char* p = Text.data();
+  const char* end = Text.data() + Text.size();
+  while (p < end) {
+    while (p < end && *p == ' ')
+      ++p;
+    int64_t n = 0;
+    const auto [next, error] = std::from_chars(p, end, n);
+    if (error != std::errc())
+      break;
+    numbers.push_back(n);
+    p = next;
+  }
+  return numbers;
+}
+
+TParam Text(std::string Value) {
+  return {std::move(Value), false};
+}
+
+constexpr const char* FindTableSql =
+    "SELECT c.oid, n.nspname, c.relname, c.relkind IN ('r', 'm') FROM pg_catalog.pg_class c "
+    "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+    "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND pg_catalog.pg_table_is_visible(c.oid) "
+    "AND lower(c.relname) = lower($1) "
+    "ORDER BY c.relname = $1 DESC, c.relname LIMIT 2";
+
+constexpr const char* ColumnsSql =
+    "SELECT attname, atttypid, atttypmod, attnotnull, attnum, attcollation "
+    "FROM pg_catalog.pg_attribute WHERE attrelid = $1 AND attnum > 0 AND NOT attisdropped "
+    "ORDER BY attnum";
+
+constexpr const char* IndexesSql =
+    "SELECT ic.relname, i.indisprimary, i.indisunique, i.indpred IS NOT NULL, "
+    "i.indexprs IS NOT NULL, i.indnkeyatts, i.indkey::text, i.indoption::text, "
+    "i.indcollation::text "
+    "FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid "
+    "JOIN pg_catalog.pg_am am ON am.oid = ic.relam "
+    "WHERE i.indrelid = $1 AND am.amname = 'btree' AND i.indisvalid "
+    "ORDER BY i.indisprimary DESC, ic.oid";
+
+constexpr const char* CollationsSql =
+    "SELECT c.oid, n.nspname, c.collname, c.collisdeterministic FROM pg_catalog.pg_collation c "
+    "JOIN pg_catalog.pg_namespace n ON n.oid = c.collnamespace "
+    "WHERE c.oid = ANY (string_to_array($1, ' ')::oid[])";
+
+struct TCollation {
+  std::string Sql; // " COLLATE "schema"."name""
+  bool Deterministic = true;
+};
+
+} // namespace
+
+std::string TTableInfo::QualifiedSql() const {
+  return db::QuoteIdentifier(Schema) + "." + db::QuoteIdentifier(Name);
+}
+
+const TIndexInfo* TTableInfo::FindIndex(std::string_view IndexName) const noexcept {
+  for (const TIndexInfo& index : Indexes)
+    if (index.Name == IndexName)
+      return &index;
+  for (const TIndexInfo& index : Indexes)
+    if (db::SameFieldName(index.Name, IndexName))
+      return &index;
+  return nullptr;
+}
+
+const TIndexInfo* TTableInfo::PrimaryKey() const noexcept {
+  for (const TIndexInfo& index : Indexes)
+    if (index.Primary)
+      return &index;
+  return nullptr;
+}
+
+TTableInfo ReadTableInfo(TConnection& Connection, std::string_view Name) {
+  const std::string context = "Reading the structure of table " + rtl::Quoted(Name) +
+                              " in database " + Connection.Describe();
+  TTableInfo table;
+  {
+    const TParam params[] = {Text(std::string(Name))};
+    TResult found = Connection.QueryPrepared(FindTableSql, params, context);
+    // Two names that differ only in case, neither of them exact: which one is meant is unknown.
+    if (found.Rows() == 0 ||
+        (found.Rows() == 2 && found.Text(0, 2) != Name && found.Text(1, 2) != Name))
+      db::DatabaseError("", "Table " + rtl::Quoted(Name) + " not found in database " +
+                                Connection.Describe());
+    table.Oid = static_cast<uint32_t>(std::stoul(std::string(found.Text(0, 0))));
+    table.Schema = found.Text(0, 1);
+    table.Name = found.Text(0, 2);
+    table.HasCtid = found.Text(0, 3) == "t";
+  }
+  const TParam oid[] = {Text(std::to_string(table.Oid))};
+  std::map<int64_t, int> byNumber; // attnum -> position
+  std::vector<uint32_t> columnCollations;
+  {
+    TResult columns = Connection.QueryPrepared(ColumnsSql, oid, context);
+    for (int r = 0; r < columns.Rows(); ++r) {
+      TColumnInfo column;
+      column.Name = columns.Text(r, 0);
+      column.Type = static_cast<uint32_t>(std::stoul(std::string(columns.Text(r, 1))));
+      column.Modifier = std::stoi(std::string(columns.Text(r, 2)));
+      column.NotNull = columns.Text(r, 3) == "t";
+      byNumber[std::stoll(std::string(columns.Text(r, 4)))] = static_cast<int>(r);
+      columnCollations.push_back(
+          static_cast<uint32_t>(std::stoul(std::string(columns.Text(r, 5)))));
+      table.Columns.push_back(std::move(column));
+    }
+  }
+  TResult indexes = Connection.QueryPrepared(IndexesSql, oid, context);
+  std::string collationList;
+  for (int r = 0; r < indexes.Rows(); ++r)
+    collationList += std::string(indexes.Text(r, 8)) + " ";
+  std::map<int64_t, TCollation> collations;
+  if (!collationList.empty()) {
+    const TParam list[] = {Text(collationList.substr(0, collationList.size() - 1))};
+    TResult rows = Connection.QueryPrepared(CollationsSql, list, context);
+    for (int r = 0; r < rows.Rows(); ++r)
+      collations[std::stoll(std::string(rows.Text(r, 0)))] = {
+          " COLLATE " + db::QuoteIdentifier(rows.Text(r, 1)) + "." +
+              db::QuoteIdentifier(rows.Text(r, 2)),
+          rows.Text(r, 3) == "t"};
+  }
+  for (int r = 0; r < indexes.Rows(); ++r) {
+    TIndexInfo index;
+    index.Name = indexes.Text(r, 0);
+    index.Primary = indexes.Text(r, 1) == "t";
+    index.Unique = indexes.Text(r, 2) == "t";
+    index.Partial = indexes.Text(r, 3) == "t";
+    index.Expression = indexes.Text(r, 4) == "t";
+    const int keyCount = std::stoi(std::string(indexes.Text(r, 5)));
+    const std::vector<int64_t> numbers = Numbers(indexes.Text(r, 6));
+    const std::vector<int64_t> options = Numbers(indexes.Text(r, 7));
+    const std::vector<int64_t> collationOids = Numbers(indexes.Text(r, 8));
+    for (int k = 0; k < keyCount && k < static_cast<int>(numbers.size()); ++k) {
+      TIndexKey key;
+      const auto column = byNumber.find(numbers[static_cast<size_t>(k)]);
+      key.Column =
+          numbers[static_cast<size_t>(k)] == 0 || column == byNumber.end() ? -1 : column->second;
+      const int64_t option = k < static_cast<int>(options.size()) ? options[size_t(k)] : 0;
+      key.Descending = (option & 1) != 0; // INDOPTION_DESC
+      key.NullsFirst = (option & 2) != 0; // INDOPTION_NULLS_FIRST
+      const int64_t collation =
+          k < static_cast<int>(collationOids.size()) ? collationOids[size_t(k)] : 0;
+      const auto known = collations.find(collation);
+      if (known != collations.end()) {
+        key.CaseInsensitive = !known->second.Deterministic;
+        if (key.Column < 0 || columnCollations[size_t(key.Column)] != uint32_t(collation))
+          key.CollateSql = known->second.Sql;
+      }
+      index.Keys.push_back(std::move(key));
+    }
+    table.Indexes.push_back(std::move(index));
+  }
+  return table;
+}
+
+std::vector<std::string> ReadTableNames(TConnection& Connection) {
+  TResult rows = Connection.QueryPrepared(
+      "SELECT c.relname FROM pg_catalog.pg_class c "
+      "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND pg_catalog.pg_table_is_visible(c.oid) "
+      "AND n.nspname NOT IN ('pg_catalog', 'information_schema') ORDER BY c.relname",
+      {}, "Listing the tables of database " + Connection.Describe());
+  std::vector<std::string> names;
+  for (int r = 0; r < rows.Rows(); ++r)
+    names.emplace_back(rows.Text(r, 0));
+  return names;
+}
+
+provider::TTableInfo Describe(const TTableInfo& Table) {
+  provider::TTableInfo out;
+  out.Name = Table.Name;
+  for (const TColumnInfo& column : Table.Columns) {
+    const TColumnType type = MapType(column.Type, column.Modifier);
+    out.Columns.push_back({column.Name, type.Kind, type.Length, column.NotNull});
+  }
+  for (const TIndexInfo& index : Table.Indexes) {
+    provider::TIndexInfo info;
+    info.Name = index.Name;
+    info.Primary = index.Primary;
+    info.Unique = index.Unique;
+    info.Partial = index.Partial;
+    info.Expression = index.Expression;
+    for (const TIndexKey& key : index.Keys)
+      info.Keys.push_back({key.Column,
+                           key.Column >= 0 ? Table.Columns[size_t(key.Column)].Name : "",
+                           key.Descending, key.CaseInsensitive});
+    out.Indexes.push_back(std::move(info));
+  }
+  return out;
+}
+
+} // namespace ado::postgres

@@ -1,0 +1,440 @@
+// The ADO family on a private PostgreSQL cluster: the connection string and its failures (the
+// server's errors with their SQLSTATE, never the password), values that travel exactly, index
+// definitions from the catalog, and the server cursor's moves and seeks, which follow the
+// index as the server orders it (NULLs, duplicates, both directions) without reading the table.
+#include "support/PostgresCluster.h"
+
+#include "VariantPrinter.h"
+
+#include "ado/ADODB.h"
+#include "ado/ADOError.h"
+#include "postgres/Provider.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ado::TCursorLocation;
+using ado::TSeekOption;
+using db::TFieldType;
+using rtl::Variant;
+using IO = db::TIndexOption;
+
+class AdoPostgres : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Cluster = &qvtest::SharedPostgresCluster();
+    Connection.SetConnectionString(Cluster->ConnectionString());
+    Connection.Open();
+    Connection.Execute("DROP SCHEMA public CASCADE; CREATE SCHEMA public");
+  }
+
+  std::unique_ptr<ado::TADOTable>
+  OpenTable(const std::string& Table, const std::string& Index,
+            TCursorLocation Location = TCursorLocation::clUseServer) {
+    auto table = std::make_unique<ado::TADOTable>(nullptr);
+    table->SetConnection(&Connection);
+    table->SetTableName(Table);
+    table->SetCursorLocation(Location);
+    table->SetIndexName(Index);
+    table->Open();
+    return table;
+  }
+
+  static std::vector<Variant> Column(db::TDataSet& DataSet, const std::string& Field) {
+    std::vector<Variant> values;
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
+      values.push_back(DataSet.FieldByName(Field).Value());
+    return values;
+  }
+
+  qvtest::TPostgresCluster* Cluster = nullptr;
+  ado::TADOConnection Connection{nullptr};
+};
+
+// ---- connecting
+
+TEST_F(AdoPostgres, TheConnectionStringReachesTheServerByPortOrSocket) {
+  for (const std::string& text : {Cluster->ConnectionString(), Cluster->SocketConnectionString()}) {
+    ado::TADOConnection other(nullptr);
+    other.SetConnectionString(text);
+    other.Open();
+    ado::TADOQuery query(nullptr);
+    query.SetConnection(&other);
+    query.SetSQL("SELECT current_user AS u, current_database() AS d");
+    query.Open();
+    EXPECT_EQ(query.FieldByName("u").Value(), Variant(qvtest::TPostgresCluster::User));
+    EXPECT_EQ(query.FieldByName("d").Value(), Variant(qvtest::TPostgresCluster::Database));
+  }
+}
+
+TEST_F(AdoPostgres, ConnectionFailuresNameTheKeyOrServerAndNeverThePassword) {
+  const std::string secret = "Wr0ng-" + Cluster->Password();
+  const std::string port = std::to_string(Cluster->Port());
+  struct TCase {
+    std::string Text;
+    const char* Says;     // a part of the message
+    const char* SqlState; // for the server's failures; null for the data set's own
+  };
+  const TCase cases[] = {
+      {"Provider=PostgreSQL;Host=127.0.0.1;Port=" + port +
+           ";Database=qv_test;User ID=qv_tester;Password=" + secret,
+       "password authentication failed", "08001"},
+      {"Provider=PostgreSQL;Host=127.0.0.1;Port=" + port +
+           ";Database=qv_test;User ID=qv_tester;Password=",
+       "no password supplied", "08001"},
+      {"Provider=PostgreSQL;Host=127.0.0.1;Port=" + port +
+           ";Database=qv_test host=evil;User ID=qv_tester;Password=" + Cluster->Password(),
+       "does not exist", "08001"},
+      {"Provider=PostgreSQL;Host=127.0.0.1;Port=nope;Database=qv_test;Password=" + secret,
+       "Port is no number", nullptr},
+      {"Provider=PostgreSQL;Host=127.0.0.1;Password=" + secret, "names no Database", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Says);
+    ado::TADOConnection other(nullptr);
+    other.SetConnectionString(c.Text);
+    try {
+      other.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const db::EDatabaseError& e) {
+      EXPECT_NE(e.Message().find(c.Says), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().find(secret), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().find(Cluster->Password()), std::string::npos) << e.Message();
+      const auto* engine = dynamic_cast<const ado::EADOError*>(&e);
+      EXPECT_EQ(engine != nullptr, c.SqlState != nullptr) << e.Message();
+      if (engine != nullptr && c.SqlState != nullptr) {
+        EXPECT_EQ(engine->SqlState(), c.SqlState);
+      }
+    }
+    EXPECT_FALSE(other.Connected());
+  }
+}
+
+TEST_F(AdoPostgres, TheServersErrorsCarryTheirSqlState) {
+  Connection.Execute("CREATE TABLE t (id integer PRIMARY KEY)");
+  Connection.Execute("INSERT INTO t VALUES (1)");
+  struct TCase {
+    const char* Sql;
+    const char* SqlState;
+  };
+  const TCase cases[] = {
+      {"INSERT INTO t VALUES (1)", "23505"},
+      {"SELEC 1", "42601"},
+      {"SELECT * FROM no_such_table", "42P01"},
+      {"SELECT 1 / 0", "22012"},
+  };
+  for (const TCase& c : cases) {
+    try {
+      Connection.Execute(c.Sql);
+      ADD_FAILURE() << c.Sql;
+    } catch (const ado::EADOError& e) {
+      EXPECT_EQ(e.SqlState(), c.SqlState) << e.Message();
+      EXPECT_NE(e.Message().find(std::string("SQLSTATE ") + c.SqlState), std::string::npos);
+    }
+  }
+}
+
+// ---- values
+
+TEST_F(AdoPostgres, ValuesTravelExactlyAsParametersAndBackOnEveryCursor) {
+  Connection.Execute(R"(CREATE TABLE "every ""type""" (
+      id integer PRIMARY KEY, b boolean, s smallint, i integer, l bigint, f double precision,
+      n numeric(12, 3), v varchar(20), c char(3), t text, d date, tm time, ts timestamp,
+      y bytea))");
+  ado::TADOQuery insert(nullptr);
+  insert.SetConnection(&Connection);
+  insert.SetSQL("INSERT INTO \"every \"\"type\"\"\" VALUES (:id, :b, :s, :i, :l, :f, :n, :v, :c, "
+                ":t, :d, :tm, :ts, :y)");
+  const rtl::TDateTime when = rtl::EncodeDateTime(2024, 2, 29, 13, 45, 7, 250);
+  struct TCase {
+    const char* Field;
+    Variant In;
+    Variant Out; // Empty: as In
+    TFieldType Type;
+  };
+  const TCase cases[] = {
+      {"b", Variant(true), {}, TFieldType::ftBoolean},
+      {"s", Variant(int32_t{-32768}), {}, TFieldType::ftSmallint},
+      {"i", Variant(int32_t{2147483647}), {}, TFieldType::ftInteger},
+      {"l", Variant(int64_t{-9007199254740993}), {}, TFieldType::ftLargeint},
+      {"f", Variant(0.1), {}, TFieldType::ftFloat},
+      {"n", Variant(rtl::TDecimal{-123456789, 3}), {}, TFieldType::ftBCD},
+      {"v", Variant("x' OR '1'='1; --"), {}, TFieldType::ftString},
+      {"c", Variant("ab"), Variant("ab "), TFieldType::ftFixedChar},
+      {"t", Variant("Müller \"quoted\" \\ $1 :n"), {}, TFieldType::ftString},
+      {"d", Variant::FromDateTime(rtl::EncodeDateTime(1999, 12, 31)), {}, TFieldType::ftDate},
+      {"tm",
+       Variant::FromDateTime(rtl::EncodeDateTime(1899, 12, 30, 23, 59, 58, 5)),
+       {},
+       TFieldType::ftTime},
+      {"ts", Variant::FromDateTime(when), {}, TFieldType::ftDateTime},
+      {"y", Variant(std::string("\0\x01\xff'", 4)), {}, TFieldType::ftBlob},
+  };
+  insert.Parameters().SetValue("id", Variant(int32_t{1}));
+  for (const TCase& c : cases)
+    insert.Parameters().SetValue(c.Field, c.In);
+  EXPECT_EQ(insert.ExecSQL(), 1);
+  insert.Parameters().SetValue("id", Variant(int32_t{2}));
+  for (const TCase& c : cases)
+    insert.Parameters().SetValue(c.Field, Variant::Null());
+  EXPECT_EQ(insert.ExecSQL(), 1);
+
+  ado::TADOQuery query(nullptr);
+  query.SetConnection(&Connection);
+  query.SetSQL("SELECT * FROM \"every \"\"type\"\"\" ORDER BY id");
+  query.Open();
+  auto server = OpenTable("every \"type\"", "");
+  auto client = OpenTable("every \"type\"", "", TCursorLocation::clUseClient);
+  for (db::TDataSet* ds :
+       std::initializer_list<db::TDataSet*>{&query, server.get(), client.get()}) {
+    ds->First();
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Field);
+      EXPECT_EQ(ds->FieldByName(c.Field).DataType(), c.Type);
+      EXPECT_EQ(ds->FieldByName(c.Field).Value(), c.Out.IsEmpty() ? c.In : c.Out);
+    }
+    ds->Next();
+    for (const TCase& c : cases)
+      EXPECT_TRUE(ds->FieldByName(c.Field).Value().IsNull()) << c.Field;
+  }
+}
+
+TEST(AdoPostgresSql, NamedParametersBecomeNumberedOnesOutsideQuotesAndComments) {
+  struct TCase {
+    const char* In;
+    const char* Out;
+    std::vector<std::string> Names;
+    int Statements;
+  };
+  const TCase cases[] = {
+      {"SELECT :a, :b, :a", "SELECT $1, $2, $1", {"a", "b"}, 1},
+      {"SELECT x::int FROM t WHERE y = @Id", "SELECT x::int FROM t WHERE y = $1", {"Id"}, 1},
+      {"SELECT ':a', \":b\", E'\\':c', $$ :d $$, $q$ ; $q$ -- :e\n",
+       "SELECT ':a', \":b\", E'\\':c', $$ :d $$, $q$ ; $q$ -- :e\n",
+       {},
+       1},
+      {"SELECT /* :a /* nested */ ; */ 1;", "SELECT /* :a /* nested */ ; */ 1;", {}, 1},
+      {"SELECT $1, @ -2", "SELECT $1, @ -2", {}, 1},
+      {"SELECT 1; DROP TABLE t", "SELECT 1; DROP TABLE t", {}, 2},
+      {" ; -- nothing\n", " ; -- nothing\n", {}, 0},
+  };
+  for (const TCase& c : cases) {
+    const ado::postgres::TTranslatedSql out = ado::postgres::TranslateSql(c.In);
+    EXPECT_EQ(out.Sql, c.Out);
+    EXPECT_EQ(out.Names, c.Names) << c.In;
+    EXPECT_EQ(out.Statements, c.Statements) << c.In;
+  }
+}
+
+// ---- index definitions
+
+TEST_F(AdoPostgres, IndexDefsComeFromTheCatalog) {
+  Connection.Execute(R"(
+    CREATE COLLATION nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
+    CREATE TABLE "my ""people""" (id integer PRIMARY KEY, "last name" varchar(30) NOT NULL,
+      "first" text COLLATE nocase, born date, pay numeric(10, 2));
+    CREATE INDEX "by name; --" ON "my ""people""" ("last name", "first");
+    CREATE INDEX "by born" ON "my ""people""" (born DESC);
+    CREATE UNIQUE INDEX "u first" ON "my ""people""" ("first");
+    CREATE INDEX "partial" ON "my ""people""" (pay) WHERE pay > 0;
+    CREATE INDEX "lower last" ON "my ""people""" (lower("last name"));
+    CREATE INDEX "hashed" ON "my ""people""" USING hash (born))");
+  auto table = OpenTable("my \"people\"", "");
+  db::TIndexDefs& defs = table->IndexDefs();
+  ASSERT_EQ(defs.Count(), 4) << "partial, expression and hash indexes order no records";
+  EXPECT_EQ(defs.Items(0).Name, "my \"people\"_pkey");
+  EXPECT_EQ(defs.Items(0).Fields, "id");
+  EXPECT_EQ(defs.Items(0).Options, (db::TIndexOptions{IO::ixPrimary, IO::ixUnique}));
+  const db::TIndexDef* byName = defs.FindIndex("by name; --");
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(byName->Fields, "last name;first");
+  EXPECT_EQ(byName->CaseInsFields, "first");
+  EXPECT_EQ(defs.FindIndex("by born")->Options, db::TIndexOptions{IO::ixDescending});
+  EXPECT_EQ(defs.FindIndex("u first")->Options,
+            (db::TIndexOptions{IO::ixUnique, IO::ixCaseInsensitive}));
+  for (const char* refused : {"partial", "lower last", "hashed", "none"})
+    EXPECT_THROW(table->SetIndexName(refused), db::EDatabaseError) << refused;
+}
+
+// ---- the server cursor
+
+// A table whose keys hold NULLs, duplicates and both directions, and the server's own order of
+// it for each index: the cursor must walk and seek exactly as the server orders.
+class AdoPostgresCursor : public AdoPostgres {
+protected:
+  void SetUp() override {
+    AdoPostgres::SetUp();
+    Connection.Execute(R"(
+      CREATE TABLE k (id integer PRIMARY KEY, a integer, b integer, c integer NOT NULL);
+      INSERT INTO k SELECT g, CASE WHEN g % 7 = 0 THEN NULL ELSE g % 5 END,
+        CASE WHEN g % 11 = 0 THEN NULL ELSE g % 3 END, g * 2 FROM generate_series(1, 40) g;
+      CREATE INDEX "a" ON k (a);
+      CREATE INDEX "a desc" ON k (a DESC);
+      CREATE INDEX "a, b desc" ON k (a, b DESC);
+      CREATE INDEX "a nulls first, b" ON k (a NULLS FIRST, b);
+      CREATE UNIQUE INDEX "c desc" ON k (c DESC);
+      CREATE TABLE nokey (a integer, t text);
+      INSERT INTO nokey SELECT g % 4, 'row ' || g FROM generate_series(1, 12) g;
+      CREATE INDEX "nokey a" ON nokey (a);)");
+  }
+
+  // The values of Field (id, or t of nokey) in the server's order for ORDER BY Order.
+  std::vector<Variant> ServerOrder(const std::string& Table, const std::string& Order,
+                                   const std::string& Field = "id") {
+    ado::TADOQuery query(nullptr);
+    query.SetConnection(&Connection);
+    query.SetSQL("SELECT " + Field + " AS id FROM " + Table + " ORDER BY " + Order);
+    query.Open();
+    return Column(query, "id");
+  }
+};
+
+TEST_F(AdoPostgresCursor, MovesFollowTheServersOrderOfEachIndex) {
+  struct TCase {
+    const char* Table;
+    const char* Index;
+    const char* Order; // the server's ORDER BY for the same order, tie-breaker included
+  };
+  const TCase cases[] = {
+      {"k", "", "id"},
+      {"k", "a", "a, id"},
+      {"k", "a desc", "a DESC, id DESC"},
+      {"k", "a, b desc", "a, b DESC, id"},
+      {"k", "a nulls first, b", "a NULLS FIRST, b, id"},
+      {"k", "c desc", "c DESC"},
+      {"nokey", "nokey a", "a, ctid"},
+      {"nokey", "", "ctid"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Index);
+    const std::string field = std::string(c.Table) == "k" ? "id" : "t";
+    auto table = OpenTable(c.Table, c.Index);
+    const std::vector<Variant> expected = ServerOrder(c.Table, c.Order, field);
+    EXPECT_EQ(Column(*table, field), expected);
+    std::vector<Variant> backward;
+    for (table->Last(); !table->Bof(); table->Prior())
+      backward.push_back(table->FieldByName(field).Value());
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, expected);
+    // A bookmark names its row in any order.
+    table->First();
+    for (int i = 0; i < 5; ++i)
+      table->Next();
+    const db::TBookmark mark = table->GetBookmark();
+    const Variant id = table->FieldByName(field).Value();
+    table->Last();
+    table->GotoBookmark(mark);
+    EXPECT_EQ(table->FieldByName(field).Value(), id);
+    EXPECT_EQ(table->RecNo(), 6);
+    EXPECT_EQ(table->RecordCount(), static_cast<int>(expected.size()));
+  }
+}
+
+TEST_F(AdoPostgresCursor, SeeksFindWhatTheServerFinds) {
+  struct TCase {
+    const char* Index;
+    Variant Key;
+    TSeekOption Option;
+    const char* Where; // the server's choice: ... WHERE <Where> ORDER BY <Order> LIMIT 1
+    const char* Order;
+  };
+  const Variant null = Variant::Null();
+  const TCase cases[] = {
+      {"a", Variant(2), TSeekOption::soFirstEQ, "a = 2", "a, id"},
+      {"a", Variant(2), TSeekOption::soLastEQ, "a = 2", "a DESC, id DESC"},
+      {"a", Variant(2), TSeekOption::soAfter, "a > 2 OR a IS NULL", "a, id"},
+      {"a", Variant(4), TSeekOption::soAfter, "a IS NULL", "a, id"},
+      {"a", Variant(2), TSeekOption::soBefore, "a < 2", "a DESC, id DESC"},
+      {"a", null, TSeekOption::soFirstEQ, "a IS NULL", "id"},
+      {"a", null, TSeekOption::soBefore, "a IS NOT NULL", "a DESC, id DESC"},
+      {"a desc", Variant(2), TSeekOption::soAfterEQ, "a <= 2", "a DESC, id DESC"},
+      {"a desc", Variant(9), TSeekOption::soAfterEQ, "a <= 9", "a DESC, id DESC"},
+      {"a desc", Variant(-1), TSeekOption::soAfter, "false", "id"},
+      {"a, b desc", rtl::VarArrayOf({Variant(1), Variant(1)}), TSeekOption::soAfter,
+       "(a = 1 AND b < 1) OR a > 1 OR a IS NULL", "a, b DESC, id"},
+      {"a, b desc", rtl::VarArrayOf({Variant(3), null}), TSeekOption::soFirstEQ,
+       "a = 3 AND b IS NULL", "id"},
+      {"a nulls first, b", Variant(0), TSeekOption::soBeforeEQ, "a <= 0 OR a IS NULL",
+       "a DESC NULLS LAST, b DESC, id DESC"},
+      {"c desc", Variant(41), TSeekOption::soAfterEQ, "c <= 41", "c DESC"},
+      {"c desc", Variant(40), TSeekOption::soBefore, "c > 40", "c"},
+      {"c desc", Variant(1000), TSeekOption::soFirstEQ, "false", "c"},
+  };
+  auto table = OpenTable("k", "a");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Index) + " " + c.Where);
+    table->Close();
+    table->SetIndexName(c.Index);
+    table->Open();
+    const std::vector<Variant> expected =
+        ServerOrder("k WHERE " + std::string(c.Where), std::string(c.Order) + " LIMIT 1");
+    const bool found = table->Seek(c.Key, c.Option);
+    ASSERT_EQ(found, !expected.empty());
+    if (found)
+      EXPECT_EQ(table->FieldByName("id").Value(), expected[0]);
+    else
+      EXPECT_TRUE(table->Eof());
+  }
+}
+
+// The cursor's lookups are answered from the index: the server scans the table not once while
+// the cursor moves and seeks, however large the table.
+TEST_F(AdoPostgresCursor, MovesAndSeeksNeverScanTheTable) {
+  Connection.Execute("CREATE TABLE big (id integer PRIMARY KEY, name text NOT NULL, n integer);"
+                     "INSERT INTO big SELECT g, 'name ' || (g % 1000), g % 17 "
+                     "FROM generate_series(1, 20000) g;"
+                     "CREATE INDEX big_name ON big (name); CREATE INDEX big_n ON big (n);"
+                     "ANALYZE big");
+  const auto scans = [&] {
+    Connection.Execute("SELECT pg_stat_force_next_flush()");
+    Connection.Execute("SELECT 1"); // the statistics go out when the session is idle after it
+    ado::TADOQuery query(nullptr);
+    ado::TADOConnection reader(nullptr);
+    reader.SetConnectionString(Cluster->ConnectionString());
+    query.SetConnection(&reader);
+    query.SetSQL("SELECT seq_scan FROM pg_stat_user_tables WHERE relname = 'big'");
+    query.Open();
+    return query.FieldByName("seq_scan").Value().AsInt64();
+  };
+  for (const char* index : {"big_name", "big_n", "big_pkey"}) {
+    SCOPED_TRACE(index);
+    auto table = OpenTable("big", index);
+    const int64_t before = scans();
+    for (int i = 0; i < 20; ++i) {
+      const Variant key = std::string(index) == "big_n" ? Variant(i % 17)
+                          : std::string(index) == "big_pkey"
+                              ? Variant(i * 997 + 1)
+                              : Variant("name " + std::to_string(i * 37));
+      EXPECT_TRUE(table->Seek(key, TSeekOption::soFirstEQ));
+      table->Next();
+      table->Prior();
+      EXPECT_TRUE(table->Seek(key, TSeekOption::soAfter) || table->Eof());
+    }
+    table->Last();
+    table->Prior();
+    EXPECT_EQ(scans(), before);
+  }
+}
+
+TEST_F(AdoPostgresCursor, ResyncShowsOtherSessionsCommitsAndStepsOverADeletedRow) {
+  auto table = OpenTable("k", "c desc");
+  table->First(); // c = 80, id 40
+  table->Next();  // c = 78, id 39
+  Cluster->Execute("UPDATE k SET b = 99 WHERE id = 39; DELETE FROM k WHERE id = 38");
+  table->Resync();
+  EXPECT_EQ(table->FieldByName("b").Value(), Variant(99));
+  table->Next();
+  EXPECT_EQ(table->FieldByName("id").Value(), Variant(37));
+  Cluster->Execute("DELETE FROM k WHERE id = 37");
+  table->Resync();
+  EXPECT_EQ(table->FieldByName("id").Value(), Variant(36)) << "the next row took its place";
+}
+
+} // namespace
