@@ -145,8 +145,8 @@ bool TConnection::InTransaction() const noexcept {
 }
 
 std::unique_ptr<TCursor> TConnection::OpenCursor(const TTableInfo& Table, std::string_view) {
-  db::DatabaseError("", "The " + std::string(ProviderName()) +
-                            " provider keeps no live cursor on table " + rtl::Quoted(Table.Name));
+  db::DatabaseError("", "The " + std::string(ProviderName()) + " provider opens no table; read " +
+                            rtl::Quoted(Table.Name) + " through SQL");
 }
 
 void TConnection::Refresh() noexcept {}

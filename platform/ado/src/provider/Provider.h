@@ -232,7 +232,8 @@ public:
 // ---- what a provider can do
 
 enum class TCapability : uint8_t {
-  ServerCursor, // OpenCursor: live cursors on tables (else every row is read into memory)
+  ServerCursor, // a cursor may stay live while the data set moves (else the data set reads
+                // the table into memory through the cursor's ReadAll, for a client cursor)
   Seek,         // a cursor's Seek on its index (coSeek, coIndex on a table opened table-direct)
   Resync,       // a cursor's Refresh (coResync)
   Transactions, // BeginTrans, CommitTrans, RollbackTrans
@@ -270,7 +271,9 @@ public:
   // through RaiseStatementCount for none or more than one, EADOError when it does not prepare.
   virtual std::unique_ptr<TCommand> Prepare(std::string_view Sql, std::string_view Who) = 0;
   // A cursor on Table (as ReadTable read it) in the order of the index called Index (empty:
-  // the table's own order). The default refuses: the provider has no server cursors.
+  // the table's own order). Every provider that opens tables gives one: a client cursor reads
+  // its rows through it too. The default refuses, naming the table: the provider opens no
+  // tables, only statements.
   virtual std::unique_ptr<TCursor> OpenCursor(const TTableInfo& Table, std::string_view Index);
   // Ends any read view the connection keeps between operations, so that the next read sees
   // every commit; the data sets call it before a write and when they close. The default: none.
