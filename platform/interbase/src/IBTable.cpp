@@ -10,6 +10,7 @@
 #include "db/ObjectName.h"
 #include "db/Sql.h"
 #include "rtl/Message.h"
+#include "rtl/Strings.h"
 
 #include <algorithm>
 
@@ -44,13 +45,29 @@ constexpr const char* IndexSegmentsSql =
 constexpr const char* ColumnNamesSql =
     "SELECT TRIM(rf.RDB$FIELD_NAME),"
     " IIF(TRIM(c.RDB$COLLATION_NAME) = TRIM(cs.RDB$CHARACTER_SET_NAME) AND"
-    "  TRIM(cs.RDB$CHARACTER_SET_NAME) IN ('UTF8', 'ASCII', 'NONE', 'OCTETS', 'UNICODE_FSS'), 1, 0)"
+    "  TRIM(cs.RDB$CHARACTER_SET_NAME) IN ('UTF8', 'ASCII', 'NONE', 'OCTETS', 'UNICODE_FSS'), 1, "
+    "0),"
+    " IIF(TRIM(cs.RDB$CHARACTER_SET_NAME) = 'UTF8' AND"
+    "  TRIM(c.RDB$COLLATION_NAME) IN ('UNICODE_CI', 'UNICODE_CI_AI'), TRIM(c.RDB$COLLATION_NAME), "
+    "'')"
     " FROM RDB$RELATION_FIELDS rf"
     " JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
     " LEFT JOIN RDB$CHARACTER_SETS cs ON cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID"
     " LEFT JOIN RDB$COLLATIONS c ON c.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID"
     "  AND c.RDB$COLLATION_ID = COALESCE(rf.RDB$COLLATION_ID, f.RDB$COLLATION_ID, 0)"
     " WHERE rf.RDB$RELATION_NAME = ? ORDER BY rf.RDB$FIELD_POSITION";
+
+// The characters whose case folding on the platform is plain ASCII other than themselves: a
+// value that matches an ASCII key without case is made of these and ASCII letters.
+constexpr const char* FoldsToAscii[] = {
+    "\u212A", "\u212B", "\u017F", "\u00DF", "\u1E9E", "\uFB00", "\uFB01",
+    "\uFB02", "\uFB03", "\uFB04", "\uFB05", "\uFB06", "\u0130",
+};
+
+bool IsAscii(std::string_view Text) noexcept {
+  return std::all_of(Text.begin(), Text.end(),
+                     [](char C) { return static_cast<unsigned char>(C) < 0x80; });
+}
 
 // The types whose values the engine orders and compares as the platform does.
 bool ExactType(db::TFieldType Type) noexcept {
@@ -156,9 +173,11 @@ void TIBTable::UpdateIndexDefs() {
   columns.Execute();
   ColumnNames_.clear();
   ExactText_.clear();
+  CaseCollations_.clear();
   while (columns.FetchRow(row)) {
     ColumnNames_.push_back(row[0].AsString());
     ExactText_.push_back(row[1].AsInteger() != 0);
+    CaseCollations_.push_back(row[2].AsString());
   }
   IndexChanged();
 }
@@ -227,12 +246,51 @@ void TIBTable::OpenCursor() {
       return;
     }
     const db::TFieldType type = FieldDefs().Items(index).DataType;
-    bool exact = ExactType(type);
+    bool exact = ExactType(type), folds = false;
+    std::vector<std::string> missed;
     if (type == db::TFieldType::ftString)
       for (size_t c = 0; c < ColumnNames_.size(); ++c)
-        exact = exact || (ColumnNames_[c] == column && c < ExactText_.size() && ExactText_[c]);
-    Keys_.push_back({QuoteIdentifier(column), index, IndexFieldDescending(field), exact});
+        if (ColumnNames_[c] == column) {
+          exact = exact || (c < ExactText_.size() && ExactText_[c]);
+          folds = c < CaseCollations_.size() && !CaseCollations_[c].empty();
+          if (folds)
+            missed = FoldsTheCollationMisses(CaseCollations_[c]);
+        }
+    Keys_.push_back({QuoteIdentifier(column), index, IndexFieldDescending(field), exact, folds,
+                     std::move(missed)});
   }
+}
+
+std::vector<std::string> TIBTable::FoldsTheCollationMisses(const std::string& Collation) {
+  // One row per character the platform folds to ASCII: its folding, and whether the collation
+  // holds the two equal.
+  std::string sql;
+  std::vector<rtl::Variant> params;
+  std::vector<std::string> folds;
+  for (const char* c : FoldsToAscii) {
+    const std::string folded = rtl::FoldCase(c);
+    if (!IsAscii(folded))
+      continue;
+    sql += std::string(sql.empty() ? "" : " UNION ALL ") + "SELECT " +
+           std::to_string(folds.size()) +
+           ", IIF(CAST(? AS VARCHAR(8) CHARACTER SET UTF8) COLLATE " + Collation +
+           " = CAST(? AS VARCHAR(8) CHARACTER SET UTF8), 1, 0) FROM RDB$DATABASE";
+    params.push_back(rtl::Variant(std::string(c)));
+    params.push_back(rtl::Variant(folded));
+    folds.push_back(folded);
+  }
+  std::vector<std::string> missed;
+  if (folds.empty())
+    return missed;
+  client::TStatement& probe = Probe(sql);
+  probe.SetParams(params);
+  probe.Execute();
+  std::vector<rtl::Variant> row;
+  while (probe.FetchRow(row))
+    if (row[1].AsInteger() == 0)
+      missed.push_back(folds[static_cast<size_t>(row[0].AsInteger())]);
+  probe.CloseCursor();
+  return missed;
 }
 
 std::string TIBTable::StatementText() {
@@ -368,12 +426,25 @@ bool TIBTable::MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
   for (size_t i = 0; i < parts.size(); ++i) {
     const db::TKeyMatcher::Part& p = parts[i];
     const TKeyColumn& k = Keys_[i];
-    if (p.FieldIndex != k.Field || !k.Exact || p.CaseInsensitive)
+    if (p.FieldIndex != k.Field)
       return false;
     const bool text = db::IsStringType(p.DataType);
+    bool foldedAscii = p.CaseInsensitive && k.FoldsAscii && !p.Partial &&
+                       p.Key.VarType() == rtl::TVarType::String &&
+                       p.DataType == db::TFieldType::ftString && IsAscii(p.Key.StringView());
+    // A character the collation holds unequal to its folding could match the key on the
+    // platform where the folding appears in the key ("s" for the long s).
+    for (const std::string& fold : k.Misses)
+      foldedAscii = foldedAscii && p.FoldedKey.find(fold) == std::string::npos;
+    if (!foldedAscii && (!k.Exact || p.CaseInsensitive))
+      return false;
     Sql += separator;
     separator = " AND ";
-    if (p.Match == TMatch::Null) {
+    if (foldedAscii) {
+      // The collation's equal values, among which the platform picks its matches.
+      Sql += k.Sql + " = ?";
+      Params.push_back(p.Key);
+    } else if (p.Match == TMatch::Null) {
       Sql += k.Sql + " IS NULL";
     } else if (p.Match == TMatch::Bytes) {
       // Equal by the collation (which ignores trailing spaces) and of the same bytes' length.
@@ -503,10 +574,22 @@ bool TIBTable::InternalLocate(const db::TKeyMatcher& Matcher) {
   std::string where;
   std::vector<rtl::Variant> params;
   if (MatchCondition(Matcher, where, params)) {
+    // The engine's candidates in the index order; the first the platform accepts opens the
+    // window. Where the engine compares exactly, the first candidate is the one.
+    client::TStatement& probe =
+        Probe("SELECT " + KeyColumnList() + " FROM " + QuoteIdentifier(TableName_) + " WHERE " +
+              where + OrderBy(false));
+    probe.SetParams(params);
+    probe.Execute();
     std::vector<rtl::Variant> key;
-    if (!ProbeKey("SELECT FIRST 1 " + KeyColumnList() + " FROM " + QuoteIdentifier(TableName_) +
-                      " WHERE " + where + OrderBy(false),
-                  params, key))
+    bool found = false;
+    while (!found && probe.FetchRow(key)) {
+      found = true;
+      for (size_t i = 0; found && i < Matcher.Parts().size(); ++i)
+        found = Matcher.Matches(i, key[i]);
+    }
+    probe.CloseCursor();
+    if (!found)
       return false;
     OpenWindow(std::move(key));
     if (TIBCustomDataSet::InternalLocate(Matcher))

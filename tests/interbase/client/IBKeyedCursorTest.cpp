@@ -152,7 +152,7 @@ TEST_P(IBKeyedCursorTest, LocateFindsWhatTheScanFindsWithoutTheRowsBefore) {
   }
 }
 
-TEST_P(IBKeyedCursorTest, ACaseInsensitiveCollationIsLeftToTheScan) {
+TEST_P(IBKeyedCursorTest, WithoutCaseTheScanAnswersWhereTheEngineMayDisagree) {
   OpenBoth("BY_CI");
   EXPECT_EQ(Forward(Keyed), Forward(Buffered));
   for (const char* key : {"Łukasz", "łukasz", "LUKASZ", "Straße", "STRASSE", "strasse", "ß", "Łódź",
@@ -166,6 +166,14 @@ TEST_P(IBKeyedCursorTest, ACaseInsensitiveCollationIsLeftToTheScan) {
         EXPECT_EQ(Id(Keyed), Id(Buffered)) << key;
       }
     }
+  // An ASCII key in which no folding the collation misses appears goes to the engine: the
+  // first of its equal values that the platform accepts, with no row before it fetched.
+  Keyed.First();
+  ASSERT_TRUE(Keyed.Locate("CI", Variant("LODZ"), {LO::loCaseInsensitive}));
+  ASSERT_TRUE(Buffered.Locate("CI", Variant("LODZ"), {LO::loCaseInsensitive}));
+  EXPECT_EQ(Id(Keyed), Id(Buffered));
+  EXPECT_EQ(Keyed.FieldByName("CI").AsString(), "lodz");
+  EXPECT_LE(Keyed.FetchedCount(), static_cast<int64_t>(ib::TIBCustomDataSet::BatchSize));
 }
 
 TEST_P(IBKeyedCursorTest, BookmarksComeBackAcrossWindows) {

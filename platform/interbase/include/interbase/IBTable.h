@@ -13,9 +13,15 @@
 //    The engine is asked only where it compares exactly as the platform does: numbers, dates
 //    and times, and text of a binary collation (the default one of UTF8, ASCII, NONE,
 //    OCTETS, UNICODE_FSS), matched exactly (equal and of the same byte length) or, for the
-//    last located field, by a prefix (STARTING WITH); Null keys match IS NULL. Everywhere else
-//    (case-insensitive searches, other collations, fields in another order) the window is
-//    opened from the first row and Locate scans, as the buffered cursor does.
+//    last located field, by a prefix (STARTING WITH); Null keys match IS NULL. Without case,
+//    an ASCII key on UNICODE_CI or UNICODE_CI_AI text: the platform matches of such a key are
+//    made of ASCII letters and the few characters the platform folds to ASCII (the Kelvin
+//    sign, the long s, the sharp s, ligatures); the engine is asked at open which of those its
+//    collation holds unequal to their folding, and a key in which such a folding appears
+//    ("s", for the long s the engine tells from "s") is left to the scan. Otherwise the
+//    engine's equal values hold every platform match, and the platform picks the first.
+//    Everywhere else (other keys without case, other collations, fields in another order) the
+//    window is opened from the first row and Locate scans, as the buffered cursor does.
 //  - First opens the window from the first row; Next fetches forward; Prior before a window's
 //    first row opens a window some rows earlier (found with a descending SELECT, which the
 //    engine sorts unless a descending index serves it); Last opens a window from the last
@@ -94,10 +100,12 @@ protected:
 private:
   // One field of the current index, as the keyed cursor uses it.
   struct TKeyColumn {
-    std::string Sql; // the quoted column
-    int Field;       // its field's index
-    bool Descending; // the index sorts it descending
-    bool Exact;      // the engine compares its values exactly as the platform does
+    std::string Sql;                 // the quoted column
+    int Field;                       // its field's index
+    bool Descending;                 // the index sorts it descending
+    bool Exact;                      // the engine compares its values exactly as the platform does
+    bool FoldsAscii;                 // its collation ignores case, in Unicode
+    std::vector<std::string> Misses; // foldings to ASCII it does not hold equal (see below)
   };
 
   // True when the current index sorts Field descending.
@@ -105,6 +113,10 @@ private:
   // The stored name of Field; raises db::EDatabaseError naming it when the table lacks it.
   std::string StoredColumn(const std::string& Field) const;
   bool Keyed() const noexcept { return !Keys_.empty(); }
+  // The foldings of the characters the platform folds to ASCII ("ss" for the sharp s) that
+  // Collation (a case-insensitive one of UTF8) does not hold equal to their characters; asks
+  // the engine once per open.
+  std::vector<std::string> FoldsTheCollationMisses(const std::string& Collation);
   // The index's quoted columns, separated by commas.
   std::string KeyColumnList() const;
   // The ORDER BY clause of the index, reversed when Reverse.
@@ -128,9 +140,10 @@ private:
   bool MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
                       std::vector<rtl::Variant>& Params) const;
 
-  std::string TableName_;                // as stored in the database
-  std::vector<std::string> ColumnNames_; // the table's columns as stored, read at open
-  std::vector<bool> ExactText_;          // for each of ColumnNames_: a binary collation
+  std::string TableName_;                   // as stored in the database
+  std::vector<std::string> ColumnNames_;    // the table's columns as stored, read at open
+  std::vector<bool> ExactText_;             // for each of ColumnNames_: a binary collation
+  std::vector<std::string> CaseCollations_; // for each: its case-insensitive collation, or ""
   TIBCursorMode CursorMode_ = TIBCursorMode::cmKeyed;
   std::vector<TKeyColumn> Keys_;           // the index, when the cursor is keyed and open
   std::vector<rtl::Variant> Window_;       // the window's starting key; empty: the first row
