@@ -255,7 +255,13 @@ TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vect
     FoldInto(Store.Text(Row, Fields_[Part].Field), entry.Text);
     return entry.Text;
   };
+  // The rows come in key order, so their slots are scattered: fetch them well ahead, and the
+  // pass runs at the memory's bandwidth rather than its latency.
+  constexpr size_t ahead = 32;
+  const int first = Fields_[0].Field;
   for (size_t p = 1; p < Rows.size(); ++p) {
+    if (p + ahead < Rows.size())
+      Store.Prefetch(Rows[p + ahead], first);
     const int c = CompareRows(Store, Rows[p - 1], Rows[p], foldedText);
     if (c > 0)
       return TAdoption::OutOfOrder;
