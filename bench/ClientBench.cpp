@@ -4,7 +4,8 @@
 // ClientFindNearest search it as the suite does, through the client find index's FindKey and
 // FindNearest (which fill the data set's search key and go to it); LowerBoundFloor runs
 // std::lower_bound over a sorted std::vector<std::string> of the same keys with the same
-// probes. Each case also reports the bytes per record the data
+// probes and an equality test (ClientFindKey's floor), NearestFloor the same >= lookup without
+// it (ClientFindNearest's floor). Each case also reports the bytes per record the data
 // set holds against the raw bytes of its field values and the budget of twice those plus 8
 // bytes per record per index.
 #include "QuorvelClient7/QvlClientSet.h"
@@ -127,7 +128,22 @@ void LowerBoundFloor(benchmark::State& State) {
   benchmark::DoNotOptimize(found);
 }
 
+// The floor of the nearest search: the first key not less than the probe (a >= lookup), or the
+// last key when every key is less, as GotoNearest answers.
+void NearestFloor(benchmark::State& State) {
+  const size_t n = static_cast<size_t>(State.range(0));
+  const TCorpus& c = CorpusFor(n);
+  size_t p = 0, at = 0;
+  for (auto _ : State) {
+    const auto it = std::lower_bound(c.Sorted.begin(), c.Sorted.end(), c.Probes[p]);
+    at += it == c.Sorted.end() ? n - 1 : static_cast<size_t>(it - c.Sorted.begin());
+    p = (p + 1) % ProbeCount;
+  }
+  benchmark::DoNotOptimize(at);
+}
+
 BENCHMARK(LowerBoundFloor)->Arg(1000)->Arg(100000)->Arg(1000000);
+BENCHMARK(NearestFloor)->Arg(1000)->Arg(100000)->Arg(1000000);
 BENCHMARK(ClientFindKey)->Arg(1000)->Arg(100000)->Arg(1000000);
 BENCHMARK(ClientFindNearest)->Arg(1000)->Arg(100000)->Arg(1000000);
 
