@@ -415,6 +415,9 @@ void ReadRecords(TFileReader& In, TClientFile& File, uint64_t& Total) {
   const int fields = defs.Count();
   const size_t nullBytes = (static_cast<size_t>(fields) + 7) / 8;
   const uint32_t count = In.Get<uint32_t>("the record count");
+  std::vector<db::TFieldType> types(static_cast<size_t>(fields));
+  for (int f = 0; f < fields; ++f)
+    types[static_cast<size_t>(f)] = defs.Items(f).DataType;
   const uint8_t* base = In.At(In.Pos()); // the payload's bytes from here on
   const size_t start = In.Pos();
   const size_t end = In.End();
@@ -446,7 +449,7 @@ void ReadRecords(TFileReader& In, TClientFile& File, uint64_t& Total) {
       const uint8_t* p = base + (pos - start);
       const size_t left = end - pos;
       using db::TFieldType;
-      switch (defs.Items(f).DataType) {
+      switch (types[static_cast<size_t>(f)]) {
       case TFieldType::ftBoolean:
         if (left < 1)
           runsPast(pos, f);
@@ -501,7 +504,10 @@ void ReadRecords(TFileReader& In, TClientFile& File, uint64_t& Total) {
         if (left - 4 < size)
           In.Damaged(pos,
                      label(f) + " of " + std::to_string(size) + " bytes runs past its section");
-        store.SetLoadedText(row, f, std::string_view(reinterpret_cast<const char*>(p + 4), size));
+        if (size <= TTextSlot::InlineBytes && left - 4 >= TTextSlot::InlineBytes)
+          store.SetLoadedShortText(row, f, p + 4, size);
+        else
+          store.SetLoadedText(row, f, std::string_view(reinterpret_cast<const char*>(p + 4), size));
         pos += 4 + size;
         break;
       }

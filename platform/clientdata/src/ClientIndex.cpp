@@ -8,7 +8,6 @@
 #include "rtl/Strings.h"
 
 #include <algorithm>
-#include <array>
 
 namespace cds {
 namespace {
@@ -29,6 +28,28 @@ void FoldInto(std::string_view Text, std::string& Out) {
     if (c >= 'A' && c <= 'Z')
       c = static_cast<char>(c - 'A' + 'a');
   }
+}
+
+// The order of two texts' folded forms, as FoldCase(A).compare(FoldCase(B)), without folding
+// ASCII: an ASCII character folds to its lower case, and any other character folds to text that
+// is not ASCII, so bytes compare lowered up to the first byte that is not ASCII, where ICU
+// takes over.
+int CompareFoldedText(std::string_view A, std::string_view B) {
+  const size_t common = std::min(A.size(), B.size());
+  for (size_t i = 0; i < common; ++i) {
+    const unsigned char a = static_cast<unsigned char>(A[i]);
+    const unsigned char b = static_cast<unsigned char>(B[i]);
+    if ((a | b) & 0x80)
+      return Sign(rtl::FoldCase(A).compare(rtl::FoldCase(B)));
+    const unsigned char la = (a >= 'A' && a <= 'Z') ? a + ('a' - 'A') : a;
+    const unsigned char lb = (b >= 'A' && b <= 'Z') ? b + ('a' - 'A') : b;
+    if (la != lb)
+      return la < lb ? -1 : 1;
+  }
+  if (A.size() == B.size())
+    return 0;
+  // One is a prefix of the other; whatever follows folds to something: the shorter first.
+  return A.size() < B.size() ? -1 : 1;
 }
 
 bool Listed(const std::vector<std::string>& Names, const std::string& Name) {
@@ -171,7 +192,7 @@ int64_t TClientIndex::FindEqualOther(const TRecordStore& Store, const TSearchKey
 
 template <class Folded>
 int TClientIndex::CompareRows(const TRecordStore& Store, uint32_t A, uint32_t B,
-                              Folded&& FoldedText) const {
+                              Folded&& CompareFolded) const {
   for (size_t i = 0; i < Fields_.size(); ++i) {
     const TKeyField& f = Fields_[i];
     int c;
@@ -180,7 +201,7 @@ int TClientIndex::CompareRows(const TRecordStore& Store, uint32_t A, uint32_t B,
       if (nullA || nullB)
         c = nullB - nullA;
       else if (f.CaseInsensitive)
-        c = Sign(FoldedText(i, A).compare(FoldedText(i, B)));
+        c = CompareFolded(i, A, B);
       else
         c = Sign(Store.Text(A, f.Field).compare(Store.Text(B, f.Field)));
     } else if (Store.IsWhole(f.Field)) {
@@ -206,8 +227,8 @@ std::optional<uint32_t> TClientIndex::Build(const TRecordStore& Store) {
       if (!Store.IsNull(row, f.Field))
         FoldInto(Store.Text(row, f.Field), folded[i][row]);
   }
-  auto foldedText = [&](size_t Part, uint32_t Row) -> const std::string& {
-    return folded[Part][Row];
+  auto foldedText = [&](size_t Part, uint32_t A, uint32_t B) {
+    return Sign(folded[Part][A].compare(folded[Part][B]));
   };
   Rows_.assign(Store.Order().begin(), Store.Order().end());
   std::stable_sort(Rows_.begin(), Rows_.end(), [&](uint32_t a, uint32_t b) {
@@ -231,29 +252,10 @@ TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vect
       return TAdoption::NotAPermutation;
     seen[row >> 6] |= uint64_t{1} << (row & 63);
   }
-  // Neighbours in order; equal keys may stand in any order, as edits leave them. The folded
-  // text of the two rows compared last is kept, so that each row is folded once.
-  struct TFolded {
-    uint32_t Row = UINT32_MAX;
-    std::string Text;
-  };
-  struct TPartCache {
-    std::array<TFolded, 2> Entries; // the last two rows folded
-    size_t Recent = 0;              // the entry handed out last
-  };
-  std::vector<TPartCache> folded(Fields_.size());
-  auto foldedText = [&](size_t Part, uint32_t Row) -> const std::string& {
-    TPartCache& cache = folded[Part];
-    for (size_t e = 0; e < 2; ++e)
-      if (cache.Entries[e].Row == Row) {
-        cache.Recent = e;
-        return cache.Entries[e].Text;
-      }
-    cache.Recent = 1 - cache.Recent;
-    TFolded& entry = cache.Entries[cache.Recent];
-    entry.Row = Row;
-    FoldInto(Store.Text(Row, Fields_[Part].Field), entry.Text);
-    return entry.Text;
+  // Neighbours in order; equal keys may stand in any order, as edits leave them.
+  auto foldedText = [&](size_t Part, uint32_t A, uint32_t B) {
+    const int field = Fields_[Part].Field;
+    return CompareFoldedText(Store.Text(A, field), Store.Text(B, field));
   };
   // The rows come in key order, so their slots are scattered: fetch them well ahead, and the
   // pass runs at the memory's bandwidth rather than its latency.

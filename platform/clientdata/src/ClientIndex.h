@@ -112,10 +112,10 @@ public:
   }
 
 private:
-  // Row A against row B in index order; FoldedText(part, row) answers the folded text of a
-  // case-insensitive text part of a non-null row.
+  // Row A against row B in index order; CompareFolded(part, A, B) orders the two rows' non-null
+  // values of a case-insensitive text part.
   template <class Folded>
-  int CompareRows(const TRecordStore& Store, uint32_t A, uint32_t B, Folded&& FoldedText) const;
+  int CompareRows(const TRecordStore& Store, uint32_t A, uint32_t B, Folded&& CompareFolded) const;
   // True when Key searches one case-sensitive text field with text.
   bool IsPlainText(const TRecordStore& Store, const TSearchKey& Key) const noexcept;
   // The first position in [0, Rows().size()] whose row is not Before the key; Before must be

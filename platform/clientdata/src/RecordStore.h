@@ -265,6 +265,21 @@ public:
   // A text field's value, shorter than 4 GiB; long text is copied into the arena. Raises
   // std::bad_alloc.
   void SetLoadedText(uint32_t Row, int Field, std::string_view Text);
+  // The same for text of at most InlineBytes bytes at Bytes, where InlineBytes bytes may be
+  // read (those after Size are ignored): a copy without a call.
+  void SetLoadedShortText(uint32_t Row, int Field, const uint8_t* Bytes, uint32_t Size) noexcept {
+    uint64_t head;
+    uint32_t tail;
+    std::memcpy(&head, Bytes, sizeof head);
+    std::memcpy(&tail, Bytes + 8, sizeof tail);
+    // Keep the first Size bytes (little-endian: the low ones) and zero the rest.
+    head &= Size >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * Size)) - 1;
+    tail &= Size >= 12 ? ~uint32_t{0} : Size <= 8 ? 0u : (uint32_t{1} << (8 * (Size - 8))) - 1;
+    std::byte* slot = Columns_[static_cast<size_t>(Field)].Slots.At(Row);
+    std::memcpy(slot, &Size, sizeof Size);
+    std::memcpy(slot + offsetof(TTextSlot, Head), &head, sizeof head);
+    std::memcpy(slot + offsetof(TTextSlot, Head) + 8, &tail, sizeof tail);
+  }
 
   // The position of Row in the natural order, or -1 when it is not live. Linear.
   int64_t NaturalPosition(uint32_t Row) const noexcept;
