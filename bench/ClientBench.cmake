@@ -5,3 +5,7 @@ find_package(ZLIB REQUIRED)
 list(APPEND QV_BENCH_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ClientBench.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/ClientFileBench.cpp)
 list(APPEND QV_BENCH_LIBS QuorvelClient7 ZLIB::ZLIB)
+
+# The file of the whole-process benchmark (ClientSearch.sh), and its floor.
+add_executable(qv_client_file ${CMAKE_CURRENT_SOURCE_DIR}/ClientSampleFile.cpp)
+target_link_libraries(qv_client_file PRIVATE clientdata ZLIB::ZLIB)
