@@ -1,0 +1,127 @@
+// qvhost's search on databases on servers, run as a user runs it: the sample customers on a
+// private Firebird server ("localhost/PORT:PATH", the password from ISC_PASSWORD) and on a
+// private PostgreSQL cluster (an ADO connection string), found, nearest and missed through
+// each module's panel and dialog; a wrong password fails without showing it.
+#include "support/FirebirdServer.h"
+#include "support/PostgresCluster.h"
+#include "support/TempFolder.h"
+
+#include "SampleCustomers.h"
+
+#include "ado/ADODB.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The end of one run of qvhost: its exit status and everything it wrote.
+struct TRun {
+  int Status = -1;
+  std::string Output;
+};
+
+TRun RunHost(const qvtest::TTempFolder& Folder, std::vector<std::string> Args,
+             std::vector<std::string> Environment = {}) {
+  qvtest::TLaunch launch;
+  launch.Argv = {QVTEST_QVHOST};
+  launch.Argv.insert(launch.Argv.end(), Args.begin(), Args.end());
+  launch.Environment = std::move(Environment);
+  launch.DropPrefixes = {"ISC_", "PG"};
+  launch.Log = Folder.File("qvhost.log");
+  std::remove(launch.Log.c_str());
+  qvtest::TChildProcess child(launch);
+  const int status = child.Wait(std::chrono::seconds(60));
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, qvtest::FileTail(launch.Log, 100000)};
+}
+
+// The searches both servers answer the same, on the sample customers by BY_NAME.
+struct TSearch {
+  std::vector<std::string> Args; // after the module and the database
+  int Status;                    // 0 found, 1 not found
+  const char* Shows;             // a part of the output
+};
+
+const std::vector<TSearch>& Searches() {
+  static const std::vector<TSearch> searches = {
+      {{"--index", "BY_NAME", "Müller", "Karl"}, 0, "Bern"},
+      {{"--index", "BY_NAME", "--dialog", "Müller", "Karl"}, 0, "Bern"},
+      {{"--index", "BY_NAME", "--nearest", "Ro"}, 0, "Rossi"},
+      {{"--index", "BY_NAME", "--dialog", "--nearest", "Ro"}, 0, "Rossi"},
+      {{"--index", "BY_NAME", "Nobody"}, 1, "not found"},
+  };
+  return searches;
+}
+
+TEST(HostSearchOnServers, TheInterBaseModuleSearchesAFirebirdServer) {
+  qvtest::TFirebirdServer& server = qvtest::SharedFirebirdServer();
+  qvtest::TTempFolder folder;
+  const std::string path = folder.File("customers.fdb");
+  samples::OpenSample(samples::TSampleFamily::InterBase, path).reset(); // made, closed
+  const std::string name = server.DatabaseName(path);
+  const std::vector<std::string> login = {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + server.Password()};
+  for (const TSearch& s : Searches()) {
+    std::vector<std::string> args = {"search", "QuorvelIB7", "--database", name};
+    args.insert(args.end(), s.Args.begin(), s.Args.end());
+    const TRun run = RunHost(folder, args, login);
+    EXPECT_EQ(run.Status, s.Status) << run.Output;
+    EXPECT_NE(run.Output.find(s.Shows), std::string::npos) << run.Output;
+  }
+  const std::string wrong = "Wr0ng-" + server.Password();
+  const TRun refused = RunHost(folder, {"search", "QuorvelIB7", "--database", name, "Müller"},
+                               {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + wrong});
+  EXPECT_EQ(refused.Status, 3) << refused.Output;
+  EXPECT_NE(refused.Output.find("user name and password are not defined"), std::string::npos)
+      << refused.Output;
+  EXPECT_EQ(refused.Output.find(wrong), std::string::npos) << refused.Output;
+}
+
+TEST(HostSearchOnServers, TheAdoModuleSearchesAPostgreSQLDatabase) {
+  qvtest::TPostgresCluster& cluster = qvtest::SharedPostgresCluster();
+  qvtest::TTempFolder folder;
+  {
+    ado::TADOConnection connection(nullptr);
+    connection.SetConnectionString(cluster.ConnectionString());
+    connection.Open();
+    connection.Execute("DROP SCHEMA public CASCADE; CREATE SCHEMA public;"
+                       "CREATE TABLE \"CUSTOMERS\" (\"ID\" integer PRIMARY KEY, \"LAST_NAME\" "
+                       "varchar(40) NOT NULL, \"FIRST_NAME\" varchar(40) NOT NULL, \"CITY\" "
+                       "varchar(40));"
+                       "CREATE INDEX \"BY_NAME\" ON \"CUSTOMERS\" (\"LAST_NAME\", \"FIRST_NAME\")");
+    ado::TADOQuery insert(nullptr);
+    insert.SetConnection(&connection);
+    insert.SetSQL("INSERT INTO \"CUSTOMERS\" VALUES (:Id, :Last, :First, :City)");
+    int32_t id = 0;
+    for (const samples::TCustomer& customer : samples::Customers()) {
+      insert.Parameters().SetValue("Id", rtl::Variant(++id));
+      insert.Parameters().SetValue("Last", rtl::Variant(customer.Last));
+      insert.Parameters().SetValue("First", rtl::Variant(customer.First));
+      insert.Parameters().SetValue("City", rtl::Variant(customer.City));
+      insert.ExecSQL();
+    }
+  }
+  for (const TSearch& s : Searches()) {
+    std::vector<std::string> args = {"search", "QuorvelAdo7", "--database",
+                                     cluster.ConnectionString()};
+    args.insert(args.end(), s.Args.begin(), s.Args.end());
+    const TRun run = RunHost(folder, args);
+    EXPECT_EQ(run.Status, s.Status) << run.Output;
+    EXPECT_NE(run.Output.find(s.Shows), std::string::npos) << run.Output;
+    EXPECT_EQ(run.Output.find(cluster.Password()), std::string::npos) << run.Output;
+  }
+  const std::string wrong = "Wr0ng-" + cluster.Password();
+  std::string text = cluster.ConnectionString();
+  text.replace(text.find(cluster.Password()), cluster.Password().size(), wrong);
+  const TRun refused = RunHost(folder, {"search", "QuorvelAdo7", "--database", text, "Müller"});
+  EXPECT_EQ(refused.Status, 3) << refused.Output;
+  EXPECT_NE(refused.Output.find("password authentication failed"), std::string::npos)
+      << refused.Output;
+  EXPECT_EQ(refused.Output.find(wrong), std::string::npos) << refused.Output;
+}
+
+} // namespace
