@@ -3,7 +3,7 @@
 #include "Quorvel7/Qvlset.h"
 
 #include "Quorvel7/QvlFace.h"
-#include "db/Compare.h"
+#include "db/Locate.h"
 #include "rtl/Exception.h"
 
 namespace Qvlset {
@@ -69,44 +69,18 @@ void TQVFindIndex::FindNearest(const rtl::Variant& Values) {
   const int32_t high = rtl::VarArrayHighBound(Values, 1);
   if (DataSet == nullptr)
     return;
-  struct Key {
-    const db::TField* Field;
-    rtl::Variant Value;
-    bool CaseInsensitive;
-    bool Descending;
-  };
-  std::vector<Key> keys;
+  db::TNearestMatcher nearest;
   const int count = GetCount();
   for (int i = 0; i < count && i <= high; ++i) {
     const TIndexFieldDef def = FieldAt(*this, i);
-    keys.push_back({def.Field, def.Field->Coerce(rtl::VarArrayGet(Values, {i})),
-                    def.CaseInsensitive, def.Descending});
+    nearest.Add(*def.Field, rtl::VarArrayGet(Values, {i}), def.CaseInsensitive, def.Descending);
   }
-  // The order of the record's key against Key (one value per searched field).
-  auto compare = [&keys](const std::vector<rtl::Variant>& Key) {
-    for (size_t i = 0; i < keys.size(); ++i) {
-      int c = db::CompareValues(keys[i].Field->Value(), Key[i], keys[i].CaseInsensitive);
-      if (keys[i].Descending)
-        c = -c;
-      if (c != 0)
-        return c;
-    }
-    return 0;
-  };
-  std::vector<rtl::Variant> wanted;
-  for (const Key& k : keys)
-    wanted.push_back(k.Value);
-  std::vector<rtl::Variant> best;
   db::TBookmark bestAt;
   for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
-    const int order = compare(wanted);
-    if (order < 0 || (!bestAt.IsEmpty() && compare(best) >= 0))
+    if (!nearest.Offer())
       continue;
     bestAt = DataSet->GetBookmark();
-    best.clear();
-    for (const Key& k : keys)
-      best.push_back(k.Field->Value());
-    if (order == 0)
+    if (nearest.Exact())
       break; // nothing is less than an equal key
   }
   if (bestAt.IsEmpty())

@@ -3,6 +3,7 @@
 // exactly, dates, case-insensitive matching by Unicode folding, partial keys, no key fields, no
 // match leaving the record where it was, and the errors for unknown fields, closed data sets and
 // key counts that do not fit.
+#include "db/Locate.h"
 #include "db/DataSet.h"
 
 #include "VariantPrinter.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -272,6 +274,72 @@ TEST_F(LocateFixture, AClosedDataSetRefusesToSearch) {
     EXPECT_NE(e.Message().find("Customers"), std::string::npos) << e.Message();
   }
   EXPECT_THROW(DataSet_.Locate("", rtl::Null(), None), db::EDatabaseError);
+}
+
+// ---- the nearest search's matcher
+
+// Offers every record of DataSet to a matcher over Fields (name, case-insensitive, descending)
+// and Keys; answers the ID of the record kept (0 for none) and the reads it took per record.
+struct TNearestResult {
+  int Id;
+  double ReadsPerRecord;
+};
+TNearestResult Nearest(dbtest::TVectorDataSet& DataSet,
+                       std::vector<std::tuple<const char*, bool, bool>> Fields,
+                       std::vector<Variant> Keys) {
+  db::TNearestMatcher nearest;
+  for (size_t i = 0; i < Fields.size(); ++i) {
+    const auto& [name, caseInsensitive, descending] = Fields[i];
+    nearest.Add(DataSet.FieldByName(name), Keys[i], caseInsensitive, descending);
+  }
+  int id = 0;
+  const int readsBefore = DataSet.Reads;
+  for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
+    if (nearest.Offer())
+      id =
+          static_cast<int>(DataSet.Rows()[static_cast<size_t>(DataSet.RecNo() - 1)][0].AsInteger());
+  EXPECT_EQ(nearest.HasBest(), id != 0);
+  return {id, double(DataSet.Reads - readsBefore) / double(DataSet.Rows().size())};
+}
+
+TEST(NearestMatcher, KeepsTheLeastKeyNotBelowTheWantedOneInTheIndexsOrder) {
+  dbtest::TVectorDataSet ds({{"ID", TFieldType::ftInteger},
+                             {"CITY", TFieldType::ftString, 20},
+                             {"NO", TFieldType::ftInteger}},
+                            {{Variant(1), Variant("Wien"), Variant(3)},
+                             {Variant(2), Variant("berlin"), Variant(5)},
+                             {Variant(3), Variant("Köln"), Variant(2)},
+                             {Variant(4), Variant("Berlin"), Variant(1)},
+                             {Variant(5), Variant("Berlin"), Variant(5)},
+                             {Variant(6), Variant(rtl::Null()), Variant(7)}});
+  ds.Open();
+  using F = std::vector<std::tuple<const char*, bool, bool>>;
+  const F cityNo = {{"CITY", false, false}, {"NO", false, false}};
+  const F cityCaseNo = {{"CITY", true, false}, {"NO", false, false}};
+  const F cityDescNoDesc = {{"CITY", false, true}, {"NO", false, true}};
+  struct Case {
+    const char* What;
+    F Fields;
+    std::vector<Variant> Keys;
+    int Id;
+  } const cases[] = {
+      {"exact, the earlier of equal keys", cityNo, {Variant("Berlin"), Variant(5)}, 5},
+      {"between two keys", cityNo, {Variant("Berlin"), Variant(2)}, 5},
+      {"by bytes, lower case sorts after", cityNo, {Variant("Wien"), Variant(4)}, 2},
+      {"without case, the earlier of equal keys", cityCaseNo, {Variant("BERLIN"), Variant(5)}, 2},
+      {"without case, before everything", cityCaseNo, {Variant("A"), Variant(0)}, 4},
+      {"Null sorts first", cityNo, {Variant(rtl::Null()), Variant(0)}, 6},
+      {"above every key", cityNo, {Variant("zz"), Variant(0)}, 0},
+      {"descending: the next lower key", cityDescNoDesc, {Variant("Berlin"), Variant(4)}, 4},
+      {"descending: an exact key", cityDescNoDesc, {Variant("Köln"), Variant(2)}, 3},
+      {"descending: below every key", cityDescNoDesc, {Variant(rtl::Null()), Variant(0)}, 0},
+  };
+  for (const Case& c : cases) {
+    const TNearestResult result = Nearest(ds, c.Fields, c.Keys);
+    EXPECT_EQ(result.Id, c.Id) << c.What;
+    EXPECT_EQ(result.ReadsPerRecord, 2.0) << c.What << ": each record's key is read once";
+  }
+  EXPECT_THROW(Nearest(ds, cityNo, {Variant("Berlin"), Variant("x")}), rtl::EConvertError);
 }
 
 } // namespace

@@ -33,6 +33,7 @@ public:
   const std::vector<TRow>& Rows() const noexcept { return Rows_; }
   bool FailFirst = false; // InternalFirst raises, to see that a failed Open leaves it closed
   int Closes = 0;         // InternalClose calls
+  mutable int Reads = 0;  // InternalGetValue calls
 
 protected:
   void InternalOpen() override {
@@ -56,6 +57,7 @@ protected:
   int64_t InternalRecNo() override { return Cursor_ + 1; }
   int64_t InternalRecordCount() override { return static_cast<int64_t>(Rows_.size()); }
   rtl::Variant InternalGetValue(int FieldIndex) const override {
+    ++Reads;
     const bool editing = State() == db::TDataSetState::dsEdit;
     const TRow& row = editing ? Buffer_ : Rows_.at(static_cast<size_t>(Cursor_));
     return row.at(static_cast<size_t>(FieldIndex));

@@ -1,4 +1,4 @@
-// The key matcher: one search's conditions, compiled once and tested per record.
+// The key matchers: one search's conditions, compiled once and tested per record.
 #include "db/Locate.h"
 
 #include "db/Compare.h"
@@ -100,6 +100,40 @@ bool TKeyMatcher::MatchesGeneral(const Part& p, const rtl::Variant& Value) {
     return p.Partial ? value.starts_with(key) : value == key;
   }
   return CompareValues(Value, p.Key) == 0;
+}
+
+void TNearestMatcher::Add(const TField& Field, const rtl::Variant& Key, bool CaseInsensitive,
+                          bool Descending) {
+  Parts_.push_back({&Field, Field.Coerce(Key), CaseInsensitive, Descending});
+  Offer_.resize(Parts_.size());
+  Best_.resize(Parts_.size());
+}
+
+int TNearestMatcher::Order(size_t I, const rtl::Variant& A, const rtl::Variant& B) const {
+  const Part& p = Parts_[I];
+  const int c = CompareValues(A, B, p.CaseInsensitive);
+  return p.Descending ? -c : c;
+}
+
+bool TNearestMatcher::Offer() {
+  for (size_t i = 0; i < Parts_.size(); ++i)
+    Offer_[i] = Parts_[i].Field->Value();
+  // One walk decides both: the first field that differs from the wanted key tells whether the
+  // record is below it, the first that differs from the best key whether it is nearer.
+  int vsWanted = 0;
+  int vsBest = HasBest_ ? 0 : -1; // with no best yet, any record not below is nearer
+  for (size_t i = 0; i < Parts_.size() && (vsWanted == 0 || vsBest == 0); ++i) {
+    if (vsWanted == 0 && (vsWanted = Order(i, Offer_[i], Parts_[i].Key)) < 0)
+      return false;
+    if (vsBest == 0 && (vsBest = Order(i, Offer_[i], Best_[i])) > 0)
+      return false;
+  }
+  if (vsBest == 0)
+    return false; // the same key as the best: the earlier record stays
+  Best_.swap(Offer_);
+  HasBest_ = true;
+  Exact_ = vsWanted == 0;
+  return true;
 }
 
 } // namespace db

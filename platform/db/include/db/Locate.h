@@ -1,6 +1,6 @@
-// Key searches over a data set's records: the options of Locate and the matcher that one
-// search compiles its key into. The matcher resolves names, converts every key value to its
-// field's type and folds text keys once, so that testing a record is only comparisons.
+// Key searches over a data set's records: the options of Locate, the matcher that one exact
+// search compiles its key into, and the one nearest searches keep their best record in. Both
+// convert every key value to its field's type once, so that testing a record is comparisons.
 #pragma once
 
 #include "db_export.h"
@@ -87,6 +87,42 @@ private:
   static bool MatchesGeneral(const Part& P, const rtl::Variant& Value);
 
   std::vector<Part> Parts_; // the conditions, all of which a record must meet
+};
+
+// The nearest search's key: of the records offered, it keeps the first whose key, in the order
+// of an index (per field ascending or descending, text with or without case), is the least key
+// not below the wanted one. A search offers every record in turn; each offer reads the record's
+// key fields once and walks them once, against the wanted key and the best key so far together,
+// stopping at the first field that decides both.
+class QV_DB_EXPORT TNearestMatcher {
+public:
+  // Adds the next key field: Key is converted to Field's type (raising rtl::EConvertError when it
+  // does not convert); CaseInsensitive applies to text; Descending reverses the field's order.
+  void Add(const TField& Field, const rtl::Variant& Key, bool CaseInsensitive, bool Descending);
+
+  // Reads the key of the data set's current record and answers true when it becomes the best
+  // so far: not below the wanted key and below the best one (an equal key keeps the earlier).
+  bool Offer();
+  // True once a record was kept.
+  bool HasBest() const noexcept { return HasBest_; }
+  // True when the record kept has exactly the wanted key: no later record can be nearer.
+  bool Exact() const noexcept { return Exact_; }
+
+private:
+  struct Part {
+    const TField* Field;  // the key field, read from the current record
+    rtl::Variant Key;     // the wanted value, of the field's type
+    bool CaseInsensitive; // text compares by case folding
+    bool Descending;      // the index sorts this field from high to low
+  };
+  // The order of A against B in part I's direction.
+  int Order(size_t I, const rtl::Variant& A, const rtl::Variant& B) const;
+
+  std::vector<Part> Parts_;         // the key fields in index order
+  std::vector<rtl::Variant> Best_;  // the key of the record kept
+  std::vector<rtl::Variant> Offer_; // the key of the record being offered
+  bool HasBest_ = false;
+  bool Exact_ = false;
 };
 
 } // namespace db
