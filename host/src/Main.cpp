@@ -13,6 +13,7 @@
 #include "DescribeCommand.h"
 #include "HostError.h"
 #include "PaletteCommand.h"
+#include "Progress.h"
 #include "SampleCommand.h"
 #include "SearchCommand.h"
 #include "Suggest.h"
@@ -151,6 +152,8 @@ int Run(int argc, char** argv) {
     std::cerr << "qvhost: " << e.what() << "\n";
     return host::ExitUsage;
   }
+  // Ctrl-C stops a long open at its next batch and closes everything on the way out.
+  const host::TInterruptScope interrupt;
   const host::TColorMode colorMode = host::ParseColorMode(color);
   const bool colour = host::UseColour(colorMode, STDOUT_FILENO);
   if (app.got_subcommand(paletteCommand)) {
@@ -178,6 +181,11 @@ int main(int argc, char** argv) {
     return Run(argc, argv);
   } catch (const std::exception& error) {
     std::cout.flush();
+    // A Ctrl-C may reach the engine too, which then fails the statement it stopped.
+    if (host::TInterruptScope::Requested()) {
+      std::cerr << "qvhost: interrupted\n";
+      return host::ExitInterrupted;
+    }
     std::cerr << "qvhost: " << error.what() << "\n";
     return host::ExitCodeOf(error);
   }

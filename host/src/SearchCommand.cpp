@@ -3,6 +3,7 @@
 
 #include "HostError.h"
 #include "ModuleSession.h"
+#include "Progress.h"
 #include "Quorvel7/Qvlset.h"
 
 #include "rtl/Class.h"
@@ -65,7 +66,11 @@ bool RunSearch(const TSearchOptions& Options, std::ostream& Out) {
         Options.Dialog
             ? module.ComponentClass(Qvlset::TDBFindDialog::ClassInfo(), "find dialog")
             : module.ComponentClass(Qvlset::TDBCustomFindPanel::ClassInfo(), "find panel");
-    const TDatabaseOptions where = WithSampleDefaults(family, Options.Database);
+    TDatabaseOptions where = WithSampleDefaults(family, Options.Database);
+    // Outlives the database, whose data set tells it the rows fetched.
+    TFetchWatch watch(TFetchWatch::StderrIsTerminal(),
+                      "reading " + rtl::Quoted(DatabaseDisplayName(where.Database)));
+    where.FetchProgress = [&watch](int64_t Rows) { watch.Told(Rows); };
     const std::unique_ptr<TUserDatabase> database = OpenUserTable(family, where);
     db::TDataSet& dataSet = database->DataSet();
     TSearchResult result;
@@ -84,11 +89,13 @@ bool RunSearch(const TSearchOptions& Options, std::ostream& Out) {
         found = Search(Options, panel, nullptr, dataSet, name);
       }
     } catch (const EHostError&) {
-      throw;
+      throw; // EInterrupted among them
     } catch (const rtl::Exception& error) {
       throw EHostError("search through module " + rtl::Quoted(name) + " in " +
                        rtl::Quoted(database->Name()) + ": " + error.Message());
     }
+    watch.Clear();
+    TInterruptScope::Check(); // a Ctrl-C between two checks: still nothing is written
     result.Found = found;
     result.Index = dataSet.CurrentIndexName().empty() ? dataSet.CurrentIndexFieldNames()
                                                       : dataSet.CurrentIndexName();

@@ -40,7 +40,9 @@ TDatabaseOptions WithSampleDefaults(TFamily Family, TDatabaseOptions Options);
 // is unknown or not given where a choice is needed, or more values are given than the index
 // has fields (naming the index and both counts); and EHostError naming the module and the
 // database, followed by the platform's or the module's own message (which names the field and
-// the value), for every failure of the search itself.
+// the value), for every failure of the search itself. A long read shows a progress line on
+// stderr when that is a terminal; Ctrl-C within a TInterruptScope raises EInterrupted with
+// nothing written to Out.
 bool RunSearch(const TSearchOptions& Options, std::ostream& Out);
 
 } // namespace host

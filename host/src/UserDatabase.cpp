@@ -101,6 +101,7 @@ public:
       Database_.Open();
     }
     Table_.SetDatabase(&Database_);
+    Table_.SetFetchProgress(Options.FetchProgress);
   }
   ~TIBUserDatabase() override { Table_.Close(); }
 

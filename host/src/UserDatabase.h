@@ -9,6 +9,8 @@
 
 #include "db/DataSet.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@ struct TDatabaseOptions {
   std::string Table;       // empty: the database's only table
   std::string Index;       // empty: IndexFields, else the primary key, else the only index
   std::string IndexFields; // "A;B": order by these fields (the ADO family: an index on them)
+  // Told the rows read so far while the table opens and the search fetches (the InterBase
+  // family, which fetches in batches); may raise to stop the work. Empty: nobody is told.
+  std::function<void(int64_t Rows)> FetchProgress;
 };
 
 // True when Database names a database on a Firebird server ("host:path", "host/port:path"): a

@@ -44,9 +44,13 @@ std::vector<char*> Pointers(std::vector<std::string>& Texts) {
   return pointers;
 }
 
-// Reads Fds to their ends (or until Deadline) into Texts.
+// Reads Fds to their ends (or until Deadline) into Texts; sends Child SIGINT once the first
+// text holds Interrupt (when that is not empty).
 void Drain(std::vector<int> Fds, std::vector<std::string*> Texts,
-           std::chrono::steady_clock::time_point Deadline) {
+           std::chrono::steady_clock::time_point Deadline, pid_t Child,
+           const std::string& Interrupt) {
+  std::string* first = Texts.front();
+  bool interrupted = Interrupt.empty();
   char buffer[4096];
   while (!Fds.empty() && std::chrono::steady_clock::now() < Deadline) {
     std::vector<pollfd> polls;
@@ -60,6 +64,10 @@ void Drain(std::vector<int> Fds, std::vector<std::string*> Texts,
       const ssize_t got = ::read(Fds[i], buffer, sizeof buffer);
       if (got > 0) {
         Texts[i]->append(buffer, static_cast<size_t>(got));
+        if (!interrupted && first->find(Interrupt) != std::string::npos) {
+          ::kill(Child, SIGINT);
+          interrupted = true;
+        }
         continue;
       }
       if (got < 0 && errno == EINTR)
@@ -111,11 +119,11 @@ TRun RunProgram(const std::string& Program, const std::vector<std::string>& Argu
   TRun run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   if (Options.Terminal) {
-    Drain({terminal}, {&run.Out}, deadline);
+    Drain({terminal}, {&run.Out}, deadline, child, Options.InterruptWhen);
   } else {
     ::close(out[1]);
     ::close(err[1]);
-    Drain({out[0], err[0]}, {&run.Out, &run.Err}, deadline);
+    Drain({out[0], err[0]}, {&run.Out, &run.Err}, deadline, child, Options.InterruptWhen);
   }
   int status = 0;
   if (std::chrono::steady_clock::now() >= deadline)

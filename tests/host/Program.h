@@ -19,12 +19,13 @@ struct TRun {
 struct TRunOptions {
   std::map<std::string, std::string> Environment; // set for the program, besides the test's own
   std::string Folder;                             // the working folder; empty: the test's own
-  bool Terminal = false; // standard input, output and error on one pseudo-terminal (Out holds
-                         // both then)
+  bool Terminal = false;     // standard input, output and error on one pseudo-terminal (Out holds
+                             // both then)
+  std::string InterruptWhen; // once the output holds this, the program gets SIGINT (Ctrl-C)
 };
 
 // Runs Program with Arguments and waits for it (at most 120 s, then it is killed).
 TRun RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
-         const TRunOptions& Options = {});
+                const TRunOptions& Options = {});
 
 } // namespace hosttest

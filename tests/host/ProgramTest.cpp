@@ -338,6 +338,35 @@ TEST_F(HostProgram, ColoursOnlyOnATerminalWithoutNoColor) {
   }
 }
 
+TEST_F(HostProgram, ALongReadShowsProgressOnATerminalAndCtrlCStopsItWithNothingWritten) {
+  const std::string database = MakeFirebirdMany(Folder);
+  // The nearest to a key beyond the last reads every row.
+  const std::vector<std::string> search{"search",    "QuorvelIB7", "--database",     database,
+                                        "--table",   "MANY",       "--index-fields", "ID",
+                                        "--columns", "ID",         "--nearest",      "999999999"};
+  const TRun piped = RunProgram(Host, search);
+  EXPECT_EQ(piped.Status, 0) << piped.Err;
+  EXPECT_EQ(piped.Err, "") << "no progress line into a pipe";
+  EXPECT_TRUE(Contains(piped.Out, "ID  ")) << piped.Out;
+
+  TRunOptions terminal;
+  terminal.Terminal = true;
+  const TRun shown = RunProgram(Host, search, terminal);
+  EXPECT_EQ(shown.Status, 0) << shown.Out;
+  EXPECT_TRUE(Contains(shown.Out, "reading [")) << shown.Out;
+  EXPECT_TRUE(Contains(shown.Out, " rows/s")) << shown.Out;
+  // The line is erased before the record.
+  const std::string after = shown.Out.substr(std::min(shown.Out.rfind("\x1b[K"), shown.Out.size()));
+  EXPECT_TRUE(Contains(after, "ID")) << after;
+  EXPECT_FALSE(Contains(after, "rows/s")) << after;
+
+  terminal.InterruptWhen = " rows/s";
+  const TRun stopped = RunProgram(Host, search, terminal);
+  EXPECT_EQ(stopped.Status, 130) << stopped.Out;
+  EXPECT_TRUE(Contains(stopped.Out, "qvhost: interrupted")) << stopped.Out;
+  EXPECT_FALSE(Contains(stopped.Out, "ID  ")) << stopped.Out;
+}
+
 TEST_F(HostProgram, OnlyTheSampleCommandMakesTheSampleFilesThatSearchesFindByDefault) {
   const std::string data = (Folder.Path() / "data").string();
   TRunOptions options;

@@ -85,6 +85,24 @@ std::string MakeFirebirdOrders(const qvtest::TTempFolder& Folder) {
   return path;
 }
 
+std::string MakeFirebirdMany(const qvtest::TTempFolder& Folder) {
+  const std::string path = Folder.File("many.fdb");
+  ib::TIBDatabase database(nullptr);
+  ib::TIBTransaction transaction(nullptr);
+  database.SetDatabaseName(path);
+  database.SetDefaultTransaction(&transaction);
+  database.CreateDatabase();
+  ib::TIBQuery query(nullptr);
+  query.SetDatabase(&database);
+  query.SetSQL("CREATE VIEW MANY (ID, NAME) AS SELECT FIRST 300000"
+               " a.RDB$TYPE * 1000000 + b.RDB$TYPE * 1000 + c.RDB$TYPE, a.RDB$TYPE_NAME"
+               " FROM RDB$TYPES a CROSS JOIN RDB$TYPES b CROSS JOIN RDB$TYPES c");
+  query.ExecSQL();
+  transaction.Commit();
+  database.Close();
+  return path;
+}
+
 std::string MakeSqliteOrders(const qvtest::TTempFolder& Folder) {
   const std::string path = Folder.File("orders.sqlite");
   std::ofstream(path, std::ios::binary); // the engine opens only existing files

@@ -25,6 +25,9 @@ inline constexpr const char* OtherTable = "OTHER";
 
 // Makes the Firebird database "orders.fdb" in Folder (embedded engine) and answers its path.
 std::string MakeFirebirdOrders(const qvtest::TTempFolder& Folder);
+// Makes the Firebird database "many.fdb" in Folder, whose view MANY (ID, NAME) answers 300,000
+// rows made by the engine on the fly, and answers its path: a read that takes a while.
+std::string MakeFirebirdMany(const qvtest::TTempFolder& Folder);
 // Makes the SQLite file "orders.sqlite" in Folder and answers its path.
 std::string MakeSqliteOrders(const qvtest::TTempFolder& Folder);
 // Makes the client data set file named after OrdersTable in Folder and answers its path.
