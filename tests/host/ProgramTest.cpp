@@ -249,6 +249,23 @@ TEST_F(HostProgram, AMissingPathIsAnErrorNamingItAndCreatesNothing) {
   }
 }
 
+TEST_F(HostProgram, TheAdoFamilyTakesAConnectionStringAndNeverShowsItsPassword) {
+  const std::string database = MakeSqliteOrders(Folder);
+  const TRun hit =
+      RunProgram(Host, {"search", "QuorvelAdo7", "--database",
+                        "Data Source=\"" + database + "\";Password=hunter2", "--table", OrdersTable,
+                        "--index", "BY_CUSTOMER", "--columns", "ID", "bob"});
+  EXPECT_EQ(hit.Status, 0) << hit.Err;
+  EXPECT_EQ(hit.Out, "ID  4\n");
+  const std::string missing = Folder.File("missing.sqlite");
+  const TRun miss = RunProgram(Host, {"search", "QuorvelAdo7", "--database",
+                                      "Data Source=" + missing + ";Password=hunter2", "x"});
+  EXPECT_EQ(miss.Status, 3) << miss.Err;
+  EXPECT_TRUE(Contains(miss.Err, "missing.sqlite")) << miss.Err;
+  EXPECT_FALSE(Contains(miss.Err, "hunter2")) << miss.Err;
+  EXPECT_FALSE(fs::exists(missing));
+}
+
 TEST_F(HostProgram, AServerNameIsNeverTakenForALocalFile) {
   // Nothing listens on port 1: the engine's own refusal comes back, and no file or folder
   // named after the server appears where the program runs.
