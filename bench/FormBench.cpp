@@ -173,7 +173,7 @@ template <class T> void FormKeystroke(benchmark::State& State) {
     State.SkipWithError("the panel has no box");
     return;
   }
-  const long long pagesBefore = window.Model().PagesRead();
+  const long long windowsBefore = window.Model().WindowsRead();
   size_t p = 0;
   for (auto _ : State) {
     const std::string& key = c.Keys[p];
@@ -186,8 +186,8 @@ template <class T> void FormKeystroke(benchmark::State& State) {
   }
   if (window.Panel().Face().Status() != "")
     State.SkipWithError(window.Panel().Face().Status().c_str());
-  State.counters["pages_read_per_keystroke"] =
-      static_cast<double>(window.Model().PagesRead() - pagesBefore) /
+  State.counters["windows_read_per_keystroke"] =
+      static_cast<double>(window.Model().WindowsRead() - windowsBefore) /
       static_cast<double>(State.iterations());
 }
 

@@ -1,13 +1,13 @@
-// A Qt table model over a data set, for a grid that shows the whole table without reading it
-// first. The model has one row per record (the data set's RecordCount) and one column per
-// field; it reads records only when the view asks for them, a page of neighbouring rows at a
-// time, by stepping the data set's cursor from where it stands to the page, reading, and going
-// back to the current record by its bookmark. A bounded number of pages is kept. A page near the
-// current record costs some dozen steps whatever the table's size, so that following a search
-// through a large table reads only the rows that come into view.
+// A Qt table model over a data set, for a grid that shows a table of any size without reading
+// it first, and without asking where in the table a record stands (RecNo costs a count of the
+// rows before it on an engine cursor). The model holds a window of neighbouring records around
+// the current one: one row per record, one column per field, each row with the record's
+// bookmark. When the current record leaves the window (a search went elsewhere) or comes near
+// its edge (the user moved or scrolled there), the model reads a new window around it: some
+// dozen steps of the cursor and the values of those records, whatever the table's size, and
+// the cursor goes back to the current record by its bookmark.
 //
-// The model never moves the current record for good except in MoveTo. Everything runs on the
-// thread that drives the user interface.
+// Everything runs on the thread that drives the user interface.
 #pragma once
 
 #include "db/DataSet.h"
@@ -15,59 +15,64 @@
 #include <QAbstractTableModel>
 
 #include <functional>
-#include <list>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace qvform {
 
 class TDataSetModel final : public QAbstractTableModel {
 public:
-  // A model over DataSet, open or not; DataSet outlives it.
+  static constexpr int WindowRows = 64; // records in a window, at most
+  static constexpr int RowsBefore = 24; // of them before the current record, where there are
+  static constexpr int EdgeRows = 4;    // a row this near an inner edge reads a new window
+
+  // A model over DataSet, open or not; DataSet outlives it. Reads a first window.
   explicit TDataSetModel(db::TDataSet& DataSet, QObject* Parent = nullptr);
   ~TDataSetModel() override;
 
   int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
-  // The field's value as text (DisplayRole), read through the row's page.
+  // The field's value as text (DisplayRole), as read with the window.
   QVariant data(const QModelIndex& Index, int Role = Qt::DisplayRole) const override;
-  // The field names across the top, the record numbers down the side.
+  // The field names across the top.
   QVariant headerData(int Section, Qt::Orientation Orientation,
                       int Role = Qt::DisplayRole) const override;
 
-  // Reads the record count and the fields again and forgets every page: after the data set
-  // opened, closed or changed its order.
+  // Reads a new window around the current record (a model reset): after the data set opened,
+  // closed, changed its order or its records.
   void Reload();
-  // The row of the current record (RecNo - 1); -1 when there is none or the data set is closed.
-  int CurrentRow() const;
-  // Makes the record at Row current, stepping from the current record (or from the nearer end);
-  // nothing for a row outside the model.
+  // The row of the current record; when it is outside the window, reads a new window around it
+  // first (a model reset). -1 when the data set is closed or empty.
+  int CurrentRow();
+  // Makes the record at Row current (by its bookmark); nothing for a row outside the model.
   void MoveTo(int Row);
-  // The number of pages read from the data set since the model was made, for tests and
-  // benchmarks that check a search reads only what comes into view.
-  long long PagesRead() const noexcept { return PagesRead_; }
+  // True when Row is so near an edge of the window beyond which there are more records that a
+  // new window around it should be read.
+  bool NearEdge(int Row) const noexcept;
+  // The number of windows read since the model was made, for tests and benchmarks that check
+  // what a search reads.
+  long long WindowsRead() const noexcept { return WindowsRead_; }
 
-  // Called with the message of a failure while reading rows (the database broke); the rows
-  // that could not be read show empty.
+  // Called with the message of a failure while reading a window (the database broke); the
+  // window is then empty.
   std::function<void(const std::string&)> OnError;
 
 private:
-  static constexpr int PageRows = 64;    // rows read together
-  static constexpr size_t MaxPages = 64; // pages kept
-
-  using TPage = std::vector<std::vector<QString>>; // rows, then fields
-  const TPage& Page(int Number) const;
-  TPage ReadPage(int Number) const;
-  // Moves the cursor to Row from FromRow, where it stands, the shorter way.
-  void StepTo(int FromRow, int Row) const;
+  struct TRow {
+    db::TBookmark Bookmark;      // where the record is
+    std::vector<QString> Values; // its fields as text
+  };
+  // The window's row of Bookmark, or -1.
+  int Find(const db::TBookmark& Bookmark) const;
+  void ReadWindow();
 
   db::TDataSet& DataSet_;
-  int Rows_ = 0;
+  std::vector<TRow> Rows_; // the window, in the data set's order
   int Columns_ = 0;
-  mutable std::unordered_map<int, TPage> Pages_; // by page number
-  mutable std::list<int> Recent_;                // page numbers, most recently used first
-  mutable long long PagesRead_ = 0;
+  int CurrentAtRead_ = -1; // the current record's row when the window was read
+  bool AtFirst_ = true; // the window starts at the first record
+  bool AtLast_ = true;  // the window ends at the last record
+  long long WindowsRead_ = 0;
 };
 
 } // namespace qvform

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qvform {
@@ -73,6 +74,7 @@ TFormWindow::TFormWindow(vclqt::TQtWidgetSet& WidgetSet, db::TDataSet& DataSet,
   Grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   Grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Grid_->verticalHeader()->setVisible(false);
   Grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   Grid_->verticalHeader()->setDefaultSectionSize(22);
   Grid_->horizontalHeader()->setStretchLastSection(true);
@@ -95,7 +97,7 @@ TFormWindow::TFormWindow(vclqt::TQtWidgetSet& WidgetSet, db::TDataSet& DataSet,
   connect(Grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& Current) {
             if (!Showing_ && Current.isValid())
-              Model_->MoveTo(Current.row());
+              Moved(Current.row());
           });
   connect(Grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Scrolled(); });
   FitPanel();
@@ -125,6 +127,23 @@ void TFormWindow::ShowCurrent() {
   Showing_ = false;
 }
 
+// The record at Row becomes current. Near an edge of the model's window with more records
+// beyond, the model reads a new window around it once the grid's own signal is over.
+void TFormWindow::Moved(int Row) {
+  try {
+    Model_->MoveTo(Row);
+  } catch (const rtl::Exception& error) {
+    ShowError(QString::fromStdString(error.Message()));
+    return;
+  }
+  if (!Model_->NearEdge(Row))
+    return;
+  QTimer::singleShot(0, this, [this] {
+    Model_->Reload();
+    ShowCurrent();
+  });
+}
+
 // A scroll that takes the current record out of view makes the nearest row in view current,
 // so that the grid always shows the record the panel searches from.
 void TFormWindow::Scrolled() {
@@ -137,12 +156,12 @@ void TFormWindow::Scrolled() {
     bottom = Model_->rowCount() - 1;
   if (row < 0 || top < 0 || (row >= top && row <= bottom))
     return;
-  try {
-    Model_->MoveTo(row < top ? top : bottom);
-  } catch (const rtl::Exception& error) {
-    ShowError(QString::fromStdString(error.Message()));
-  }
-  ShowCurrent();
+  const int target = row < top ? top : bottom;
+  Showing_ = true;
+  Grid_->selectionModel()->setCurrentIndex(
+      Model_->index(target, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  Showing_ = false;
+  Moved(target);
 }
 
 bool TFormWindow::OpenFindDialog() {

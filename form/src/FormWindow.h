@@ -3,8 +3,9 @@
 // (Ctrl+F) that opens the module's find dialog. The panel and the dialog are the module's own
 // components, made by their class references; they search, the window shows where they went:
 // the grid keeps the current record selected and in view, and a row the user picks or scrolls
-// to becomes the current record. Failures (the database broke, an index cannot be used) are
-// shown by ShowError, never raised into Qt's event loop.
+// to becomes the current record. The grid shows a window of records around the current one
+// (see TDataSetModel); moving or scrolling to its edge reads the next. Failures (the database
+// broke, an index cannot be used) are shown by ShowError, never raised into Qt's event loop.
 #pragma once
 
 #include "DataSetModel.h"
@@ -52,6 +53,7 @@ public:
 
 private:
   void FitPanel();
+  void Moved(int Row);
   void Scrolled();
 
   db::TDataSet& DataSet_;

@@ -2,12 +2,13 @@
 // module's panel moves the grid's current record, Enter on an absent key keeps it and says "not
 // found", the index chooser rebuilds the boxes, the find dialog (Ctrl+F) searches on OK and not
 // on Cancel, and a database that cannot be opened shows an error dialog naming it. One test
-// saves a picture of the form after a search.
+// saves a picture of the form after a search; one pages and scrolls through a larger grid.
 #include "QtFixture.h"
 
 #include "FormSession.h"
 #include "Quorvel7/QvlFace.h"
 #include "SampleCustomers.h"
+#include "clientdata/ClientDataSet.h"
 #include "support/TempFolder.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace {
@@ -197,6 +199,56 @@ TEST(FindFormOpen, ADatabaseThatCannotBeOpenedShowsAnErrorDialogNamingIt) {
     options.Database.Database = c.Database;
     EXPECT_EQ(qvform::OpenFormSession(options, widgetSet), nullptr);
     EXPECT_TRUE(shown.contains(c.Named)) << c.Module << ": " << shown.toStdString();
+  }
+  vcl::SetWidgetSet(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A grid over many records reads a window of them, and moving or scrolling in it moves the data
+// set's cursor and reads the next window.
+TEST(FindFormGrid, MovingAndScrollingMoveTheCursorAndReadOnlyWindows) {
+  qvtest::App();
+  vclqt::TQtWidgetSet widgetSet;
+  vcl::SetWidgetSet(&widgetSet);
+  cds::TClientDataSet data(nullptr);
+  data.FieldDefs().Add("ID", db::TFieldType::ftInteger, 0, true);
+  data.CreateDataSet();
+  for (int32_t id = 0; id < 5000; ++id) {
+    data.Append();
+    data.Fields(0).SetValue(rtl::Variant(id));
+    data.Post();
+  }
+  data.AddIndex("BY_ID", "ID");
+  data.SetIndexName("BY_ID");
+  data.First();
+  {
+    qvform::TFormWindow window(widgetSet, data, Qvlset::TDBFindPanel::ClassInfo(), nullptr);
+    window.show();
+    QTest::qWait(20);
+    QTableView& grid = window.Grid();
+    EXPECT_LE(window.Model().rowCount(), qvform::TDataSetModel::WindowRows) << "not the table";
+
+    for (int i = 0; i < 150; ++i) {
+      QTest::keyClick(&grid, Qt::Key_Down);
+      QTest::qWait(0);
+    }
+    const int32_t paged = data.Fields(0).AsInteger();
+    EXPECT_EQ(paged, 150) << "moving down went through the windows one record at a time";
+    EXPECT_EQ(grid.currentIndex().data().toInt(), paged) << "the grid shows the current record";
+
+    grid.verticalScrollBar()->setValue(0);
+    QTest::qWait(1);
+    const int32_t scrolled = data.Fields(0).AsInteger();
+    EXPECT_LT(scrolled, paged) << "scrolling up moved the record into view";
+    EXPECT_EQ(grid.currentIndex().data().toInt(), scrolled);
+    EXPECT_LT(window.Model().WindowsRead(), 40);
+
+    qvtest::Type(window.PanelWidget().findChild<QLineEdit*>("Key0"), "4321");
+    EXPECT_EQ(data.Fields(0).AsInteger(), 4321);
+    EXPECT_EQ(grid.currentIndex().data().toInt(), 4321);
   }
   vcl::SetWidgetSet(nullptr);
 }
