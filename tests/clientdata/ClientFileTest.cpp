@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -554,6 +556,60 @@ TEST(ClientFile, TheExampleOfTheFormatIsWhatTheWriterWrites) {
   AppendRecord(set, {3});
   set.SaveToFile(folder.File("example.cds"));
   EXPECT_EQ(ReadFile(folder.File("example.cds")), expected);
+}
+
+TEST(ClientFile, AStoredTextOrderOutOfKeyOrderIsRefused) {
+  // A writer's own order loads; the same order with two neighbours swapped (checksums made
+  // good again) is refused, whether the keys differ early, share their first eight bytes, or
+  // fold beyond ASCII.
+  struct TCase {
+    const char* Label;
+    std::vector<std::string> Keys; // in key order, case-insensitively
+  };
+  const TCase cases[] = {
+      {"early difference", {"alpha", "Beta", "gamma"}},
+      {"shared first bytes", {"prefix-same-a", "PREFIX-same-B", "prefix-same-c"}},
+      {"beyond ASCII", {"Ärger", "ärgerlich", "Ärgernis"}},
+      {"Null first", {"", "a", "b"}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TTempFolder folder;
+    cds::TClientDataSet set(nullptr);
+    set.FieldDefs().Add("Name", TFieldType::ftString, 20);
+    set.AddIndex("ByName", "Name", {TIndexOption::ixCaseInsensitive});
+    set.SetIndexName("ByName");
+    set.CreateDataSet();
+    for (auto it = c.Keys.rbegin(); it != c.Keys.rend(); ++it)
+      AppendRecord(set, {it->empty() ? Variant(Null()) : Variant(*it)});
+    const std::string file = folder.File("names.cds");
+    set.SaveToFile(file);
+    cds::TClientDataSet loaded(nullptr);
+    loaded.LoadFromFile(file);
+    EXPECT_EQ(Column(loaded, "Name"), Column(set, "Name"));
+
+    // Swap the first two rows of the order section and make its check good again.
+    Bytes bytes = ReadFile(file);
+    size_t pos = Header2.size();
+    while (bytes[pos] != 'O') {
+      uint32_t length;
+      std::memcpy(&length, &bytes[pos + 1], 4);
+      pos += 5 + length + 4;
+    }
+    uint32_t length;
+    std::memcpy(&length, &bytes[pos + 1], 4);
+    std::swap_ranges(&bytes[pos + 5 + 12], &bytes[pos + 5 + 16], &bytes[pos + 5 + 16]);
+    const uint32_t crc =
+        static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), &bytes[pos], 5 + length));
+    std::memcpy(&bytes[pos + 5 + length], &crc, 4);
+    WriteFile(file, bytes);
+    try {
+      loaded.LoadFromFile(file);
+      ADD_FAILURE() << "a swapped order was trusted";
+    } catch (const cds::EClientFileError& e) {
+      EXPECT_EQ(e.Offset(), static_cast<int64_t>(pos)) << e.Message();
+      EXPECT_NE(e.Message().find("is not the order of its keys"), std::string::npos) << e.Message();
+    }
+  }
 }
 
 } // namespace

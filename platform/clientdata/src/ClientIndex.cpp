@@ -52,6 +52,35 @@ int CompareFoldedText(std::string_view A, std::string_view B) {
   return A.size() < B.size() ? -1 : 1;
 }
 
+// A row's summary of a key field's value, for checking an order: wherever two summaries
+// differ and neither is NoSummary, they order as the values do (ascending). Null is 0; text
+// is its first 8 bytes (ASCII lowered for a case-insensitive field, whose text must be ASCII
+// there), zero-padded, as a big-endian number; whole numbers are their value, offset so that
+// the least is 0. Floating point values, and text folded beyond ASCII, have none.
+constexpr uint64_t NoSummary = UINT64_MAX;
+
+uint64_t Summary(const TRecordStore& Store, uint32_t Row, const TKeyField& Field) {
+  if (Store.IsNull(Row, Field.Field))
+    return 0;
+  if (Store.IsWhole(Field.Field))
+    return static_cast<uint64_t>(Store.Whole(Row, Field.Field)) ^ (uint64_t{1} << 63);
+  if (!Store.IsText(Field.Field))
+    return NoSummary;
+  const std::string_view text = Store.Text(Row, Field.Field);
+  uint64_t bits = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    if (Field.CaseInsensitive) {
+      if (c >= 0x80)
+        return NoSummary;
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<unsigned char>(c + ('a' - 'A'));
+    }
+    bits = (bits << 8) | c;
+  }
+  return bits;
+}
+
 bool Listed(const std::vector<std::string>& Names, const std::string& Name) {
   return std::any_of(Names.begin(), Names.end(),
                      [&](const std::string& n) { return db::SameFieldName(n, Name); });
@@ -252,18 +281,28 @@ TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vect
       return TAdoption::NotAPermutation;
     seen[row >> 6] |= uint64_t{1} << (row & 63);
   }
-  // Neighbours in order; equal keys may stand in any order, as edits leave them.
+  // Neighbours in order; equal keys may stand in any order, as edits leave them. The rows come
+  // in key order, so their slots are scattered: the check first reads each row's first key
+  // into a summary, in row order (one pass through the columns), so that most neighbours are
+  // decided by two summaries, half the size of the slots and fetched well ahead.
+  const TKeyField& lead = Fields_[0];
+  std::vector<uint64_t> summary(count);
+  for (uint32_t row = 0; row < count; ++row)
+    summary[row] = Summary(Store, row, lead);
   auto foldedText = [&](size_t Part, uint32_t A, uint32_t B) {
     const int field = Fields_[Part].Field;
     return CompareFoldedText(Store.Text(A, field), Store.Text(B, field));
   };
-  // The rows come in key order, so their slots are scattered: fetch them well ahead, and the
-  // pass runs at the memory's bandwidth rather than its latency.
   constexpr size_t ahead = 32;
-  const int first = Fields_[0].Field;
   for (size_t p = 1; p < Rows.size(); ++p) {
     if (p + ahead < Rows.size())
-      Store.Prefetch(Rows[p + ahead], first);
+      __builtin_prefetch(&summary[Rows[p + ahead]]);
+    const uint64_t a = summary[Rows[p - 1]], b = summary[Rows[p]];
+    if (a != b && a != NoSummary && b != NoSummary) {
+      if (lead.Descending ? a < b : a > b)
+        return TAdoption::OutOfOrder;
+      continue;
+    }
     const int c = CompareRows(Store, Rows[p - 1], Rows[p], foldedText);
     if (c > 0)
       return TAdoption::OutOfOrder;

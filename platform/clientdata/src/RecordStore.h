@@ -212,6 +212,8 @@ public:
     const int64_t a = WholeAt(A, Field), b = WholeAt(B, Field);
     return (a > b) - (a < b);
   }
+  // The value of a non-null whole-number field in Row, widened (Currency and BCD unscaled).
+  int64_t Whole(uint32_t Row, int Field) const noexcept { return WholeAt(Row, Field); }
   // Asks the processor to fetch Row's slot of Field, which a search is about to read.
   void Prefetch(uint32_t Row, int Field) const noexcept {
     __builtin_prefetch(Columns_[static_cast<size_t>(Field)].Slots.At(Row));
