@@ -98,6 +98,8 @@ void TIBCustomDataSet::ClearBuffer() noexcept {
 void TIBCustomDataSet::RestartBuffer() noexcept {
   ClearBuffer();
   AllFetched_ = false;
+  // A window is often opened for the row at its start: its first batches are small.
+  NextBatch_ = FirstWindowBatch;
 }
 
 bool TIBCustomDataSet::FetchThrough(size_t Row) {
@@ -117,7 +119,9 @@ bool TIBCustomDataSet::FetchBatch() {
   if (AllFetched_)
     return false;
   const size_t before = Count_;
-  AllFetched_ = !FetchRows(BatchSize);
+  const size_t batch = NextBatch_;
+  NextBatch_ = std::min(NextBatch_ * 2, BatchSize);
+  AllFetched_ = !FetchRows(batch);
   if (FetchProgress_)
     FetchProgress_(static_cast<int64_t>(Count_));
   return Count_ > before;
@@ -240,6 +244,7 @@ bool TIBCustomDataSet::LocateByHalves(const db::TKeyMatcher& Matcher) {
 
 void TIBCustomDataSet::InternalOpen() {
   Order_.clear();
+  NextBatch_ = BatchSize;
   OpenCursor();
   Columns_.clear();
   for (const db::TFieldDef& def : FieldDefs())

@@ -13,6 +13,7 @@
 #include "rtl/Strings.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <string>
 
@@ -393,11 +394,13 @@ std::string TIBTable::KeyCondition(const std::vector<rtl::Variant>& Key, bool At
     const std::string equal = null ? c + " IS NULL" : c + " = ?";
     if (i + 1 == n) {
       if (AtOrAfter) {
-        sql += "(" + beyond + " OR " + equal + ")";
-        if (!null) {
+        // One comparison, which the engine can start its index walk from.
+        if (null)
+          sql += Keys_[i].Descending ? c + " IS NULL" : "1 = 1";
+        else
+          sql += Keys_[i].Descending ? "(" + c + " <= ? OR " + c + " IS NULL)" : c + " >= ?";
+        if (!null)
           Params.push_back(Key[i]);
-          Params.push_back(Key[i]);
-        }
       } else {
         sql += beyond;
         if (!null)

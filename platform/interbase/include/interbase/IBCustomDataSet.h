@@ -37,6 +37,9 @@ public:
   void FetchAll();
   // Rows fetched from the engine in one batch.
   static constexpr size_t BatchSize = 1024;
+  // The first batch after a descendant restarts the buffer on another window of its rows;
+  // each batch after it doubles, up to BatchSize.
+  static constexpr size_t FirstWindowBatch = 8;
 
   // Told the number of rows buffered so far after each batch fetched from the engine, so that
   // a long open or fetch can show its progress, or stop it by raising: the exception then
@@ -133,6 +136,7 @@ private:
   int CompareRowToKey(size_t Row, const db::TKeyMatcher& Matcher) const;
 
   TFetchProgress FetchProgress_; // told after each batch; may be empty
+  size_t NextBatch_ = BatchSize;  // rows the next batch asks for
   std::vector<TColumn> Columns_; // one per field, Count_ values each
   size_t Count_ = 0;             // rows buffered
   size_t Current_ = 0;           // the row under the cursor, when Count_ > 0

@@ -1,0 +1,204 @@
+// Keyed search on a Firebird table: IBEngineFindKey/N searches a TIBTable of N rows on the
+// keyed cursor exactly through the InterBase find index (keys spread over the index, one in
+// eight absent); FirebirdSeekFloor/N runs the same lookups as one prepared indexed
+// SELECT ... ROWS 1 straight on the client API (bound, executed, fetched, closed), the least
+// any search through the engine must pay. The tables are made once per run in a temporary
+// folder and removed at exit.
+#include "QuorvelIB7/QvlIBSet.h"
+#include "interbase/IBDatabase.h"
+#include "interbase/IBQuery.h"
+#include "interbase/IBTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ibase.h>
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int64_t Sizes[] = {1000, 100000, 1000000};
+
+// Raises std::runtime_error with the engine's first line when Status reports a failure.
+void Check(const ISC_STATUS* Status, const char* What) {
+  if (Status[0] != 1 || Status[1] == 0)
+    return;
+  char line[512] = {};
+  const ISC_STATUS* cursor = Status;
+  fb_interpret(line, sizeof line, &cursor);
+  throw std::runtime_error(std::string(What) + ": " + line);
+}
+
+std::string TableOf(int64_t Rows) {
+  return "SEEK" + std::to_string(Rows);
+}
+
+// The keys searched: 64 spread over the names by a multiplicative step, every eighth absent.
+std::vector<std::string> Keys(int64_t Rows) {
+  std::vector<std::string> keys;
+  for (uint64_t i = 0; i < 64; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Customer %07llu",
+                  static_cast<unsigned long long>((i * 2654435761u) % static_cast<uint64_t>(Rows)));
+    keys.push_back(std::string(text) + (i % 8 == 7 ? "x" : ""));
+  }
+  return keys;
+}
+
+struct TSeekFixture {
+  TSeekFixture() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-fbseek-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("cannot create a temporary folder from " + pattern);
+    Folder = pattern;
+    Path = (Folder / "seek.fdb").string();
+    Db.SetDatabaseName(Path);
+    Db.CreateDatabase();
+    Db.SetDefaultTransaction(&Tr);
+    for (int64_t rows : Sizes) {
+      const std::string table = TableOf(rows);
+      Run("CREATE TABLE " + table +
+          " (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), CITY VARCHAR(30))");
+      // Rows in no order of their names, so that the index and not the storage orders them.
+      Run("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(rows) +
+          ") DO BEGIN INSERT INTO " + table + " VALUES (:I, 'Customer ' || LPAD(MOD(:I * 7919, " +
+          std::to_string(rows) + "), 7, '0'), 'Springfield'); I = I + 1; END END");
+      Run("CREATE INDEX BY_NAME_" + std::to_string(rows) + " ON " + table + " (NAME)");
+    }
+    const std::string dpb = std::string{isc_dpb_version1, isc_dpb_user_name, 6} + "SYSDBA" +
+                            std::string{isc_dpb_lc_ctype, 4} + "UTF8";
+    ISC_STATUS_ARRAY status;
+    isc_attach_database(status, 0, Path.c_str(), &RawDb, static_cast<short>(dpb.size()),
+                        dpb.data());
+    Check(status, "attach");
+  }
+  ~TSeekFixture() {
+    ISC_STATUS_ARRAY status;
+    if (RawDb != 0)
+      isc_detach_database(status, &RawDb);
+    Tables.clear();
+    if (Db.Connected())
+      Db.DropDatabase();
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder, ignored);
+  }
+
+  void Run(const std::string& Sql) {
+    ib::TIBQuery query(nullptr);
+    query.SetDatabase(&Db);
+    query.SetParamCheck(false);
+    query.SetSQL(Sql);
+    query.ExecSQL();
+    Tr.Commit();
+  }
+
+  // A keyed table on the name index of the table of Rows rows, with its find panel.
+  struct TTable {
+    ib::TIBTable Table{nullptr};
+    QvlIBSet::TQVIBFindPanel Panel{nullptr};
+  };
+  TTable& TableFor(int64_t Rows) {
+    auto& slot = Tables[Rows];
+    if (!slot) {
+      slot = std::make_unique<TTable>();
+      slot->Table.SetDatabase(&Db);
+      slot->Table.SetTableName(TableOf(Rows));
+      slot->Table.IndexDefs().Update();
+      slot->Table.SetIndexName("BY_NAME_" + std::to_string(Rows));
+      slot->Table.Open();
+      slot->Panel.SetDataSet(&slot->Table);
+    }
+    return *slot;
+  }
+
+  std::filesystem::path Folder;
+  std::string Path;
+  ib::TIBDatabase Db{nullptr};
+  ib::TIBTransaction Tr{nullptr};
+  std::map<int64_t, std::unique_ptr<TTable>> Tables;
+  isc_db_handle RawDb = 0;
+};
+
+TSeekFixture& SeekFixture() {
+  static TSeekFixture fixture;
+  return fixture;
+}
+
+void IBEngineFindKey(benchmark::State& State) {
+  TSeekFixture& f = SeekFixture();
+  TSeekFixture::TTable& t = f.TableFor(State.range(0));
+  std::vector<rtl::Variant> keys;
+  for (const std::string& k : Keys(State.range(0)))
+    keys.push_back(rtl::VarArrayOf({rtl::Variant(k)}));
+  Qvlset::TQVFindIndex& index = t.Panel.FindIndex();
+  size_t i = 0, found = 0;
+  for (auto _ : State)
+    found += index.FindKey(keys[i++ % keys.size()]);
+  if (State.iterations() >= 8 && found == 0)
+    State.SkipWithError("no key was found");
+  benchmark::DoNotOptimize(found);
+}
+
+void FirebirdSeekFloor(benchmark::State& State) {
+  TSeekFixture& f = SeekFixture();
+  ISC_STATUS_ARRAY status;
+  isc_tr_handle tr = 0;
+  isc_start_transaction(status, &tr, 1, &f.RawDb, 0, nullptr);
+  Check(status, "start");
+  isc_stmt_handle st = 0;
+  isc_dsql_allocate_statement(status, &f.RawDb, &st);
+  Check(status, "allocate");
+  const std::string sql = "SELECT ID, NAME, CITY FROM " + TableOf(State.range(0)) +
+                          " WHERE NAME = ? ORDER BY NAME ROWS 1";
+  std::vector<char> outBlock(XSQLDA_LENGTH(3));
+  XSQLDA* out = reinterpret_cast<XSQLDA*>(outBlock.data());
+  out->version = SQLDA_VERSION1;
+  out->sqln = 3;
+  isc_dsql_prepare(status, &tr, &st, 0, sql.c_str(), SQL_DIALECT_V6, out);
+  Check(status, "prepare");
+  std::vector<int64_t> buffer(64);
+  std::vector<short> nulls(3);
+  size_t offset = 0;
+  for (int i = 0; i < out->sqld; ++i) {
+    XSQLVAR& var = out->sqlvar[i];
+    var.sqldata = reinterpret_cast<char*>(buffer.data() + offset);
+    var.sqlind = &nulls[static_cast<size_t>(i)];
+    offset += (static_cast<size_t>(var.sqllen) + 2 + 7) / 8;
+  }
+  std::vector<char> inBlock(XSQLDA_LENGTH(1));
+  XSQLDA* in = reinterpret_cast<XSQLDA*>(inBlock.data());
+  in->version = SQLDA_VERSION1;
+  in->sqln = 1;
+  in->sqld = 1;
+  short notNull = 0;
+  const std::vector<std::string> keys = Keys(State.range(0));
+  in->sqlvar[0].sqltype = SQL_TEXT + 1;
+  in->sqlvar[0].sqlind = &notNull;
+  size_t i = 0, found = 0;
+  for (auto _ : State) {
+    const std::string& key = keys[i++ % keys.size()];
+    in->sqlvar[0].sqldata = const_cast<char*>(key.data());
+    in->sqlvar[0].sqllen = static_cast<short>(key.size());
+    isc_dsql_execute(status, &tr, &st, SQL_DIALECT_V6, in);
+    Check(status, "execute");
+    found += isc_dsql_fetch(status, &st, SQL_DIALECT_V6, out) == 0;
+    isc_dsql_free_statement(status, &st, DSQL_close);
+  }
+  isc_dsql_free_statement(status, &st, DSQL_drop);
+  isc_commit_transaction(status, &tr);
+  benchmark::DoNotOptimize(found);
+}
+
+} // namespace
+
+BENCHMARK(IBEngineFindKey)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FirebirdSeekFloor)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
