@@ -10,7 +10,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-common
   firebird3.0-server firebird3.0-utils
   libpq-dev postgresql-15
-  binutils
+  binutils file
   qt6-base-dev xvfb xauth fonts-dejavu-core
 )
 
