@@ -181,7 +181,7 @@ TEST_F(FieldCoerce, AHugeRefusedValueGivesAShortMessageWithItsLength) {
       field.Coerce(Variant(huge));
       ADD_FAILURE() << "took the value";
     } catch (const rtl::EConvertError& e) {
-      EXPECT_LT(e.Message().size(), 512u);
+      EXPECT_LT(e.Message().size(), 1024u);
       EXPECT_NE(e.Message().find("[" + field.FieldName() + "]"), std::string::npos) << e.Message();
       EXPECT_NE(e.Message().find("(67108864 bytes)"), std::string::npos) << e.Message();
     }

@@ -52,8 +52,8 @@ TEST(Quoted, TheCutNeverSplitsAUtf8Sequence) {
             "[" + std::string(rtl::kQuotedPrefixBytes - 2, 'a') + "ß");
   // Stray continuation bytes are not text: the cut falls at the bound.
   const std::string stray(rtl::kQuotedPrefixBytes + 8, '\x80');
-  EXPECT_EQ(rtl::Quoted(stray).size(),
-            1 + rtl::kQuotedPrefixBytes + std::string("...] (72 bytes)").size());
+  EXPECT_EQ(rtl::Quoted(stray), "[" + stray.substr(0, rtl::kQuotedPrefixBytes) + "...] (" +
+                                    std::to_string(stray.size()) + " bytes)");
 }
 
 } // namespace

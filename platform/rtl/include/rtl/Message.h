@@ -14,8 +14,9 @@
 
 namespace rtl {
 
-// The longest prefix of a value, in bytes of the value, that a message shows.
-inline constexpr size_t kQuotedPrefixBytes = 64;
+// The longest prefix of a value, in bytes of the value, that a message shows: room for any
+// name and most paths whole, while a message stays a few hundred bytes for any value.
+inline constexpr size_t kQuotedPrefixBytes = 256;
 
 // Text in brackets: "[Text]". A value longer than kQuotedPrefixBytes is cut to at most that
 // many bytes, backed off so that no UTF-8 sequence is split, then "...]" and its length follow:
