@@ -3,6 +3,7 @@
 
 #include "db/Sql.h"
 #include "rtl/Exception.h"
+#include "rtl/Message.h"
 
 #include <algorithm>
 
@@ -18,8 +19,8 @@ bool Listed(const std::vector<std::string>& Names, const std::string& Name) {
 
 db::TField& IndexField(const TIndexFieldDef& Def, int Position) {
   if (Def.Field == nullptr)
-    db::DatabaseError({}, "index field [" + std::to_string(Position) + "] '" + Def.FieldName +
-                              "' has no field in the data set");
+    db::DatabaseError({}, "index field [" + std::to_string(Position) + "] " +
+                              rtl::Quoted(Def.FieldName) + " has no field in the data set");
   return *Def.Field;
 }
 

@@ -2,6 +2,8 @@
 // module's panel and dialog picture from the shared shapes and the module's label.
 #include "frame/Picture.h"
 
+#include "rtl/Message.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -32,7 +34,7 @@ bool PixelOf(char Character, std::int8_t& Pixel) {
 std::string ReadFile(const std::string& FileName) {
   std::ifstream in(FileName, std::ios::binary);
   if (!in)
-    throw EPictureError("cannot read picture source [" + FileName + "]");
+    throw EPictureError("cannot read picture source " + rtl::Quoted(FileName));
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -43,7 +45,7 @@ const TShape& Only(const std::vector<TShape>& Shapes, std::string_view Name,
   auto found = std::find_if(Shapes.begin(), Shapes.end(),
                             [&](const TShape& Shape) { return Shape.Name == Name; });
   if (found == Shapes.end())
-    throw EPictureError("no shape [" + std::string(Name) + "] in [" + FileName + "]");
+    throw EPictureError("no shape " + rtl::Quoted(Name) + " in " + rtl::Quoted(FileName));
   return *found;
 }
 
@@ -57,13 +59,13 @@ void DrawLabel(TPicture& Picture, const TPictureArt& Art, std::string_view Label
       return Shape.Name.size() == 1 && Shape.Name[0] == letter;
     });
     if (found == Art.Letters.end())
-      throw EPictureError("no letter shape for [" + std::string(1, letter) + "] of label [" +
-                          std::string(Label) + "]");
+      throw EPictureError("no letter shape for " + rtl::Quoted(std::string_view(&letter, 1)) +
+                          " of label " + rtl::Quoted(Label));
     width += (letters.empty() ? 0 : 1) + found->Width;
     letters.push_back(&*found);
   }
   if (width > PictureSize - 2)
-    throw EPictureError("label [" + std::string(Label) + "] is [" + std::to_string(width) +
+    throw EPictureError("label " + rtl::Quoted(Label) + " is [" + std::to_string(width) +
                         "] pixels wide, more than the picture holds");
   int x = PictureSize - 1 - width;
   for (const TShape* letter : letters) {
@@ -80,12 +82,12 @@ std::vector<TShape> ReadShapes(std::string_view Text, std::string_view FileName)
   std::string line;
   int lineNo = 0;
   auto fail = [&](const std::string& What) {
-    throw EPictureError("picture source [" + std::string(FileName) + "] line [" +
+    throw EPictureError("picture source " + rtl::Quoted(FileName) + " line [" +
                         std::to_string(lineNo) + "]: " + What);
   };
   auto finish = [&] {
     if (!shapes.empty() && shapes.back().Height == 0)
-      fail("shape [" + shapes.back().Name + "] has no rows");
+      fail("shape " + rtl::Quoted(shapes.back().Name) + " has no rows");
   };
   while (std::getline(in, line)) {
     ++lineNo;
@@ -95,7 +97,7 @@ std::vector<TShape> ReadShapes(std::string_view Text, std::string_view FileName)
       continue;
     if (line.front() == '[') {
       if (line.size() < 3 || line.back() != ']')
-        fail("malformed shape header [" + line + "]");
+        fail("malformed shape header " + rtl::Quoted(line));
       finish();
       shapes.push_back(TShape{line.substr(1, line.size() - 2), 0, 0, {}});
       continue;
@@ -104,12 +106,12 @@ std::vector<TShape> ReadShapes(std::string_view Text, std::string_view FileName)
       fail("a row of pixels before any [shape] header");
     TShape& shape = shapes.back();
     if (shape.Height > 0 && static_cast<int>(line.size()) != shape.Width)
-      fail("row of [" + std::to_string(line.size()) + "] pixels in shape [" + shape.Name +
-           "], whose rows have [" + std::to_string(shape.Width) + "]");
+      fail("row of [" + std::to_string(line.size()) + "] pixels in shape " +
+           rtl::Quoted(shape.Name) + ", whose rows have [" + std::to_string(shape.Width) + "]");
     for (std::size_t column = 0; column < line.size(); ++column) {
       std::int8_t pixel = 0;
       if (!PixelOf(line[column], pixel))
-        fail("unknown pixel [" + std::string(1, line[column]) + "] at column [" +
+        fail("unknown pixel " + rtl::Quoted(std::string_view(&line[column], 1)) + " at column [" +
              std::to_string(column + 1) + "]");
       shape.Pixels.push_back(pixel);
     }
@@ -164,7 +166,7 @@ TPicture ComposeDialog(const TPictureArt& Art, std::string_view Label) {
         bottom = std::max(bottom, y);
       }
   if (right < 0)
-    throw EPictureError("shape [" + Art.Window.Name + "] has no white client area");
+    throw EPictureError("shape " + rtl::Quoted(Art.Window.Name) + " has no white client area");
   Draw(picture, Art.Binoculars, left + (right - left + 1 - Art.Binoculars.Width) / 2,
        top + (bottom - top + 1 - Art.Binoculars.Height) / 2);
   DrawLabel(picture, Art, Label);

@@ -63,7 +63,7 @@ TEST_F(DataSetFixture, AClosedDataSetHasNoFieldsAndRefusesToMoveNamingItself) {
   EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.RecNo(); }, {"Customers"}));
   EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.RecordCount(); }, {"Customers"}));
   EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.GetBookmark(); }, {"Customers"}));
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.FieldByName("ID"); }, {"Customers", "'ID'"}));
+  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.FieldByName("ID"); }, {"Customers", "[ID]"}));
 }
 
 TEST_F(DataSetFixture, OpenMakesTheFieldsAndStandsOnTheFirstRecord) {
@@ -76,7 +76,7 @@ TEST_F(DataSetFixture, OpenMakesTheFieldsAndStandsOnTheFirstRecord) {
   EXPECT_EQ(DataSet_.Fields(1).Index(), 1);
   EXPECT_EQ(&DataSet_.FieldByName("name"), &DataSet_.Fields(1)); // ASCII case ignored
   EXPECT_EQ(DataSet_.FindField("nosuch"), nullptr);
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.FieldByName("Nmae"); }, {"Customers", "'Nmae'"}));
+  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.FieldByName("Nmae"); }, {"Customers", "[Nmae]"}));
   EXPECT_THROW(DataSet_.Fields(2), rtl::EListError);
 
   EXPECT_TRUE(DataSet_.Bof());
@@ -207,7 +207,7 @@ TEST_F(DataSetFixture, ABookmarkLeadsBackToItsRecord) {
 TEST_F(DataSetFixture, FieldValuesAreRefusedInBrowseAndTakenInEdit) {
   DataSet_.Open();
   db::TField& name = DataSet_.FieldByName("NAME");
-  EXPECT_TRUE(RaisesDatabaseError([&] { name.SetValue(Variant("Zed")); }, {"Customers", "'NAME'"}));
+  EXPECT_TRUE(RaisesDatabaseError([&] { name.SetValue(Variant("Zed")); }, {"Customers", "[NAME]"}));
   EXPECT_TRUE(RaisesDatabaseError([&] { name.SetAsString("Zed"); }, {"NAME"}));
   EXPECT_EQ(name.AsString(), "Ann");
   EXPECT_EQ(DataSet_.State(), TDataSetState::dsBrowse);

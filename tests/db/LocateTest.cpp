@@ -241,8 +241,8 @@ struct TLocateErrorCase {
 
 TEST_F(LocateFixture, UnknownFieldsAndKeyCountsThatDoNotFitRaiseAndMoveNothing) {
   const TLocateErrorCase cases[] = {
-      {"NOSUCH", Int(1), {"'NOSUCH'"}},
-      {"NAME;NOSUCH", rtl::VarArrayOf({Variant("Smith"), Int(1)}), {"'NOSUCH'"}},
+      {"NOSUCH", Int(1), {"[NOSUCH]"}},
+      {"NAME;NOSUCH", rtl::VarArrayOf({Variant("Smith"), Int(1)}), {"[NOSUCH]"}},
       {"ID;NAME", Int(42), {}},
       {"ID;NAME", rtl::VarArrayOf({Int(42)}), {"2", "1"}},
       {"ID;NAME", rtl::VarArrayOf({Int(42), Variant("Smith"), Variant("x")}), {"2", "3"}},

@@ -230,7 +230,7 @@ TEST(ComponentName, OnlyIdentifiersAreNames) {
       c.Rename(name);
       ADD_FAILURE() << "renamed";
     } catch (const vcl::EComponentError& e) {
-      EXPECT_NE(e.Message().find(std::string("'") + name + "'"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(std::string("[") + name + "]"), std::string::npos) << e.Message();
     }
     EXPECT_EQ(c.Name(), "Old");
   }

@@ -2,6 +2,7 @@
 #include "db/DataSet.h"
 
 #include "rtl/Exception.h"
+#include "rtl/Message.h"
 #include "rtl/ScopeGuard.h"
 
 namespace db {
@@ -84,7 +85,7 @@ TField* TDataSet::FindField(std::string_view Name) const noexcept {
 TField& TDataSet::FieldByName(std::string_view Name) const {
   TField* field = FindField(Name);
   if (field == nullptr)
-    DatabaseError(DisplayName(), "field '" + std::string(Name) + "' not found");
+    DatabaseError(DisplayName(), "field " + rtl::Quoted(Name) + " not found");
   return *field;
 }
 
@@ -240,8 +241,8 @@ rtl::Variant TDataSet::GetFieldData(const TField& Field) const {
 void TDataSet::SetFieldData(const TField& Field, const rtl::Variant& Value) {
   if (State_ != TDataSetState::dsEdit && State_ != TDataSetState::dsInsert &&
       State_ != TDataSetState::dsSetKey)
-    DatabaseError(DisplayName(),
-                  "data set not in edit or insert mode (field '" + Field.FieldName() + "')");
+    DatabaseError(DisplayName(), "data set not in edit or insert mode (field " +
+                                     rtl::Quoted(Field.FieldName()) + ")");
   InternalSetValue(Field.Index(), Value);
 }
 

@@ -3,6 +3,8 @@
 // and names the file and what was missing in brackets.
 #include "rtl/Module.h"
 
+#include "rtl/Message.h"
+
 #include <dlfcn.h>
 #include <link.h>
 
@@ -82,8 +84,8 @@ struct TModuleLoader {
   static void* Entry(const TModule& Module, const char* Name) {
     void* entry = dlsym(Module.Library_.get(), Name);
     if (entry == nullptr || ImageBaseOf(entry) != Module.Base_)
-      throw EPackageError("no entry point [" + std::string(Name) + "] in module [" +
-                          Module.FileName_ + "]");
+      throw EPackageError("no entry point " + rtl::Quoted(Name) + " in module " +
+                          rtl::Quoted(Module.FileName_));
     return entry;
   }
 
@@ -92,22 +94,22 @@ struct TModuleLoader {
     const TModuleTable* table = Module.Table_;
     const std::string& file = Module.FileName_;
     if (table == nullptr)
-      throw EPackageError("module [" + file + "] answers no unit table");
+      throw EPackageError("module " + rtl::Quoted(file) + " answers no unit table");
     if (table->Format != ModuleTableFormat)
-      throw EPackageError("module [" + file + "] has table format [" +
+      throw EPackageError("module " + rtl::Quoted(file) + " has table format [" +
                           std::to_string(table->Format) + "], expected [" +
                           std::to_string(ModuleTableFormat) + "]");
     if (table->Name.empty())
-      throw EPackageError("module [" + file + "] has no name in its unit table");
+      throw EPackageError("module " + rtl::Quoted(file) + " has no name in its unit table");
     if (table->Units.empty())
-      throw EPackageError("module [" + file + "] lists no units");
+      throw EPackageError("module " + rtl::Quoted(file) + " lists no units");
     for (std::size_t i = 0; i < table->Units.size(); ++i)
       if (table->Units[i] == nullptr)
-        throw EPackageError("module [" + file + "] lists no unit at position [" +
+        throw EPackageError("module " + rtl::Quoted(file) + " lists no unit at position [" +
                             std::to_string(i) + "]");
     if (const TModule* other = FindModule(table->Name))
-      throw EPackageError("module [" + std::string(table->Name) + "] of [" + file +
-                          "] is already loaded from [" + other->FileName() + "]");
+      throw EPackageError("module " + rtl::Quoted(table->Name) + " of " + rtl::Quoted(file) +
+                          " is already loaded from " + rtl::Quoted(other->FileName()));
   }
 
   // The library Name already mapped under one of its file names (a module's, then a platform
@@ -139,13 +141,14 @@ struct TModuleLoader {
         const std::filesystem::path beside = RequiredBeside(name, Folder);
         std::error_code error;
         if (!std::filesystem::is_regular_file(beside, error))
-          throw EPackageError("required module [" + std::string(name) + "] of module [" +
-                              Module.FileName_ + "] not found: [" + beside.string() + "]");
+          throw EPackageError("required module " + rtl::Quoted(name) + " of module " +
+                              rtl::Quoted(Module.FileName_) +
+                              " not found: " + rtl::Quoted(beside.string()));
         library.reset(dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL));
         if (!library)
-          throw EPackageError("cannot load required module [" + std::string(name) +
-                              "] of module [" + Module.FileName_ + "]: [" + LastLoaderError() +
-                              "]");
+          throw EPackageError("cannot load required module " + rtl::Quoted(name) + " of module " +
+                              rtl::Quoted(Module.FileName_) + ": " +
+                              rtl::Quoted(LastLoaderError()));
       }
       Module.Required_.push_back(std::move(library));
     }
@@ -160,12 +163,12 @@ struct TModuleLoader {
     std::unique_ptr<TModule> module(new TModule());
     module->FileName_ = path.string();
     if (!fs::is_regular_file(path, error))
-      throw EPackageError("module file [" + module->FileName_ + "] not found");
+      throw EPackageError("module file " + rtl::Quoted(module->FileName_) + " not found");
 
     module->Library_.reset(dlopen(module->FileName_.c_str(), RTLD_NOW | RTLD_LOCAL));
     if (!module->Library_)
-      throw EPackageError("cannot load module [" + module->FileName_ + "]: [" + LastLoaderError() +
-                          "]");
+      throw EPackageError("cannot load module " + rtl::Quoted(module->FileName_) + ": " +
+                          rtl::Quoted(LastLoaderError()));
     module->Base_ = ImageBaseOfLibrary(module->Library_.get());
 
     using TTableQuery = const TModuleTable* (*)();

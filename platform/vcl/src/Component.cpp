@@ -3,6 +3,7 @@
 #include "vcl/Component.h"
 
 #include "rtl/Exception.h"
+#include "rtl/Message.h"
 #include "rtl/Strings.h"
 
 #include <algorithm>
@@ -115,14 +116,14 @@ void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurNa
                                 const std::string& NewName) {
   if (AComponent == this) {
     if (!IsIdentifier(NewName))
-      throw EComponentError("'" + NewName + "' is not a valid component name");
+      throw EComponentError(rtl::Quoted(NewName) + " is not a valid component name");
     if (Owner_ != nullptr)
       Owner_->ValidateRename(this, CurName, NewName);
     return;
   }
   TComponent* holder = FindComponent(NewName);
   if (holder != nullptr && holder != AComponent)
-    throw EComponentError("a component named '" + NewName + "' already exists");
+    throw EComponentError("a component named " + rtl::Quoted(NewName) + " already exists");
 }
 
 void TComponent::WriteState(TWriter&) {}
@@ -133,8 +134,8 @@ bool TComponent::QueryInterface(const std::string&) {
 
 TComponent* CreateComponent(rtl::TClassRef Class, TComponent* Owner) {
   if (Class == nullptr || Class->Create == nullptr || !Class->InheritsFrom(TComponent::ClassInfo()))
-    throw EComponentError("class [" + std::string(Class ? Class->Name : "nil") +
-                          "] cannot be created as a component");
+    throw EComponentError("class " + rtl::Quoted(Class ? Class->Name : "nil") +
+                          " cannot be created as a component");
   return static_cast<TComponent*>(Class->Create(Owner));
 }
 

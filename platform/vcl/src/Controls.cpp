@@ -3,6 +3,7 @@
 #include "vcl/Controls.h"
 
 #include "rtl/Exception.h"
+#include "rtl/Message.h"
 #include "vcl/WidgetSet.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ void TControl::SetParent(TWinControl* NewParent) {
     return;
   for (const TControl* c = NewParent; c != nullptr; c = c->Parent_)
     if (c == this)
-      throw EComponentError("control '" + Name() + "' cannot be placed inside itself");
+      throw EComponentError("control " + rtl::Quoted(Name()) + " cannot be placed inside itself");
   if (Parent_ != nullptr) {
     auto& siblings = Parent_->Controls_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());

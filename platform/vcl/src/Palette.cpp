@@ -5,6 +5,7 @@
 
 #include "vcl/Component.h"
 
+#include "rtl/Message.h"
 #include "rtl/Strings.h"
 
 #include <algorithm>
@@ -56,16 +57,18 @@ constinit const rtl::TUnit VclUnit{"vcl", &StartVcl, &CloseVcl};
 void RegisterComponents(std::string_view Page, std::span<const rtl::TClassRef> Classes) {
   const std::string page(Page);
   if (!Palette())
-    throw EComponentError("the palette is not started: cannot register on page [" + page + "]");
+    throw EComponentError("the palette is not started: cannot register on page " +
+                          rtl::Quoted(page));
   if (page.empty())
     throw EComponentError("cannot register components on a page with no name");
   for (std::size_t i = 0; i < Classes.size(); ++i) {
     if (Classes[i] == nullptr)
-      throw EComponentError("no class at position [" + std::to_string(i) + "] for palette page [" +
-                            page + "]");
+      throw EComponentError("no class at position [" + std::to_string(i) + "] for palette page " +
+                            rtl::Quoted(page));
     if (!Classes[i]->InheritsFrom(TComponent::ClassInfo()))
-      throw EComponentError("class [" + std::string(Classes[i]->Name) +
-                            "] is no component class: cannot register it on page [" + page + "]");
+      throw EComponentError("class " + rtl::Quoted(Classes[i]->Name) +
+                            " is no component class: cannot register it on page " +
+                            rtl::Quoted(page));
   }
 
   auto& pages = Palette()->Pages;
