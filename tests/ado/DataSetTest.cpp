@@ -119,6 +119,26 @@ TEST_F(AdoDataSet, AConnectionOpensItsFileOrFailsNamingItAndNeverThePassword) {
   EXPECT_THROW(other.Open(), db::EDatabaseError);
 }
 
+TEST_F(AdoDataSet, TheProviderKeyChoosesTheProviderAndSQLiteIsTheDefault) {
+  for (const std::string provider : {"", "Provider=SQLite;", "provider = sqlite ;"}) {
+    SCOPED_TRACE(provider);
+    TADOConnection connection(nullptr);
+    connection.SetConnectionString(provider + "Data Source=" + Path);
+    connection.Open();
+    EXPECT_EQ(connection.TableNames(), (std::vector<std::string>{"my \"people\""}));
+  }
+  TADOConnection unknown(nullptr);
+  unknown.SetConnectionString("Provider=Jet;Data Source=" + Path);
+  try {
+    unknown.Open();
+    FAIL() << "an unknown provider opened the file";
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("[Jet]"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("SQLite"), std::string::npos) << "the known ones are named";
+  }
+  EXPECT_FALSE(unknown.Connected());
+}
+
 TEST_F(AdoDataSet, NoMalformedConnectionStringShowsItsPassword) {
   // Each fails to open (a missing file, a malformed string, an unknown provider), and no
   // message may show the password, whatever swallowed it.
