@@ -36,7 +36,7 @@ std::string KeyOf(uint64_t I) {
 }
 
 // The benchmark's cluster, started on first use; null, with the reason, when it cannot run.
-qvtest::TPostgresCluster* Cluster(std::string& Why) {
+qvtest::TPostgresCluster* StartedCluster(std::string& Why) {
   static std::unique_ptr<qvtest::TPostgresCluster> cluster;
   static std::string failure;
   if (!cluster && failure.empty()) {
@@ -86,21 +86,29 @@ const TCorpus& CorpusFor(qvtest::TPostgresCluster& Cluster, size_t N) {
   return c;
 }
 
-void AdoPgFindKey(benchmark::State& State) {
+// The cluster and the corpus of State's row count; null (the run skipped, saying why) when
+// there is no cluster or the table cannot be made.
+const TCorpus* Setup(benchmark::State& State, qvtest::TPostgresCluster*& Cluster) {
   std::string why;
-  qvtest::TPostgresCluster* cluster = Cluster(why);
-  if (cluster == nullptr) {
+  Cluster = StartedCluster(why);
+  if (Cluster == nullptr) {
     State.SkipWithError(why.c_str());
-    return;
+    return nullptr;
   }
-  const size_t rows = static_cast<size_t>(State.range(0));
-  const TCorpus* corpus = nullptr;
   try {
-    corpus = &CorpusFor(*cluster, rows);
+    return &CorpusFor(*Cluster, static_cast<size_t>(State.range(0)));
   } catch (const std::exception& e) {
     State.SkipWithError(e.what());
-    return;
+    return nullptr;
   }
+}
+
+void AdoPgFindKey(benchmark::State& State) {
+  qvtest::TPostgresCluster* cluster = nullptr;
+  const TCorpus* corpus = Setup(State, cluster);
+  if (corpus == nullptr)
+    return;
+  const size_t rows = static_cast<size_t>(State.range(0));
   const TCorpus& c = *corpus;
   ado::TADOConnection connection(nullptr);
   connection.SetConnectionString(cluster->SocketConnectionString());
@@ -124,20 +132,10 @@ void AdoPgFindKey(benchmark::State& State) {
 }
 
 void PgSeekFloor(benchmark::State& State) {
-  std::string why;
-  qvtest::TPostgresCluster* cluster = Cluster(why);
-  if (cluster == nullptr) {
-    State.SkipWithError(why.c_str());
+  qvtest::TPostgresCluster* cluster = nullptr;
+  const TCorpus* corpus = Setup(State, cluster);
+  if (corpus == nullptr)
     return;
-  }
-  const size_t rows = static_cast<size_t>(State.range(0));
-  const TCorpus* corpus = nullptr;
-  try {
-    corpus = &CorpusFor(*cluster, rows);
-  } catch (const std::exception& e) {
-    State.SkipWithError(e.what());
-    return;
-  }
   const TCorpus& c = *corpus;
   const std::string port = std::to_string(cluster->Port());
   const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
