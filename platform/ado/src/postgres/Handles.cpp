@@ -66,7 +66,9 @@ TConnection::TConnection(const TConnectOptions& Options) {
                              (Options.Host.empty() ? std::string("localhost") : Options.Host) +
                              (Options.Port.empty() ? std::string() : ":" + Options.Port));
   const std::string timeout = std::to_string(Options.ConnectTimeoutSeconds);
+  const std::string encoding = "UTF8";
   std::vector<const char*> keys, values;
+  // Value must outlive the call below: libpq reads the pointers kept here.
   const auto add = [&](const char* Key, const std::string& Value) {
     if (!Value.empty()) {
       keys.push_back(Key);
@@ -79,7 +81,7 @@ TConnection::TConnection(const TConnectOptions& Options) {
   add("user", Options.User);
   add("password", Options.Password);
   add("connect_timeout", timeout);
-  add("client_encoding", "UTF8");
+  add("client_encoding", encoding);
   keys.push_back(nullptr);
   values.push_back(nullptr);
   // expand_dbname 0: a database name is a name, never a connection string of its own.
