@@ -20,7 +20,11 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libtommath.so\n"
          "leak:libicuuc.so\n"
          "leak:libicui18n.so\n"
-         "leak:ld-linux-x86-64.so\n";
+         "leak:ld-linux-x86-64.so\n"
+         // libpq's Kerberos libraries keep per-thread data whose only pointer lives in
+         // thread-specific storage, which is not scanned (below).
+         "leak:libkrb5support.so\n"
+         "leak:libgssapi_krb5.so\n";
 }
 
 extern "C" const char* __lsan_default_options() {
