@@ -109,20 +109,33 @@ TEST(ComponentOwnership, DeletingAnOwnedComponentTakesItOutOfItsOwner) {
 TEST(ComponentOwnership, ComponentsOfOneOwnerWatchingEachOtherDieInEitherOrder) {
   for (bool watcherFirst : {true, false}) {
     SCOPED_TRACE(watcherFirst ? "watcher created first" : "watched created first");
-    auto* owner = new TProbe(nullptr, "Owner");
+    std::vector<std::string> deaths;
+    std::vector<std::string> told; // "Receiver: Subject", each opRemove a probe heard
+    auto* owner = new TProbe(nullptr, "Owner", &deaths);
     TProbe* watcher = nullptr;
     TProbe* watched = nullptr;
     if (watcherFirst) {
-      watcher = new TProbe(owner, "Watcher");
-      watched = new TProbe(owner, "Watched");
+      watcher = new TProbe(owner, "Watcher", &deaths);
+      watched = new TProbe(owner, "Watched", &deaths);
     } else {
-      watched = new TProbe(owner, "Watched");
-      watcher = new TProbe(owner, "Watcher");
+      watched = new TProbe(owner, "Watched", &deaths);
+      watcher = new TProbe(owner, "Watcher", &deaths);
     }
+    for (TProbe* probe : {watcher, watched})
+      probe->OnRemove = [&told, name = probe->Name()](TComponent* gone) {
+        told.push_back(name + ": " + gone->Name());
+      };
     watcher->Peer = watched;
     watcher->FreeNotification(watched);
     watched->FreeNotification(watcher);
     delete owner; // neither may touch the other once it is gone
+
+    // Each died once; the owner goes first (its own part), then the owned, last made first.
+    const std::string first = watcherFirst ? "Watched" : "Watcher";
+    const std::string second = watcherFirst ? "Watcher" : "Watched";
+    EXPECT_EQ(deaths, (std::vector<std::string>{"Owner", first, second}));
+    // Only the survivor of the first death heard of it; nobody heard of the second.
+    EXPECT_EQ(told, (std::vector<std::string>{second + ": " + first}));
   }
 }
 
