@@ -231,9 +231,7 @@ int TPanelFieldsSet::GetComponentState() {
   return state;
 }
 
-void TPanelFieldsSet::SetLocaleID(unsigned Value) {
-  LocaleID_ = Value;
-}
+void TPanelFieldsSet::SetLocaleID(unsigned) {}
 void TPanelFieldsSet::ValuesChanged() {
   Invalidate();
 }

@@ -98,6 +98,8 @@ public:
   virtual void PaintComponent();
   // Bits of the panel's state: 1 bound to a data set, 2 data set open, 4 some value typed.
   virtual int GetComponentState();
+  // The panel compares and shows text one locale-free way (Unicode folding for text without
+  // case), so a locale is taken and changes nothing.
   virtual void SetLocaleID(unsigned Value);
   virtual void ValuesChanged();
   // The number of leading values that are not empty.
@@ -113,7 +115,6 @@ public:
 protected:
   // The fields the panel shows, in order; the find panels answer their index fields.
   virtual std::vector<Qvlindex::TIndexFieldDef> PanelFields();
-  unsigned LocaleID_ = 0;
 
 private:
   db::TDataSet* DataSet_ = nullptr; // not owned; forgotten when it is destroyed
