@@ -75,6 +75,7 @@ int Run(int argc, char** argv) {
                "describes your own databases through them"};
   app.footer(ExitCodesText);
   app.require_subcommand(1);
+  app.fallthrough(); // --color after the command too
   bool version = false;
   app.add_flag("--version", version, "Print the host's version and each module's");
   std::string color = "auto";

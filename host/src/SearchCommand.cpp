@@ -90,6 +90,10 @@ bool RunSearch(const TSearchOptions& Options, std::ostream& Out) {
       }
     } catch (const EHostError&) {
       throw; // EInterrupted among them
+    } catch (const rtl::EConvertError& error) {
+      // A value typed that its key field cannot hold: the command line's mistake.
+      throw EUsageError("search through module " + rtl::Quoted(name) + " in " +
+                        rtl::Quoted(database->Name()) + ": " + error.Message());
     } catch (const rtl::Exception& error) {
       throw EHostError("search through module " + rtl::Quoted(name) + " in " +
                        rtl::Quoted(database->Name()) + ": " + error.Message());

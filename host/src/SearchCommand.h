@@ -38,7 +38,8 @@ TDatabaseOptions WithSampleDefaults(TFamily Family, TDatabaseOptions Options);
 // open, or registers no panel (or dialog) on the page; EHostError naming the file when the
 // database is not there (nothing is created); EUsageError when the table, the index or a column
 // is unknown or not given where a choice is needed, or more values are given than the index
-// has fields (naming the index and both counts); and EHostError naming the module and the
+// has fields (naming the index and both counts), or a value does not convert to its key field
+// (naming the field and the value); and EHostError naming the module and the
 // database, followed by the platform's or the module's own message (which names the field and
 // the value), for every failure of the search itself. A long read shows a progress line on
 // stderr when that is a terminal; Ctrl-C within a TInterruptScope raises EInterrupted with

@@ -206,6 +206,13 @@ TEST_F(HostProgram, ChoosesTheOnlyTableAndThePrimaryKeyAndListsTheChoicesOtherwi
       EXPECT_EQ(run.Status, 2) << c.Says;
       EXPECT_TRUE(Contains(run.Err, c.Says)) << run.Err;
     }
+    // A value its key field cannot hold. (The InterBase family's Locate compares the text with
+    // the dates and finds none instead: not found, exit status 1.)
+    if (std::string_view(family.Module) != "QuorvelIB7") {
+      const TRun run = SearchOrders(family, database, {"--index", "BY_ORDERED", "not a date"});
+      EXPECT_EQ(run.Status, 2);
+      EXPECT_TRUE(Contains(run.Err, "[not a date]")) << run.Err;
+    }
     const TRun unknownTable = RunProgram(
         Host, {"search", module, "--database", database, "--table", "Daves orders", "x"});
     EXPECT_EQ(unknownTable.Status, 2);
@@ -341,6 +348,11 @@ TEST_F(HostProgram, ColoursOnlyOnATerminalWithoutNoColor) {
       {"a terminal", {"palette", "QuorvelClient7"}, true, false, true},
       {"a terminal with NO_COLOR", {"palette", "QuorvelClient7"}, true, true, false},
       {"a terminal, never", {"--color", "never", "palette", "QuorvelClient7"}, true, false, false},
+      {"a terminal, never after the command",
+       {"palette", "--color=never", "QuorvelClient7"},
+       true,
+       false,
+       false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
