@@ -11,6 +11,7 @@ packages=(
   firebird3.0-server firebird3.0-utils
   libpq-dev postgresql-15
   binutils file
+  time hyperfine
   qt6-base-dev xvfb xauth fonts-dejavu-core
 )
 

@@ -337,7 +337,9 @@ void TIBStatementDataSet::OpenCursor() {
 }
 
 void TIBStatementDataSet::ReopenCursor() {
-  CloseCursor();
+  // Only this statement's cursor: a descendant's CloseCursor lets go of more (its own
+  // statements), which an open data set keeps.
+  TIBStatementDataSet::CloseCursor();
   RestartBuffer();
   client::TStatement& statement = PreparedStatement(StatementText());
   BindParams(statement);

@@ -39,7 +39,7 @@ public:
   static constexpr size_t BatchSize = 1024;
   // The first batch after a descendant restarts the buffer on another window of its rows;
   // each batch after it doubles, up to BatchSize.
-  static constexpr size_t FirstWindowBatch = 8;
+  static constexpr size_t FirstWindowBatch = 1;
 
   // Told the number of rows buffered so far after each batch fetched from the engine, so that
   // a long open or fetch can show its progress, or stop it by raising: the exception then
