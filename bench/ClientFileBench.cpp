@@ -5,8 +5,9 @@
 //
 // - ClientLoad/N: LoadFromFile of that file into a fresh data set. Its floor FileReadFloor/N
 //   reads the same file's bytes into one buffer and checks every section's checksum, as any
-//   reader must. ClientLoad also reports the load's peak memory against the loaded data set's
-//   steady size (resident memory, measured around one load: peak_ratio is peak / steady).
+//   reader must. ClientLoad also reports the load's peak memory (the rise of the process's
+//   peak resident memory over one load) against the loaded data set's steady size (the heap
+//   bytes it holds): peak_ratio is peak / steady.
 // - ClientSave/N: SaveToFile of the data set. Its floor FileWriteFloor/N writes the same bytes
 //   with the same care: a fresh temporary file, flushed to disk, renamed over the target, the
 //   folder flushed.
@@ -119,8 +120,9 @@ long long StatusBytes(const char* Key) {
   return -1;
 }
 
-// Measures one load's resident memory: the peak above what the process held before, against
-// what it holds after with the data set loaded. False when the kernel cannot reset the peak.
+// Measures one load: its peak resident memory above what the process held before, against
+// the heap bytes the loaded data set holds (MemoryUsage). False when the kernel cannot reset
+// the peak.
 bool MeasureLoad(const std::string& File, double& Peak, double& Steady) {
   malloc_trim(0);
   const long long before = StatusBytes("VmRSS:");
@@ -133,11 +135,10 @@ bool MeasureLoad(const std::string& File, double& Peak, double& Steady) {
   cds::TClientDataSet set(nullptr);
   set.LoadFromFile(File);
   const long long peak = StatusBytes("VmHWM:");
-  const long long after = StatusBytes("VmRSS:");
-  if (before < 0 || peak < 0 || after < 0)
+  if (before < 0 || peak < 0)
     return false;
   Peak = static_cast<double>(peak - before);
-  Steady = static_cast<double>(after - before);
+  Steady = static_cast<double>(set.MemoryUsage());
   return true;
 }
 
