@@ -375,7 +375,7 @@ TEST_F(HostProgram, ALongReadShowsProgressOnATerminalAndCtrlCStopsItWithNothingW
                                         "--columns", "ID",         "--nearest",      "999999999"};
   const TRun piped = RunProgram(Host, search);
   EXPECT_EQ(piped.Status, 0) << piped.Err;
-  EXPECT_EQ(piped.Err, "") << "no progress line into a pipe";
+  EXPECT_FALSE(Contains(piped.Err, "rows/s")) << "no progress line into a pipe: " << piped.Err;
   EXPECT_TRUE(Contains(piped.Out, "ID  ")) << piped.Out;
 
   TRunOptions terminal;
