@@ -158,4 +158,8 @@ printf '#include "rtl/Message.h"\n#include <cstdio>\nint main() { std::puts(rtl:
 "$cmake" --build "$work/fetch" -j "$jobs" --target user >>"$work/fetch.log"
 "$work/fetch/user" >"$work/fetch.out"
 expect '[fetched]' "$work/fetch.out"
+# The taking project builds what it asks for: no tests, benchmarks or examples of the tree.
+"$cmake" --build "$work/fetch" --target help >"$work/fetch.targets"
+expect 'rtl' "$work/fetch.targets"
+refuse '^(rtl_tests|qv_bench|ib_find_demo):' "$work/fetch.targets"
 echo "package: every check passed"
