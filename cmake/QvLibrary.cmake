@@ -38,7 +38,10 @@ function(qv_library name)
     QV_EXPORT_HEADER ${CMAKE_CURRENT_BINARY_DIR}/include/${name}_export.h
     QV_EXPORT_MACRO ${QV_EXPORT_PREFIX}_EXPORT)
   target_link_libraries(${name} PUBLIC ${QV_DEPENDS} PRIVATE ${QV_PRIVATE_DEPENDS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # Under clang's sanitizers a library leaves their runtime's symbols to the program that loads it.
+  if(NOT QV_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # qv_test(NAME LABEL SOURCES... DEPENDS libs... [SERVER_CASES FILTER])

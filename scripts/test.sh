@@ -18,3 +18,11 @@ for preset in release sanitize; do
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs" "$@"
 done
+# The clang build: every library under clang's address and undefined-behaviour sanitizers,
+# each fuzz target run briefly from its seeds.
+if [ $# -eq 0 ]; then
+  echo "== fuzz build and smoke"
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  bash scripts/fuzz.sh all 15
+fi

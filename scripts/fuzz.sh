@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs the libFuzzer targets of the fuzz build (cmake --preset fuzz && cmake --build --preset fuzz).
+# Usage: scripts/fuzz.sh [TARGET|all] [SECONDS]   e.g. scripts/fuzz.sh locate 600
+# Each target starts from its seeds in fuzz/corpus/TARGET and keeps what it finds in a scratch
+# corpus (build/fuzz/corpus/TARGET); a crash leaves its input in build/fuzz/crashes/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+target=${1:-all}
+seconds=${2:-60}
+if [ "$target" = all ]; then
+  targets=$(ls fuzz/corpus)
+else
+  targets=$target
+fi
+mkdir -p build/fuzz/crashes
+for t in $targets; do
+  program=build/fuzz/bin/fuzz_$t
+  [ -x "$program" ] || { echo "no fuzz target $program: build the fuzz preset" >&2; exit 1; }
+  mkdir -p "build/fuzz/corpus/$t"
+  echo "== fuzz_$t for ${seconds}s"
+  log=build/fuzz/$t.log
+  status=0
+  "$program" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="build/fuzz/crashes/$t-" "build/fuzz/corpus/$t" "fuzz/corpus/$t" \
+    >"$log" 2>&1 || status=$?
+  grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    grep -E 'ERROR|SUMMARY|==[0-9]+==' "$log" | head -20 >&2 || true
+    echo "fuzz_$t found a fault (exit $status): see $log and build/fuzz/crashes/" >&2
+    exit 1
+  fi
+done
