@@ -2,14 +2,13 @@
 // through all of them; FirebirdFetchFloor/N executes the same prepared SELECT straight on the
 // client API and fetches its N rows, which is the least any reader of the engine must pay. The
 // database (a million rows) is made once per run in a temporary folder and removed at exit.
+#include "FirebirdBenchSupport.h"
 #include "interbase/IBDatabase.h"
 #include "interbase/IBQuery.h"
 
 #include <benchmark/benchmark.h>
 
 #include <ibase.h>
-
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -23,25 +22,12 @@ namespace {
 constexpr int64_t TableRows = 1000000;
 constexpr const char* SelectSql = "SELECT ID, NAME, CITY, AMOUNT FROM CUSTOMERS ROWS ?";
 
-// Raises std::runtime_error with the engine's first line when Status reports a failure.
-void Check(const ISC_STATUS* Status, const char* What) {
-  if (Status[0] != 1 || Status[1] == 0)
-    return;
-  char line[512] = {};
-  const ISC_STATUS* cursor = Status;
-  fb_interpret(line, sizeof line, &cursor);
-  throw std::runtime_error(std::string(What) + ": " + line);
-}
+using fbbench::Check;
 
 // The database of the run: a temporary folder, the table, our components on it and a plain
 // attachment of the client API for the floor.
 struct TFixture {
-  TFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-fbbench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot create a temporary folder from " + pattern);
-    Folder = pattern;
-    Path = (Folder / "bench.fdb").string();
+  TFixture() : Path((Folder.Path() / "bench.fdb").string()) {
     Db.SetDatabaseName(Path);
     Db.CreateDatabase();
     Db.SetDefaultTransaction(&Tr);
@@ -54,24 +40,13 @@ struct TFixture {
         false);
     Query.SetDatabase(&Db);
     Query.SetSQL("SELECT ID, NAME, CITY, AMOUNT FROM CUSTOMERS ROWS :N");
-
-    // The floor's own attachment, as the components attach: SYSDBA, UTF8.
-    const std::string dpb = std::string{isc_dpb_version1, isc_dpb_user_name, 6} + "SYSDBA" +
-                            std::string{isc_dpb_lc_ctype, 4} + "UTF8";
-    ISC_STATUS_ARRAY status;
-    isc_attach_database(status, 0, Path.c_str(), &RawDb, static_cast<short>(dpb.size()),
-                        dpb.data());
-    Check(status, "attach");
+    RawDb = std::make_unique<fbbench::TRawAttachment>(Path);
   }
   ~TFixture() {
-    ISC_STATUS_ARRAY status;
-    if (RawDb != 0)
-      isc_detach_database(status, &RawDb);
+    RawDb.reset();
     Query.Close();
     if (Db.Connected())
       Db.DropDatabase();
-    std::error_code ignored;
-    std::filesystem::remove_all(Folder, ignored);
   }
 
   void Run(const std::string& Sql, bool ParamCheck) {
@@ -83,12 +58,12 @@ struct TFixture {
     Tr.Commit();
   }
 
-  std::filesystem::path Folder;   // removed at exit
-  std::string Path;               // the database file
-  ib::TIBDatabase Db{nullptr};    // the components' attachment
-  ib::TIBTransaction Tr{nullptr}; // their default transaction
-  ib::TIBQuery Query{nullptr};    // the measured query, kept prepared between runs
-  isc_db_handle RawDb = 0;        // the floor's attachment
+  fbbench::TTempFolder Folder{"qv-fbbench"};      // removed at exit
+  std::string Path;                               // the database file
+  ib::TIBDatabase Db{nullptr};                    // the components' attachment
+  ib::TIBTransaction Tr{nullptr};                 // their default transaction
+  ib::TIBQuery Query{nullptr};                    // the measured query, kept prepared between runs
+  std::unique_ptr<fbbench::TRawAttachment> RawDb; // the floor's attachment
 };
 
 // Made on first use, so that loading the program starts nothing; gone at exit.
@@ -117,32 +92,19 @@ void FirebirdFetchFloor(benchmark::State& State) {
   TFixture& f = Fixture();
   ISC_STATUS_ARRAY status;
   isc_tr_handle tr = 0;
-  isc_start_transaction(status, &tr, 1, &f.RawDb, 0, nullptr);
+  isc_start_transaction(status, &tr, 1, &f.RawDb->Handle, 0, nullptr);
   Check(status, "start");
   isc_stmt_handle st = 0;
-  isc_dsql_allocate_statement(status, &f.RawDb, &st);
+  isc_dsql_allocate_statement(status, &f.RawDb->Handle, &st);
   Check(status, "allocate");
 
   // Output: four columns with their buffers; input: the row count.
-  std::vector<char> outBlock(XSQLDA_LENGTH(4));
-  XSQLDA* out = reinterpret_cast<XSQLDA*>(outBlock.data());
-  out->version = SQLDA_VERSION1;
-  out->sqln = 4;
-  isc_dsql_prepare(status, &tr, &st, 0, SelectSql, SQL_DIALECT_V6, out);
+  fbbench::TSqlda out(4);
+  isc_dsql_prepare(status, &tr, &st, 0, SelectSql, SQL_DIALECT_V6, out.Get());
   Check(status, "prepare");
-  std::vector<int64_t> buffer(64);
-  std::vector<short> nulls(4);
-  size_t offset = 0;
-  for (int i = 0; i < out->sqld; ++i) {
-    XSQLVAR& var = out->sqlvar[i];
-    var.sqldata = reinterpret_cast<char*>(buffer.data() + offset);
-    var.sqlind = &nulls[static_cast<size_t>(i)];
-    offset += (static_cast<size_t>(var.sqllen) + 2 + 7) / 8;
-  }
-  std::vector<char> inBlock(XSQLDA_LENGTH(1));
-  XSQLDA* in = reinterpret_cast<XSQLDA*>(inBlock.data());
-  in->version = SQLDA_VERSION1;
-  in->sqln = 1;
+  out.Bind();
+  fbbench::TSqlda inBlock(1);
+  XSQLDA* in = inBlock.Get();
   in->sqld = 1;
   int64_t rows = State.range(0);
   short notNull = 0;
@@ -155,7 +117,7 @@ void FirebirdFetchFloor(benchmark::State& State) {
   for (auto _ : State) {
     isc_dsql_execute(status, &tr, &st, SQL_DIALECT_V6, in);
     Check(status, "execute");
-    while (isc_dsql_fetch(status, &st, SQL_DIALECT_V6, out) == 0)
+    while (isc_dsql_fetch(status, &st, SQL_DIALECT_V6, out.Get()) == 0)
       ++seen;
     Check(status, "fetch");
     isc_dsql_free_statement(status, &st, DSQL_close);

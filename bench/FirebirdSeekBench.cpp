@@ -4,6 +4,7 @@
 // SELECT ... ROWS 1 straight on the client API (bound, executed, fetched, closed), the least
 // any search through the engine must pay. The tables are made once per run in a temporary
 // folder and removed at exit.
+#include "FirebirdBenchSupport.h"
 #include "QuorvelIB7/QvlIBSet.h"
 #include "interbase/IBDatabase.h"
 #include "interbase/IBQuery.h"
@@ -12,8 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <ibase.h>
-
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -28,15 +27,7 @@ namespace {
 
 constexpr int64_t Sizes[] = {1000, 100000, 1000000};
 
-// Raises std::runtime_error with the engine's first line when Status reports a failure.
-void Check(const ISC_STATUS* Status, const char* What) {
-  if (Status[0] != 1 || Status[1] == 0)
-    return;
-  char line[512] = {};
-  const ISC_STATUS* cursor = Status;
-  fb_interpret(line, sizeof line, &cursor);
-  throw std::runtime_error(std::string(What) + ": " + line);
-}
+using fbbench::Check;
 
 std::string TableOf(int64_t Rows) {
   return "SEEK" + std::to_string(Rows);
@@ -55,12 +46,7 @@ std::vector<std::string> Keys(int64_t Rows) {
 }
 
 struct TSeekFixture {
-  TSeekFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-fbseek-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot create a temporary folder from " + pattern);
-    Folder = pattern;
-    Path = (Folder / "seek.fdb").string();
+  TSeekFixture() : Path((Folder.Path() / "seek.fdb").string()) {
     Db.SetDatabaseName(Path);
     Db.CreateDatabase();
     Db.SetDefaultTransaction(&Tr);
@@ -74,22 +60,13 @@ struct TSeekFixture {
           std::to_string(rows) + "), 7, '0'), 'Springfield'); I = I + 1; END END");
       Run("CREATE INDEX BY_NAME_" + std::to_string(rows) + " ON " + table + " (NAME)");
     }
-    const std::string dpb = std::string{isc_dpb_version1, isc_dpb_user_name, 6} + "SYSDBA" +
-                            std::string{isc_dpb_lc_ctype, 4} + "UTF8";
-    ISC_STATUS_ARRAY status;
-    isc_attach_database(status, 0, Path.c_str(), &RawDb, static_cast<short>(dpb.size()),
-                        dpb.data());
-    Check(status, "attach");
+    RawDb = std::make_unique<fbbench::TRawAttachment>(Path);
   }
   ~TSeekFixture() {
-    ISC_STATUS_ARRAY status;
-    if (RawDb != 0)
-      isc_detach_database(status, &RawDb);
+    RawDb.reset();
     Tables.clear();
     if (Db.Connected())
       Db.DropDatabase();
-    std::error_code ignored;
-    std::filesystem::remove_all(Folder, ignored);
   }
 
   void Run(const std::string& Sql) {
@@ -120,12 +97,12 @@ struct TSeekFixture {
     return *slot;
   }
 
-  std::filesystem::path Folder;
+  fbbench::TTempFolder Folder{"qv-fbseek"}; // removed at exit
   std::string Path;
   ib::TIBDatabase Db{nullptr};
   ib::TIBTransaction Tr{nullptr};
   std::map<int64_t, std::unique_ptr<TTable>> Tables;
-  isc_db_handle RawDb = 0;
+  std::unique_ptr<fbbench::TRawAttachment> RawDb; // the floor's attachment
 };
 
 TSeekFixture& SeekFixture() {
@@ -152,32 +129,19 @@ void FirebirdSeekFloor(benchmark::State& State) {
   TSeekFixture& f = SeekFixture();
   ISC_STATUS_ARRAY status;
   isc_tr_handle tr = 0;
-  isc_start_transaction(status, &tr, 1, &f.RawDb, 0, nullptr);
+  isc_start_transaction(status, &tr, 1, &f.RawDb->Handle, 0, nullptr);
   Check(status, "start");
   isc_stmt_handle st = 0;
-  isc_dsql_allocate_statement(status, &f.RawDb, &st);
+  isc_dsql_allocate_statement(status, &f.RawDb->Handle, &st);
   Check(status, "allocate");
   const std::string sql = "SELECT ID, NAME, CITY FROM " + TableOf(State.range(0)) +
                           " WHERE NAME = ? ORDER BY NAME ROWS 1";
-  std::vector<char> outBlock(XSQLDA_LENGTH(3));
-  XSQLDA* out = reinterpret_cast<XSQLDA*>(outBlock.data());
-  out->version = SQLDA_VERSION1;
-  out->sqln = 3;
-  isc_dsql_prepare(status, &tr, &st, 0, sql.c_str(), SQL_DIALECT_V6, out);
+  fbbench::TSqlda out(3);
+  isc_dsql_prepare(status, &tr, &st, 0, sql.c_str(), SQL_DIALECT_V6, out.Get());
   Check(status, "prepare");
-  std::vector<int64_t> buffer(64);
-  std::vector<short> nulls(3);
-  size_t offset = 0;
-  for (int i = 0; i < out->sqld; ++i) {
-    XSQLVAR& var = out->sqlvar[i];
-    var.sqldata = reinterpret_cast<char*>(buffer.data() + offset);
-    var.sqlind = &nulls[static_cast<size_t>(i)];
-    offset += (static_cast<size_t>(var.sqllen) + 2 + 7) / 8;
-  }
-  std::vector<char> inBlock(XSQLDA_LENGTH(1));
-  XSQLDA* in = reinterpret_cast<XSQLDA*>(inBlock.data());
-  in->version = SQLDA_VERSION1;
-  in->sqln = 1;
+  out.Bind();
+  fbbench::TSqlda inBlock(1);
+  XSQLDA* in = inBlock.Get();
   in->sqld = 1;
   short notNull = 0;
   const std::vector<std::string> keys = Keys(State.range(0));
@@ -190,7 +154,7 @@ void FirebirdSeekFloor(benchmark::State& State) {
     in->sqlvar[0].sqllen = static_cast<short>(key.size());
     isc_dsql_execute(status, &tr, &st, SQL_DIALECT_V6, in);
     Check(status, "execute");
-    found += isc_dsql_fetch(status, &st, SQL_DIALECT_V6, out) == 0;
+    found += isc_dsql_fetch(status, &st, SQL_DIALECT_V6, out.Get()) == 0;
     isc_dsql_free_statement(status, &st, DSQL_close);
   }
   isc_dsql_free_statement(status, &st, DSQL_drop);
