@@ -425,12 +425,16 @@ bool TIBTable::MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
   const auto& parts = Matcher.Parts();
   if (parts.size() > Keys_.size())
     return false;
-  const char* separator = "";
+  // The candidates' index columns are verified part by part: each part must be the index's
+  // field at its place.
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (parts[i].FieldIndex != Keys_[i].Field)
+      return false;
+  // A condition for each leading part the engine answers as the platform does (or with more
+  // rows: then the platform picks); the first part it cannot answer ends them.
   for (size_t i = 0; i < parts.size(); ++i) {
     const db::TKeyMatcher::Part& p = parts[i];
     const TKeyColumn& k = Keys_[i];
-    if (p.FieldIndex != k.Field)
-      return false;
     const bool text = db::IsStringType(p.DataType);
     bool foldedAscii = p.CaseInsensitive && k.FoldsAscii && !p.Partial &&
                        p.Key.VarType() == rtl::TVarType::String &&
@@ -439,33 +443,32 @@ bool TIBTable::MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
     // platform where the folding appears in the key ("s" for the long s).
     for (const std::string& fold : k.Misses)
       foldedAscii = foldedAscii && p.FoldedKey.find(fold) == std::string::npos;
-    if (!foldedAscii && (!k.Exact || p.CaseInsensitive))
-      return false;
-    Sql += separator;
-    separator = " AND ";
+    std::string condition;
     if (foldedAscii) {
       // The collation's equal values, among which the platform picks its matches.
-      Sql += k.Sql + " = ?";
+      condition = k.Sql + " = ?";
       Params.push_back(p.Key);
+    } else if (!k.Exact || p.CaseInsensitive) {
     } else if (p.Match == TMatch::Null) {
-      Sql += k.Sql + " IS NULL";
+      condition = k.Sql + " IS NULL";
     } else if (p.Match == TMatch::Bytes) {
       // Equal by the collation (which ignores trailing spaces) and of the same bytes' length.
-      Sql += k.Sql + " = ? AND OCTET_LENGTH(" + k.Sql + ") = ?";
+      condition = k.Sql + " = ? AND OCTET_LENGTH(" + k.Sql + ") = ?";
       Params.push_back(p.Key);
       Params.push_back(rtl::Variant(static_cast<int64_t>(p.Key.StringView().size())));
     } else if (text && p.Partial && i + 1 == parts.size() &&
                p.Key.VarType() == rtl::TVarType::String) {
-      Sql += k.Sql + " STARTING WITH ?";
+      condition = k.Sql + " STARTING WITH ?";
       Params.push_back(p.Key);
     } else if (!text && (p.Match == TMatch::Integer || p.Match == TMatch::General)) {
-      Sql += k.Sql + " = ?";
+      condition = k.Sql + " = ?";
       Params.push_back(p.Key);
-    } else {
-      return false;
     }
+    if (condition.empty())
+      break;
+    Sql += (Sql.empty() ? "" : " AND ") + condition;
   }
-  return true;
+  return !Sql.empty();
 }
 
 std::string TIBTable::KeyColumnList() const {

@@ -38,6 +38,7 @@ protected:
          "CI VARCHAR(20) COLLATE UNICODE_CI)");
     Exec("CREATE INDEX BY_NAME ON T (NAME, ID)");
     Exec("CREATE INDEX BY_CI ON T (CI)");
+    Exec("CREATE INDEX BY_CI_NAME ON T (CI, NAME)");
     ib::TIBQuery insert(nullptr);
     insert.SetDatabase(&Db);
     insert.SetSQL("INSERT INTO T VALUES (:ID, :NAME, :CI)");
@@ -174,6 +175,21 @@ TEST_P(IBKeyedCursorTest, WithoutCaseTheScanAnswersWhereTheEngineMayDisagree) {
   EXPECT_EQ(Id(Keyed), Id(Buffered));
   EXPECT_EQ(Keyed.FieldByName("CI").AsString(), "lodz");
   EXPECT_LE(Keyed.FetchedCount(), static_cast<int64_t>(ib::TIBCustomDataSet::BatchSize));
+}
+
+TEST_P(IBKeyedCursorTest, TheEngineNarrowsByTheLeadingFieldsItAnswersAndThePlatformPicks) {
+  OpenBoth("BY_CI_NAME");
+  // NAME's collation compares by case: only CI goes to the engine, NAME is checked here.
+  for (const char* name : {"n00006", "N00013", "n99999"}) {
+    const Variant key = VarArrayOf({"LODZ", name});
+    const bool found = Buffered.Locate("CI;NAME", key, {LO::loCaseInsensitive});
+    Keyed.First();
+    EXPECT_EQ(Keyed.Locate("CI;NAME", key, {LO::loCaseInsensitive}), found) << name;
+    if (found) {
+      EXPECT_EQ(Id(Keyed), Id(Buffered)) << name;
+      EXPECT_LE(Keyed.FetchedCount(), static_cast<int64_t>(ib::TIBCustomDataSet::BatchSize));
+    }
+  }
 }
 
 TEST_P(IBKeyedCursorTest, BookmarksComeBackAcrossWindows) {

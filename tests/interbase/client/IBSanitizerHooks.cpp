@@ -8,7 +8,8 @@
 // only the engine's own libraries and the dynamic loader are named, and leaks of ours still fail
 // the sanitizer build. The unloaded plugins also leave stale thread-local ranges behind, which
 // the checker would read and crash on, so thread-local storage is not scanned for roots (no
-// code of ours keeps its only pointer to an allocation there).
+// code of ours keeps its only pointer to an allocation there). The suppressed allocations are
+// not listed at exit either: a program's standard error carries its own messages only.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions();
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options();
 
@@ -28,5 +29,5 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 extern "C" const char* __lsan_default_options() {
-  return "use_tls=0";
+  return "use_tls=0:print_suppressions=0";
 }
