@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -198,16 +200,50 @@ int FreeLoopbackPort() {
   return ntohs(address.sin_port);
 }
 
+namespace {
+
+// The inode of the socket that listens on 127.0.0.1:Port, or 0 when none does. Read from the
+// kernel's table of TCP sockets (/proc/net/tcp: addresses in hexadecimal, state 0A = LISTEN).
+unsigned long ListeningInode(int Port) {
+  std::ifstream table("/proc/net/tcp");
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(Port));
+  std::string line;
+  std::getline(table, line); // the header
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout;
+    unsigned long inode = 0;
+    fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >>
+        timeout >> inode;
+    if (address == local && state == "0A")
+      return inode;
+  }
+  return 0;
+}
+
+// Whether the process Pid holds the socket of that inode among its open files.
+bool HoldsSocket(pid_t Pid, unsigned long Inode) {
+  const std::string wanted = "socket:[" + std::to_string(Inode) + "]";
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(Pid) + "/fd", error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry.path(), unreadable).string() == wanted)
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
 bool WaitUntilListening(int Port, TChildProcess& Child, std::chrono::milliseconds Limit) {
   const auto deadline = TClock::now() + Limit;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(Port));
   while (TClock::now() < deadline && Child.Running()) {
-    TFd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (s.Get() >= 0 &&
-        ::connect(s.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+    // Another test's server may have taken the port first: only Child's own listener counts,
+    // or a client would reach a server with other passwords.
+    const unsigned long inode = ListeningInode(Port);
+    if (inode != 0 && HoldsSocket(Child.Pid(), inode))
       return true;
     std::this_thread::sleep_for(3ms);
   }

@@ -88,8 +88,8 @@ void RunToSuccess(const TLaunch& Launch, std::chrono::milliseconds Limit);
 // may take it before the server does: callers retry their start on another port.
 int FreeLoopbackPort();
 
-// Waits up to Limit until something accepts connections on 127.0.0.1:Port; gives up early when
-// Child has ended. Returns whether it listens.
+// Waits up to Limit until Child itself listens on 127.0.0.1:Port (a listener of another process
+// on that port does not count); gives up early when Child has ended. Returns whether it listens.
 bool WaitUntilListening(int Port, TChildProcess& Child, std::chrono::milliseconds Limit);
 
 // The last MaxBytes of the file at Path (empty when it cannot be read), for messages that show
