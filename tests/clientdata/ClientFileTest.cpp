@@ -152,6 +152,26 @@ TEST(ClientFile, FilesThatCannotBeReachedAreNamed) {
   EXPECT_TRUE(set.Active());
 }
 
+TEST(ClientFile, ANameHoldingNulIsRefusedAndReachesNoOtherFile) {
+  TTempFolder folder;
+  cds::TClientDataSet set(nullptr);
+  set.FieldDefs().Add("V", TFieldType::ftInteger);
+  set.CreateDataSet();
+  set.SaveToFile(folder.File("t.cds"));
+  const std::string cut = folder.File("t.cds") + std::string(1, '\0') + ".other";
+  EXPECT_THROW(set.SaveToFile(cut), cds::EClientFileError);
+  try {
+    set.LoadFromFile(cut);
+    ADD_FAILURE() << "the name was cut at its NUL and opened";
+  } catch (const cds::EClientFileError& e) {
+    EXPECT_EQ(e.FileName(), cut);
+    EXPECT_NE(e.Message().find("NUL"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 // ---- damaged files, built from the documented layout
 
 struct TPayload {

@@ -53,7 +53,15 @@ void CannotAccess(const std::string& FileName, const std::string& What, int Erro
                          FileName, -1);
 }
 
+void CheckFileName(const std::string& FileName, const std::string& What) {
+  if (FileName.find('\0') != std::string::npos)
+    throw EClientFileError("cannot " + What + " file " + rtl::Quoted(FileName) +
+                               ": the name holds a NUL byte",
+                           FileName, -1);
+}
+
 TFileReplacement::TFileReplacement(std::string FileName) : FileName_(std::move(FileName)) {
+  CheckFileName(FileName_, "write");
   TempName_ = FileName_ + ".XXXXXX" + TempSuffix;
   // mkostemps opens with O_CREAT | O_EXCL and mode 0600: a name that exists, a symbolic link
   // included, is never opened; O_NOFOLLOW says the same once more.

@@ -28,6 +28,10 @@ namespace cds {
 // Raises EClientFileError (Offset -1): "cannot What file 'FileName': " and Error's text.
 [[noreturn]] void CannotAccess(const std::string& FileName, const std::string& What, int Error);
 
+// Raises EClientFileError (Offset -1) when FileName holds a NUL byte: the system would open the
+// name cut at it, another file than the one named.
+void CheckFileName(const std::string& FileName, const std::string& What);
+
 class TFileReplacement {
 public:
   // Creates the temporary file beside FileName. Raises EClientFileError (Offset -1) naming
