@@ -248,6 +248,17 @@ TEST(VariantConvert, AHugeValueThatDoesNotConvertGivesAShortMessage) {
   EXPECT_NE(many.ToDisplay().find("(100000 elements)"), std::string::npos) << many.ToDisplay();
 }
 
+TEST(VariantConvert, NestedArraysOfControlBytesDisplayBounded) {
+  // Each NUL shows as four characters; eight such strings in arrays nested three deep must still
+  // give a short text, not one that grows with the nesting.
+  Variant v(std::string(1000, '\0'));
+  for (int depth = 0; depth < 3; ++depth)
+    v = rtl::VarArrayOf({v, v, v, v, v, v, v, v});
+  const std::string text = v.ToDisplay();
+  EXPECT_LE(text.size(), 2100u);
+  EXPECT_NE(text.find("(8 elements)"), std::string::npos) << text.substr(0, 200);
+}
+
 TEST(VariantConvert, DoublesSurviveTheRoundTripThroughText) {
   for (double d : {0.1, 1.0 / 3, -2.5e10, 1e-300, 123456789.125, std::numeric_limits<double>::max(),
                    -std::numeric_limits<double>::denorm_min()}) {

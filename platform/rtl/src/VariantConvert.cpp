@@ -374,18 +374,24 @@ std::string Variant::ToDisplay() const {
   case TVarType::String:
     return Quoted(StringView());
   case TVarType::Array: {
-    // A bounded number of elements, each bounded itself: the text stays short for any array.
+    // A bounded text for any array, however long or deeply nested: at most kShownElements
+    // elements, shown while they fit in kDisplayBytes, and the count when some are left out.
     constexpr size_t kShownElements = 8;
+    constexpr size_t kDisplayBytes = 2048;
     std::string text = "[";
     const auto& rep =
         VarArrayDimCount(*this) == 1 ? VarArrayElements(*this) : std::span<const Variant>{};
-    for (size_t i = 0; i < rep.size() && i < kShownElements; ++i) {
-      if (i > 0)
+    size_t shown = 0;
+    for (; shown < rep.size() && shown < kShownElements; ++shown) {
+      const std::string element = rep[shown].ToDisplay();
+      if (text.size() + element.size() + 2 > kDisplayBytes)
+        break;
+      if (shown > 0)
         text.append(", ");
-      text.append(rep[i].ToDisplay());
+      text.append(element);
     }
-    if (rep.size() > kShownElements)
-      text.append(", ... (" + std::to_string(rep.size()) + " elements)");
+    if (shown < rep.size())
+      text.append((shown > 0 ? ", ... (" : "... (") + std::to_string(rep.size()) + " elements)");
     return text + "]";
   }
   default:
