@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets of the fuzz build (cmake --preset fuzz && cmake --build --preset fuzz).
 # Usage: scripts/fuzz.sh [TARGET|all] [SECONDS]   e.g. scripts/fuzz.sh locate 600
+# QV_FUZZ_SEED fixes libFuzzer's seed (default: a new one each run), so that a short smoke walks
+# the same inputs every time and a new finding shows in a longer run, not as a random failure.
 # Each target starts from its seeds in fuzz/corpus/TARGET and keeps what it finds in a scratch
 # corpus (build/fuzz/corpus/TARGET); a crash leaves its input in build/fuzz/crashes/.
 set -euo pipefail
@@ -20,7 +22,7 @@ for t in $targets; do
   echo "== fuzz_$t for ${seconds}s"
   log=build/fuzz/$t.log
   status=0
-  "$program" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+  "$program" -seed="${QV_FUZZ_SEED:-0}" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/crashes/$t-" "build/fuzz/corpus/$t" "fuzz/corpus/$t" \
     >"$log" 2>&1 || status=$?
   grep -E '^(Done|stat::number_of_executed_units)' "$log" || true

@@ -24,5 +24,5 @@ if [ $# -eq 0 ]; then
   echo "== fuzz build and smoke"
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j "$jobs"
-  bash scripts/fuzz.sh all 15
+  QV_FUZZ_SEED=1 bash scripts/fuzz.sh all 15
 fi
