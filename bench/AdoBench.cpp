@@ -17,6 +17,7 @@
 // its page cache included), and the page cache's budget (page_cache_MB).
 #include "QuorvelAdo7/QvlAdoSet.h"
 #include "ado/ADODB.h"
+#include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -56,25 +57,6 @@ void Exec(sqlite3* Db, const char* Sql) {
   Check(sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr), Db, Sql);
 }
 
-// The folder of the benchmark's files, made on first use and removed when the program ends.
-class TBenchFolder {
-public:
-  TBenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-ado-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot make a temporary folder from " + pattern);
-    Path_ = pattern;
-  }
-  ~TBenchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Path_, ignored);
-  }
-  std::string File(const std::string& Name) const { return (Path_ / Name).string(); }
-
-private:
-  std::filesystem::path Path_; // removed with everything in it
-};
-
 struct TCorpus {
   std::string Path;                // the SQLite file
   std::vector<std::string> Probes; // the keys searched, in search order
@@ -83,7 +65,7 @@ struct TCorpus {
 
 // The file and probes for N rows, made once per N.
 const TCorpus& CorpusFor(size_t N) {
-  static TBenchFolder folder;
+  static qvtest::TTempFolder folder; // removed when the program ends
   static std::map<size_t, TCorpus> corpora;
   TCorpus& c = corpora[N];
   if (!c.Path.empty())

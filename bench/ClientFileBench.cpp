@@ -12,6 +12,7 @@
 //   with the same care: a fresh temporary file, flushed to disk, renamed over the target, the
 //   folder flushed.
 #include "clientdata/ClientDataSet.h"
+#include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,22 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A private folder for the benchmark's files, removed at exit.
-struct TBenchFolder {
-  fs::path Path;
-  TBenchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qv-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot make a temporary folder");
-    Path = pattern;
-  }
-  ~TBenchFolder() {
-    std::error_code ignored;
-    fs::remove_all(Path, ignored);
-  }
-};
-
-TBenchFolder& Folder() {
-  static TBenchFolder folder;
+qvtest::TTempFolder& Folder() {
+  static qvtest::TTempFolder folder;
   return folder;
 }
 
@@ -102,7 +89,7 @@ TFileCorpus& FileCorpusFor(size_t N) {
   set.AddIndex("BY_NAME", "LAST_NAME;FIRST_NAME", {}, {}, "LAST_NAME");
   set.AddIndex("BY_ID", "ID", {db::TIndexOption::ixUnique});
   set.SetIndexName("BY_NAME");
-  c.File = (Folder().Path / ("customers-" + std::to_string(N) + ".cds")).string();
+  c.File = (Folder().Path() / ("customers-" + std::to_string(N) + ".cds")).string();
   set.SaveToFile(c.File);
   std::ifstream in(c.File, std::ios::binary);
   c.Bytes.assign(std::istreambuf_iterator<char>(in), {});
@@ -194,7 +181,7 @@ void FileReadFloor(benchmark::State& State) {
 
 void ClientSave(benchmark::State& State) {
   const TFileCorpus& c = FileCorpusFor(static_cast<size_t>(State.range(0)));
-  const std::string target = (Folder().Path / "saved.cds").string();
+  const std::string target = (Folder().Path() / "saved.cds").string();
   for (auto _ : State)
     c.DataSet->SaveToFile(target);
   State.counters["file_bytes"] = static_cast<double>(c.Bytes.size());
@@ -202,8 +189,8 @@ void ClientSave(benchmark::State& State) {
 
 void FileWriteFloor(benchmark::State& State) {
   const TFileCorpus& c = FileCorpusFor(static_cast<size_t>(State.range(0)));
-  const std::string target = (Folder().Path / "written.cds").string();
-  const std::string folder = Folder().Path.string();
+  const std::string target = (Folder().Path() / "written.cds").string();
+  const std::string folder = Folder().Path().string();
   for (auto _ : State) {
     std::string temp = target + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);

@@ -58,7 +58,7 @@ struct TFixture {
     Tr.Commit();
   }
 
-  fbbench::TTempFolder Folder{"qv-fbbench"};      // removed at exit
+  qvtest::TTempFolder Folder;                     // removed at exit
   std::string Path;                               // the database file
   ib::TIBDatabase Db{nullptr};                    // the components' attachment
   ib::TIBTransaction Tr{nullptr};                 // their default transaction

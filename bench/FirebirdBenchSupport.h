@@ -3,6 +3,8 @@
 // descriptor blocks of a statement's columns and parameters.
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include <ibase.h>
 
 #include <stdlib.h>
@@ -25,28 +27,6 @@ inline void Check(const ISC_STATUS* Status, const char* What) {
   fb_interpret(line, sizeof line, &cursor);
   throw std::runtime_error(std::string(What) + ": " + line);
 }
-
-// A fresh folder under the temporary folder, named from Prefix; removed with everything in it.
-class TTempFolder {
-public:
-  explicit TTempFolder(const char* Prefix) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(Prefix) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot create a temporary folder from " + pattern);
-    Path_ = pattern;
-  }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-  ~TTempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Path_, ignored);
-  }
-  const std::filesystem::path& Path() const noexcept { return Path_; }
-
-private:
-  std::filesystem::path Path_;
-};
 
 // An attachment of the client API to the database file Path, as the components attach:
 // SYSDBA, UTF8. Detached quietly at the end.

@@ -97,7 +97,7 @@ struct TSeekFixture {
     return *slot;
   }
 
-  fbbench::TTempFolder Folder{"qv-fbseek"}; // removed at exit
+  qvtest::TTempFolder Folder; // removed at exit
   std::string Path;
   ib::TIBDatabase Db{nullptr};
   ib::TIBTransaction Tr{nullptr};

@@ -11,6 +11,7 @@
 // Painting dominates; a keystroke that reread the grid, or walked the table to find the row,
 // would grow with N instead.
 #include "FormWindow.h"
+#include "support/TempFolder.h"
 
 #include "Quorvel7/QvlFace.h"
 #include "QuorvelAdo7/QvlAdoSet.h"
@@ -77,21 +78,8 @@ std::vector<std::string> Probes(size_t N) {
 
 // The folder of the SQLite files, removed when the program ends.
 const std::filesystem::path& BenchFolder() {
-  static const struct TFolder {
-    TFolder() {
-      std::string pattern =
-          (std::filesystem::temp_directory_path() / "qv-form-bench-XXXXXX").string();
-      if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder from " + pattern);
-      Path = pattern;
-    }
-    ~TFolder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(Path, ignored);
-    }
-    std::filesystem::path Path;
-  } folder;
-  return folder.Path;
+  static const qvtest::TTempFolder folder;
+  return folder.Path();
 }
 
 // A data set of N keyed rows behind a find form, for one family.
