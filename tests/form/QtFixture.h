@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace qvtest {
 
@@ -29,10 +30,22 @@ inline QApplication& App() {
   static QApplication* app = [] {
     if (getenv("QT_QPA_PLATFORM") == nullptr && getenv("DISPLAY") == nullptr)
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static std::string runtime =
-        (std::filesystem::temp_directory_path() / "qvform-runtime-XXXXXX").string();
-    if (::mkdtemp(runtime.data()) != nullptr) // mode 0700
-      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // A private runtime folder (mkdtemp: mode 0700), removed when the test program ends.
+    static const struct TRuntimeFolder {
+      std::string Path =
+          (std::filesystem::temp_directory_path() / "qvform-runtime-XXXXXX").string();
+      TRuntimeFolder() {
+        if (::mkdtemp(Path.data()) == nullptr)
+          Path.clear();
+      }
+      ~TRuntimeFolder() {
+        std::error_code ignored;
+        if (!Path.empty())
+          std::filesystem::remove_all(Path, ignored);
+      }
+    } runtime;
+    if (!runtime.Path.empty())
+      setenv("XDG_RUNTIME_DIR", runtime.Path.c_str(), 1);
     return new QApplication(argc, argv);
   }();
   return *app;
