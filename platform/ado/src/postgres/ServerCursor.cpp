@@ -292,31 +292,12 @@ bool TServerCursor::Seek(std::span<const rtl::Variant> KeyValues, TSeekOption Op
   }
   const int count = static_cast<int>(keys.size());
   const bool rows = Uniform_ && !anyNull && count > 0;
-  bool found = false;
-  switch (Option) {
-  case TSeekOption::soFirstEQ:
-    found = Probe(count, TBound::None, false, keys);
-    break;
-  case TSeekOption::soLastEQ:
-    found = Probe(count, TBound::None, true, keys);
-    break;
-  case TSeekOption::soAfterEQ:
-    found =
-        rows ? ProbeRow(count, true, false, keys)
-             : Probe(count, TBound::None, false, keys) || (count > 0 && Beyond(count, false, keys));
-    break;
-  case TSeekOption::soBeforeEQ:
-    found =
-        rows ? ProbeRow(count, true, true, keys)
-             : Probe(count, TBound::None, true, keys) || (count > 0 && Beyond(count, true, keys));
-    break;
-  case TSeekOption::soAfter:
-    found = count > 0 && Beyond(count, false, keys);
-    break;
-  case TSeekOption::soBefore:
-    found = count > 0 && Beyond(count, true, keys);
-    break;
-  }
+  const provider::TSeekPlan plan = provider::PlanSeek(Option);
+  // Equal or beyond, in a uniform order: one row comparison answers both.
+  const bool found = rows && plan.Equal && plan.Beyond
+                         ? ProbeRow(count, true, plan.Backward, keys)
+                         : (plan.Equal && Probe(count, TBound::None, plan.Backward, keys)) ||
+                               (plan.Beyond && count > 0 && Beyond(count, plan.Backward, keys));
   if (!found)
     Place_ = TPlace::AfterLast;
   return found;

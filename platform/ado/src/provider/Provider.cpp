@@ -113,6 +113,24 @@ void RaiseKeyCount(size_t Given, size_t KeyCount, std::string_view Order, std::s
                              " key field" + (KeyCount == 1 ? "" : "s"));
 }
 
+TSeekPlan PlanSeek(TSeekOption Option) noexcept {
+  switch (Option) {
+  case TSeekOption::soFirstEQ:
+    return {false, true, false};
+  case TSeekOption::soLastEQ:
+    return {true, true, false};
+  case TSeekOption::soAfterEQ:
+    return {false, true, true};
+  case TSeekOption::soAfter:
+    return {false, false, true};
+  case TSeekOption::soBeforeEQ:
+    return {true, true, true};
+  case TSeekOption::soBefore:
+    return {true, false, true};
+  }
+  return {};
+}
+
 void RaiseStatementCount(int Count, std::string_view Who) {
   db::DatabaseError(Who, Count == 0 ? "the SQL holds no statement"
                                     : "the SQL holds more than one statement");

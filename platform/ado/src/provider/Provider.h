@@ -136,6 +136,16 @@ template <class TWhere> void CheckKeyCount(size_t Given, size_t KeyCount, TWhere
     RaiseKeyCount(Given, KeyCount, order, who);
   }
 }
+// What a seek with a TSeekOption looks for, as every server cursor runs it: first the rows
+// whose leading key fields equal the values (Equal), then, where the option allows and none is
+// equal, the nearest rows beyond the values (Beyond); from the end of the order when Backward
+// (the last equal row, the rows before the values).
+struct TSeekPlan {
+  bool Backward = false;
+  bool Equal = false;
+  bool Beyond = false;
+};
+TSeekPlan PlanSeek(TSeekOption Option) noexcept;
 // Raises db::EDatabaseError naming Who for SQL that holds no statement (Count 0) or more than
 // one (Count 2: "at least two"); a provider's Prepare calls it.
 [[noreturn]] void RaiseStatementCount(int Count, std::string_view Who);

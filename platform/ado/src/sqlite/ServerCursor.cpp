@@ -314,27 +314,9 @@ bool TServerCursor::Seek(std::span<const rtl::Variant> KeyValues, TSeekOption Op
     AssignVariant(Sought_[static_cast<size_t>(i)], KeyValues[static_cast<size_t>(i)], i + 1);
   TReadScope read(Connection_.ReadHold());
   const TKeys keys{nullptr, &Sought_, &Order_};
-  bool found = false;
-  switch (Option) {
-  case TSeekOption::soFirstEQ:
-    found = Probe(count, TBound::None, false, keys);
-    break;
-  case TSeekOption::soLastEQ:
-    found = Probe(count, TBound::None, true, keys);
-    break;
-  case TSeekOption::soAfterEQ:
-    found = Probe(count, TBound::None, false, keys) || Beyond(count, false, keys);
-    break;
-  case TSeekOption::soAfter:
-    found = Beyond(count, false, keys);
-    break;
-  case TSeekOption::soBeforeEQ:
-    found = Probe(count, TBound::None, true, keys) || Beyond(count, true, keys);
-    break;
-  case TSeekOption::soBefore:
-    found = Beyond(count, true, keys);
-    break;
-  }
+  const provider::TSeekPlan plan = provider::PlanSeek(Option);
+  const bool found = (plan.Equal && Probe(count, TBound::None, plan.Backward, keys)) ||
+                     (plan.Beyond && Beyond(count, plan.Backward, keys));
   if (!found)
     Place_ = TPlace::AfterLast;
   return found;
