@@ -2,10 +2,10 @@
 
 #include "postgres/Values.h"
 
-#include "db/DatabaseError.h"
+#include "provider/Schema.h"
+
 #include "db/FieldDef.h"
 #include "db/Sql.h"
-#include "rtl/Message.h"
 
 #include <charconv>
 #include <map>
@@ -84,15 +84,11 @@ const TIndexInfo* TTableInfo::FindIndex(std::string_view IndexName) const noexce
 }
 
 const TIndexInfo* TTableInfo::PrimaryKey() const noexcept {
-  for (const TIndexInfo& index : Indexes)
-    if (index.Primary)
-      return &index;
-  return nullptr;
+  return provider::PrimaryIndex(Indexes);
 }
 
 TTableInfo ReadTableInfo(TConnection& Connection, std::string_view Name) {
-  const std::string context = "Reading the structure of table " + rtl::Quoted(Name) +
-                              " in database " + Connection.Describe();
+  const std::string context = provider::StructureContext(Name, Connection.Describe());
   TTableInfo table;
   {
     const TParam params[] = {Text(std::string(Name))};
@@ -100,8 +96,7 @@ TTableInfo ReadTableInfo(TConnection& Connection, std::string_view Name) {
     // Two names that differ only in case, neither of them exact: which one is meant is unknown.
     if (found.Rows() == 0 ||
         (found.Rows() == 2 && found.Text(0, 2) != Name && found.Text(1, 2) != Name))
-      db::DatabaseError("", "Table " + rtl::Quoted(Name) + " not found in database " +
-                                Connection.Describe());
+      provider::RaiseTableNotFound(Name, Connection.Describe());
     table.Oid = static_cast<uint32_t>(std::stoul(std::string(found.Text(0, 0))));
     table.Schema = found.Text(0, 1);
     table.Name = found.Text(0, 2);
@@ -193,12 +188,7 @@ provider::TTableInfo Describe(const TTableInfo& Table) {
     out.Columns.push_back({column.Name, type.Kind, type.Length, column.NotNull});
   }
   for (const TIndexInfo& index : Table.Indexes) {
-    provider::TIndexInfo info;
-    info.Name = index.Name;
-    info.Primary = index.Primary;
-    info.Unique = index.Unique;
-    info.Partial = index.Partial;
-    info.Expression = index.Expression;
+    provider::TIndexInfo info = provider::DescribeIndex(index, index.Expression);
     for (const TIndexKey& key : index.Keys)
       info.Keys.push_back({key.Column,
                            key.Column >= 0 ? Table.Columns[size_t(key.Column)].Name : "",

@@ -8,6 +8,8 @@
 #include "sqlite/ServerCursor.h"
 #include "sqlite/Values.h"
 
+#include "provider/Schema.h"
+
 #include "db/DatabaseError.h"
 #include "rtl/Message.h"
 #include "rtl/Strings.h"
@@ -284,12 +286,7 @@ provider::TTableInfo Describe(const TTableInfo& Table) {
     out.Columns.push_back(
         {column.Name, DeclaredKind(column.Type), column.Type.Size, column.NotNull});
   for (const TIndexInfo& index : Table.Indexes) {
-    provider::TIndexInfo info;
-    info.Name = index.Name;
-    info.Primary = index.Primary;
-    info.Unique = index.Unique;
-    info.Partial = index.Partial;
-    info.Expression = index.HasExpression();
+    provider::TIndexInfo info = provider::DescribeIndex(index, index.HasExpression());
     for (const TIndexColumn& key : index.Keys)
       info.Keys.push_back({key.Column >= 0 ? key.Column : -1, key.Name, key.Descending,
                            sqlite3_stricmp(key.Collation.c_str(), "NOCASE") == 0});

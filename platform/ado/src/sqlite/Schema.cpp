@@ -3,7 +3,8 @@
 
 #include "sqlite/Handles.h"
 
-#include "db/DatabaseError.h"
+#include "provider/Schema.h"
+
 #include "rtl/Message.h"
 
 #include <sqlite3.h>
@@ -157,15 +158,11 @@ const TIndexInfo* TTableInfo::FindIndex(std::string_view Name) const noexcept {
 }
 
 const TIndexInfo* TTableInfo::PrimaryKey() const noexcept {
-  for (const TIndexInfo& index : Indexes)
-    if (index.Primary)
-      return &index;
-  return nullptr;
+  return provider::PrimaryIndex(Indexes);
 }
 
 TTableInfo ReadTableInfo(TConnection& Connection, std::string_view TableName) {
-  const std::string context = "Reading the structure of table " + rtl::Quoted(TableName) +
-                              " in database " + rtl::Quoted(Connection.Path());
+  const std::string context = provider::StructureContext(TableName, rtl::Quoted(Connection.Path()));
   TReadScope read(Connection.ReadHold());
   TTableInfo table;
   bool found = false;
@@ -191,8 +188,7 @@ TTableInfo ReadTableInfo(TConnection& Connection, std::string_view TableName) {
     }
   }
   if (!found)
-    db::DatabaseError("", "Table " + rtl::Quoted(TableName) + " not found in database " +
-                              rtl::Quoted(Connection.Path()));
+    provider::RaiseTableNotFound(TableName, rtl::Quoted(Connection.Path()));
   ReadColumns(Connection, table, context);
   if (table.Kind == TTableKind::Table && !table.WithoutRowid)
     for (const char* name : {"rowid", "_rowid_", "oid"})

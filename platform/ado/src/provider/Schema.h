@@ -1,0 +1,45 @@
+// What every provider's reader of a table's structure shares: how its statements and failures
+// name the table, which index is the primary key, and the part of the seam's description of an
+// index that every engine fills alike. The readers themselves (sqlite/Schema.h,
+// postgres/Schema.h) ask their engines' catalogs; only the wording and the copying live here.
+#pragma once
+
+#include "provider/Provider.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ado::provider {
+
+// The context of the statements that read the structure of table Name in Database (as the
+// connection describes it, see TConnection::Describe): "Reading the structure of table [T] in
+// database [D]".
+std::string StructureContext(std::string_view Name, std::string_view Database);
+
+// Raises db::EDatabaseError naming table Name and Database: there is no such table or view.
+[[noreturn]] void RaiseTableNotFound(std::string_view Name, std::string_view Database);
+
+// The index of Indexes (an engine's own descriptions, each with a bool Primary) that is the
+// table's primary key, or null when the table has none. Costs a walk of the list.
+template <class TEngineIndex>
+const TEngineIndex* PrimaryIndex(const std::vector<TEngineIndex>& Indexes) noexcept {
+  for (const TEngineIndex& index : Indexes)
+    if (index.Primary)
+      return &index;
+  return nullptr;
+}
+
+// The seam's description of an engine's index (with Name, Primary, Unique and Partial) but for
+// its key columns, which the provider adds; Expression says whether a key is an expression.
+template <class TEngineIndex> TIndexInfo DescribeIndex(const TEngineIndex& Index, bool Expression) {
+  TIndexInfo info;
+  info.Name = Index.Name;
+  info.Primary = Index.Primary;
+  info.Unique = Index.Unique;
+  info.Partial = Index.Partial;
+  info.Expression = Expression;
+  return info;
+}
+
+} // namespace ado::provider
