@@ -7,6 +7,8 @@
 #include "postgres/ServerCursor.h"
 #include "postgres/Values.h"
 
+#include "provider/CursorWindow.h"
+
 #include "db/DatabaseError.h"
 #include "rtl/Strings.h"
 
@@ -102,33 +104,19 @@ private:
 
 // ---- a server cursor
 
-class TProviderCursor final : public provider::TCursor {
+// The server's text of each value, converted for the field (see provider/CursorWindow.h).
+class TProviderCursor final
+    : public provider::TCursorWindow<TProviderCursor, TServerCursor, TParam> {
 public:
   TProviderCursor(TConnection& Engine, TTableInfo Table, std::string_view Index)
-      : Cursor_(Engine, Table, Index), Table_(postgres::Describe(Table)) {
-    for (const provider::TColumnInfo& column : Table_.Columns)
-      Fields_.push_back(column.Kind);
-  }
+      : TCursorWindow(postgres::Describe(Table), Engine, Table, Index) {}
 
-  const provider::TTableInfo& Table() const noexcept override { return Table_; }
-  std::string IndexName() const override { return Cursor_.IndexName(); }
-  void SetIndex(std::string_view Index) override { Cursor_.SetIndex(Index); }
-
-  bool First() override { return Cursor_.First(); }
-  bool Last() override { return Cursor_.Last(); }
-  bool Next() override { return Cursor_.Next(); }
-  bool Prior() override { return Cursor_.Prior(); }
-  bool HasRecord() const noexcept override { return Cursor_.HasRecord(); }
-  bool Seek(std::span<const rtl::Variant> Keys, TSeekOption Option) override {
-    return Cursor_.Seek(Keys, Option);
+  rtl::Variant FieldValue(const TParam& Raw, const TFieldKind& Kind) const {
+    return VariantOf(Raw, Kind);
   }
-
-  rtl::Variant Value(int Column) const override {
-    if (!Cursor_.HasRecord())
-      return rtl::Variant::Null();
-    return Cursor_.Value(Column, Fields_[static_cast<size_t>(Column)]);
+  db::TBookmark BookmarkOf(std::span<const TParam> Locator) const {
+    return LocatorBookmark(Locator);
   }
-  db::TBookmark Bookmark() const override { return LocatorBookmark(Cursor_.Locator()); }
   bool GotoBookmark(const db::TBookmark& Bookmark) override {
     std::vector<TParam> locator;
     if (Bookmark.IsArray()) {
@@ -137,28 +125,8 @@ public:
     } else {
       locator.push_back(ParamOf(Bookmark, db::TFieldType::ftString, 1));
     }
-    return Cursor_.GotoLocator(locator);
+    return Cursor().GotoLocator(locator);
   }
-  bool Refresh() override { return Cursor_.Refresh(); }
-  int64_t RecordCount() override { return Cursor_.RecordCount(); }
-  int64_t RecNo() override { return Cursor_.RecNo(); }
-
-  void ReadAll(const TVisit& Visit) override {
-    std::vector<rtl::Variant> values(Fields_.size());
-    std::vector<TParam> locator(Cursor_.LocatorColumns().size());
-    Cursor_.ReadAll([&](std::span<const TParam> Row) {
-      for (size_t i = 0; i < Fields_.size(); ++i)
-        values[i] = Row[i].Null ? rtl::Variant::Null() : VariantOf(Row[i].Text, Fields_[i]);
-      for (size_t i = 0; i < locator.size(); ++i)
-        locator[i] = Row[static_cast<size_t>(Cursor_.LocatorColumns()[i])];
-      Visit(values, LocatorBookmark(locator));
-    });
-  }
-
-private:
-  TServerCursor Cursor_;
-  provider::TTableInfo Table_;
-  std::vector<TFieldKind> Fields_; // one per table column
 };
 
 // ---- a connection
@@ -177,8 +145,7 @@ public:
   bool InTransaction() const noexcept override { return Engine_.InTransaction(); }
 
   provider::TTableInfo ReadTable(std::string_view Name) override {
-    Last_ = ReadTableInfo(Engine_, Name);
-    return postgres::Describe(Last_);
+    return postgres::Describe(Last_.Keep(ReadTableInfo(Engine_, Name)));
   }
   std::vector<std::string> TableNames() override { return ReadTableNames(Engine_); }
 
@@ -194,15 +161,14 @@ public:
 
   std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableInfo& Table,
                                                 std::string_view Index) override {
-    TTableInfo table =
-        Last_.Name == Table.Name ? std::move(Last_) : ReadTableInfo(Engine_, Table.Name);
-    Last_ = {};
+    TTableInfo table = Last_.Take(
+        Table.Name, [&](const std::string& Name) { return ReadTableInfo(Engine_, Name); });
     return std::make_unique<TProviderCursor>(Engine_, std::move(table), Index);
   }
 
 private:
   postgres::TConnection Engine_;
-  TTableInfo Last_; // the table ReadTable read last, kept for the cursor that follows
+  provider::TLastTable<TTableInfo> Last_; // the table ReadTable read last
 };
 
 int Number(const provider::TConnectionParams& Params, std::string_view Key, int Default,

@@ -303,11 +303,6 @@ bool TServerCursor::Seek(std::span<const rtl::Variant> KeyValues, TSeekOption Op
   return found;
 }
 
-rtl::Variant TServerCursor::Value(int Column, const provider::TFieldKind& Kind) const {
-  const TParam& value = Row_[static_cast<size_t>(Column)];
-  return value.Null ? rtl::Variant::Null() : VariantOf(value.Text, Kind);
-}
-
 std::vector<TParam> TServerCursor::Locator() const {
   std::vector<TParam> locator;
   if (Place_ == TPlace::OnRow)

@@ -79,9 +79,9 @@ public:
   bool Seek(std::span<const rtl::Variant> KeyValues, TSeekOption Option);
 
   bool HasRecord() const noexcept { return Place_ == TPlace::OnRow; }
-  // The current row's value of table column Column as its field holds it (valid while
-  // HasRecord).
-  rtl::Variant Value(int Column, const provider::TFieldKind& Kind) const;
+  // The current row's value of table column Column: the server's text of it, exactly as it came
+  // (see VariantOf in Values.h for the field's Variant). Only valid while HasRecord.
+  const TParam& RawValue(int Column) const noexcept { return Row_[static_cast<size_t>(Column)]; }
 
   // The current row's locator (its primary key's values, or its ctid): the server's text of
   // each; empty without a current row.

@@ -69,4 +69,9 @@ inline rtl::Variant VariantOf(const TResult& Result, int Row, int Column,
                                     : VariantOf(Result.Text(Row, Column), Kind);
 }
 
+// The same for a value a cursor keeps (its text as it came), Null for NULL.
+inline rtl::Variant VariantOf(const TParam& Value, const provider::TFieldKind& Kind) {
+  return Value.Null ? rtl::Variant::Null() : VariantOf(Value.Text, Kind);
+}
+
 } // namespace ado::postgres

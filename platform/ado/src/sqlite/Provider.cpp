@@ -8,6 +8,7 @@
 #include "sqlite/ServerCursor.h"
 #include "sqlite/Values.h"
 
+#include "provider/CursorWindow.h"
 #include "provider/Schema.h"
 
 #include "db/DatabaseError.h"
@@ -149,45 +150,24 @@ private:
 
 // ---- a server cursor
 
-class TProviderCursor final : public provider::TCursor {
+// The engine's storage values, converted for the field (see provider/CursorWindow.h).
+class TProviderCursor final
+    : public provider::TCursorWindow<TProviderCursor, TServerCursor, TSqlValue> {
 public:
   TProviderCursor(TConnection& Engine, TTableInfo Table, std::string_view Index)
-      : Cursor_(Engine, Table, Index), Table_(Describe(Table)), Engine_(Engine) {
-    for (const provider::TColumnInfo& column : Table_.Columns) {
-      TFieldKind kind = column.Kind;
-      if (kind.Type == db::TFieldType::ftUnknown)
-        kind.Type = db::TFieldType::ftString; // a column of no declared type: shown as text
-      Fields_.push_back(kind);
-    }
+      : TCursorWindow(Describe(Table), Engine, Table, Index) {
     // The locator's kinds: a column's field, or an integer for the rowid.
-    for (int column : Cursor_.LocatorColumns())
-      LocatorKinds_.push_back(column < static_cast<int>(Fields_.size())
-                                  ? Fields_[static_cast<size_t>(column)]
+    for (int column : Cursor().LocatorColumns())
+      LocatorKinds_.push_back(column < static_cast<int>(Fields().size())
+                                  ? Fields()[static_cast<size_t>(column)]
                                   : TFieldKind{db::TFieldType::ftLargeint, 0});
   }
 
-  const provider::TTableInfo& Table() const noexcept override { return Table_; }
-  std::string IndexName() const override { return Cursor_.IndexName(); }
-  void SetIndex(std::string_view Index) override { Cursor_.SetIndex(Index); }
-
-  bool First() override { return Cursor_.First(); }
-  bool Last() override { return Cursor_.Last(); }
-  bool Next() override { return Cursor_.Next(); }
-  bool Prior() override { return Cursor_.Prior(); }
-  bool HasRecord() const noexcept override { return Cursor_.HasRecord(); }
-  bool Seek(std::span<const rtl::Variant> Keys, TSeekOption Option) override {
-    return Cursor_.Seek(Keys, Option);
+  rtl::Variant FieldValue(const TSqlValue& Raw, const TFieldKind& Kind) const {
+    return Raw.ToVariant(Kind.Type, Kind.Size);
   }
-
-  rtl::Variant Value(int Column) const override {
-    if (!Cursor_.HasRecord())
-      return rtl::Null();
-    const TFieldKind& kind = Fields_[static_cast<size_t>(Column)];
-    return Cursor_.RawValue(Column).ToVariant(kind.Type, kind.Size);
-  }
-
-  db::TBookmark Bookmark() const override {
-    return LocatorBookmark(Cursor_.Locator(), LocatorKinds_);
+  db::TBookmark BookmarkOf(std::span<const TSqlValue> Locator) const {
+    return LocatorBookmark(Locator, LocatorKinds_);
   }
 
   bool GotoBookmark(const db::TBookmark& Bookmark) override {
@@ -204,30 +184,10 @@ public:
       for (size_t i = 0; i < count; ++i)
         AssignVariant(locator[i], values[i], static_cast<int>(i + 1));
     }
-    return Cursor_.GotoLocator(locator);
-  }
-
-  bool Refresh() override { return Cursor_.Refresh(); }
-  int64_t RecordCount() override { return Cursor_.RecordCount(); }
-  int64_t RecNo() override { return Cursor_.RecNo(); }
-
-  void ReadAll(const TVisit& Visit) override {
-    std::vector<rtl::Variant> values(Fields_.size());
-    std::vector<TSqlValue> locator(Cursor_.LocatorColumns().size());
-    Cursor_.ReadAll([&](std::span<const TSqlValue> Row) {
-      for (size_t i = 0; i < Fields_.size(); ++i)
-        values[i] = Row[i].ToVariant(Fields_[i].Type, Fields_[i].Size);
-      for (size_t i = 0; i < locator.size(); ++i)
-        locator[i] = Row[static_cast<size_t>(Cursor_.LocatorColumns()[i])];
-      Visit(values, LocatorBookmark(locator, LocatorKinds_));
-    });
+    return Cursor().GotoLocator(locator);
   }
 
 private:
-  TServerCursor Cursor_;
-  provider::TTableInfo Table_;
-  TConnection& Engine_;
-  Kinds Fields_;       // one per table column
   Kinds LocatorKinds_; // one per locator value
 };
 
@@ -245,8 +205,7 @@ public:
   bool InTransaction() const noexcept override { return Engine_.InTransaction(); }
 
   provider::TTableInfo ReadTable(std::string_view Name) override {
-    Last_ = ReadTableInfo(Engine_, Name);
-    return sqlite::Describe(Last_);
+    return sqlite::Describe(Last_.Keep(ReadTableInfo(Engine_, Name)));
   }
   std::vector<std::string> TableNames() override { return ReadTableNames(Engine_); }
 
@@ -264,9 +223,8 @@ public:
   std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableInfo& Table,
                                                 std::string_view Index) override {
     // The engine's own description of the table, as ReadTable last read it.
-    TTableInfo table =
-        Last_.Name == Table.Name ? std::move(Last_) : ReadTableInfo(Engine_, Table.Name);
-    Last_ = {};
+    TTableInfo table = Last_.Take(
+        Table.Name, [&](const std::string& Name) { return ReadTableInfo(Engine_, Name); });
     return std::make_unique<TProviderCursor>(Engine_, std::move(table), Index);
   }
 
@@ -274,7 +232,7 @@ public:
 
 private:
   sqlite::TConnection Engine_;
-  TTableInfo Last_; // the table ReadTable read last, kept for the cursor that follows
+  provider::TLastTable<TTableInfo> Last_; // the table ReadTable read last
 };
 
 } // namespace
