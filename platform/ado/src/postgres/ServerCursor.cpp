@@ -203,18 +203,7 @@ bool TServerCursor::ProbeRow(int Count, bool Inclusive, bool Backward,
 
 int TServerCursor::Segments(int Column, bool Backward, const TParam& Key, TBound (&Out)[2]) const {
   const TOrderColumn& c = Order_[static_cast<size_t>(Column)];
-  // Forward: the values beyond Key in the index's direction, then the NULLs when they come
-  // last; after NULL, the values when NULLs come first. Backward mirrors it.
-  const bool nullsAhead = Backward ? c.NullsFirst : !c.NullsFirst;
-  int count = 0;
-  if (!Key.Null) {
-    Out[count++] = (c.Descending != Backward) ? TBound::Less : TBound::Greater;
-    if (nullsAhead && !c.NotNull)
-      Out[count++] = TBound::IsNull;
-  } else if (!nullsAhead) {
-    Out[count++] = TBound::NotNull;
-  }
-  return count;
+  return provider::Segments({c.Descending, c.NullsFirst, c.NotNull}, Key.Null, Backward, Out);
 }
 
 bool TServerCursor::Beyond(int Count, bool Backward, std::span<const TParam> Keys) {

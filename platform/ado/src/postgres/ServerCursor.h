@@ -17,10 +17,10 @@
 // may hold NULL, or the keys sort in different directions) a row comparison would skip the
 // rows with NULLs, so a step is taken column by column from the last, as an equality prefix and
 // one range on the next column (including "IS NULL" and "IS NOT NULL" where the index sorts
-// NULLs), tried nearest first: each again one indexed lookup, a few per move. Every column in a
-// lookup carries the index's collation, so that the lookup compares as the index does and the
-// server uses it (a nondeterministic collation compares without case, in the index and in the
-// lookup alike).
+// NULLs, by the rule of provider/Keyset.h), tried nearest first: each again one indexed lookup, a
+// few per move. Every column in a lookup carries the index's collation, so that the lookup compares
+// as the index does and the server uses it (a nondeterministic collation compares without case, in
+// the index and in the lookup alike).
 //
 // Statements are prepared once per connection and shape and run by name with the key values
 // bound. Every statement runs on its own (autocommit), so each move sees what was committed
@@ -32,6 +32,8 @@
 
 #include "postgres/Handles.h"
 #include "postgres/Schema.h"
+
+#include "provider/Keyset.h"
 
 #include "ado/ADOTypes.h"
 #include "rtl/Variant.h"
@@ -106,7 +108,7 @@ public:
 private:
   enum class TPlace : uint8_t { BeforeFirst, OnRow, AfterLast };
   // The condition a lookup puts on the first order column not held equal.
-  enum class TBound : uint8_t { None, Greater, Less, IsNull, NotNull };
+  using TBound = provider::TBound;
 
   struct TOrderColumn {
     std::string Sql; // the column as lookups write it: quoted, with its COLLATE

@@ -244,20 +244,11 @@ bool TServerCursor::Probe(int Equal, TBound Bound, bool Backward, const TKeys& K
 }
 
 int TServerCursor::Segments(int Column, bool Backward, const TKeys& Keys, TBound (&Out)[2]) const {
-  const bool null = Keys.At(Column).Class == TStorageClass::Null;
-  // "After" in an ascending column is "greater"; before, or after in a descending one, "less".
-  const bool towardsLarger = Order_[static_cast<size_t>(Column)].Descending == Backward;
-  if (towardsLarger) {
-    // The larger values; after NULL (the smallest) that is every value.
-    Out[0] = null ? TBound::NotNull : TBound::Greater;
-    return 1;
-  }
-  // The smaller values, and then the NULLs below them; below NULL there is nothing.
-  if (null)
-    return 0;
-  Out[0] = TBound::Less;
-  Out[1] = TBound::IsNull;
-  return 2;
+  // The engine puts NULLs first in an ascending column and last in a descending one, and a
+  // column of any table may hold them.
+  const bool descending = Order_[static_cast<size_t>(Column)].Descending;
+  return provider::Segments({descending, !descending, false},
+                            Keys.At(Column).Class == TStorageClass::Null, Backward, Out);
 }
 
 bool TServerCursor::Beyond(int Count, bool Backward, const TKeys& Keys) {

@@ -19,12 +19,13 @@
 // comparison with NULL is ever true, so "follows in column j" is not always one range: after a
 // value in a descending column come the smaller values and then the NULLs; after NULL in an
 // ascending column come all the values (IS NOT NULL), and nothing follows NULL in a descending
-// one. Each such part is its own statement, tried nearest first. A typical move needs one or two
-// lookups; crossing the end of a group of equal keys needs at most two per order column. Seeks
-// on leading key values use the same statements with the given values. Each column appears with
-// the index's own collation, so NOCASE and other collations order and compare as the index does;
-// INDEXED BY makes the engine use exactly the cursor's index (a dropped index fails loudly rather
-// than turning every move into a scan).
+// one (the rule every provider shares, provider/Keyset.h). Each such part is its own statement,
+// tried nearest first. A typical move needs one or two lookups; crossing the end of a group of
+// equal keys needs at most two per order column. Seeks on leading key values use the same
+// statements with the given values. Each column appears with the index's own collation, so
+// NOCASE and other collations order and compare as the index does; INDEXED BY makes the engine use
+// exactly the cursor's index (a dropped index fails loudly rather than turning every move into a
+// scan).
 //
 // Statements are prepared on first use and kept for the life of the cursor (and its index); the
 // lookups of one move run inside one read transaction of the connection, which the connection
@@ -34,6 +35,8 @@
 #include "sqlite/Handles.h"
 #include "sqlite/Schema.h"
 #include "sqlite/Values.h"
+
+#include "provider/Keyset.h"
 
 #include "ado/ADOTypes.h"
 
@@ -138,7 +141,7 @@ private:
   // Where the cursor stands.
   enum class TPlace : uint8_t { BeforeFirst, OnRow, AfterLast };
   // The condition a lookup puts on the first order column that is not held equal.
-  enum class TBound : uint8_t { None, Greater, Less, IsNull, NotNull };
+  using TBound = provider::TBound;
   static constexpr int BoundCount = 5;
 
   // One column of the cursor's order.
