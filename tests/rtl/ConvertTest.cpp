@@ -130,6 +130,10 @@ std::vector<TConvertCase> ConvertCases() {
       {Variant(int32_t{7}), TTarget::Double, Variant(7.0)},
       {Variant(TDecimal{-125, 2}), TTarget::Double, Variant(-1.25)},
       {Variant(true), TTarget::Integer, Variant(int32_t{1})},
+      {Variant(true), TTarget::Double, Variant(1.0)},
+      {Variant(false), TTarget::Decimal, Variant(TDecimal{0, 0})},
+      {Variant(int64_t{-3}), TTarget::Double, Variant(-3.0)},
+      {Variant(int64_t{1} << 40), TTarget::Decimal, Variant(TDecimal{int64_t{1} << 40, 0})},
       // Booleans
       {Variant("true"), TTarget::Boolean, Variant(true)},
       {Variant("FALSE"), TTarget::Boolean, Variant(false)},
@@ -140,6 +144,7 @@ std::vector<TConvertCase> ConvertCases() {
       {Variant(""), TTarget::Boolean, raises},
       {Variant(int32_t{2}), TTarget::Boolean, Variant(true)},
       {Variant(int32_t{0}), TTarget::Boolean, Variant(false)},
+      {Variant(int64_t{-1}), TTarget::Boolean, Variant(true)},
       {Variant(0.5), TTarget::Boolean, Variant(true)},
       // date-times to text and back; numbers are serial days
       {Date(2024, 2, 29), TTarget::String, Variant("2024-02-29")},
@@ -163,7 +168,10 @@ std::vector<TConvertCase> ConvertCases() {
       // Empty reads as zero, nothing or false; Null and arrays convert to nothing
       {Variant(), TTarget::Boolean, Variant(false)},
       {Variant(), TTarget::Integer, Variant(int32_t{0})},
+      {Variant(), TTarget::Int64, Variant(int64_t{0})},
       {Variant(), TTarget::Double, Variant(0.0)},
+      {Variant(), TTarget::Decimal, Variant(TDecimal{0, 0})},
+      {Variant(), TTarget::DateTime, Variant::FromDateTime(0)},
       {Variant(), TTarget::String, Variant("")},
       {rtl::Null(), TTarget::Boolean, raises},
       {rtl::Null(), TTarget::Integer, raises},

@@ -19,6 +19,28 @@ namespace {
   throw EConvertError("cannot convert " + V.ToDisplay() + " to " + Target);
 }
 
+// The number an ordinal Variant holds, as T: Empty is 0, a Boolean 1 or 0, an Integer or an
+// Int64 itself. Answers false, and leaves Out as it was, for every other type; the caller
+// converts those by its own rules.
+template <class T> bool OrdinalAs(const Variant& V, T& Out) {
+  switch (V.VarType()) {
+  case TVarType::Empty:
+    Out = T(0);
+    return true;
+  case TVarType::Boolean:
+    Out = T(V.RawBoolean() ? 1 : 0);
+    return true;
+  case TVarType::Integer:
+    Out = T(V.RawInteger());
+    return true;
+  case TVarType::Int64:
+    Out = static_cast<T>(V.RawInt64());
+    return true;
+  default:
+    return false;
+  }
+}
+
 // A leading '+' is allowed, but not followed by another sign ("+-5").
 std::string_view DropPlus(std::string_view s) {
   if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+')
@@ -188,15 +210,10 @@ TDateTimeParts DecodeDateTime(TDateTime Value) {
 }
 
 bool Variant::AsBoolean() const {
+  int64_t ordinal = 0;
+  if (OrdinalAs(*this, ordinal))
+    return ordinal != 0;
   switch (Type_) {
-  case TVarType::Empty:
-    return false;
-  case TVarType::Boolean:
-    return Payload_.Boolean;
-  case TVarType::Integer:
-    return Payload_.Integer != 0;
-  case TVarType::Int64:
-    return Payload_.Int64 != 0;
   case TVarType::Double:
     return Payload_.Double != 0;
   case TVarType::Decimal:
@@ -216,15 +233,10 @@ bool Variant::AsBoolean() const {
 }
 
 int64_t Variant::AsInt64() const {
+  int64_t ordinal = 0;
+  if (OrdinalAs(*this, ordinal))
+    return ordinal;
   switch (Type_) {
-  case TVarType::Empty:
-    return 0;
-  case TVarType::Boolean:
-    return Payload_.Boolean ? 1 : 0;
-  case TVarType::Integer:
-    return Payload_.Integer;
-  case TVarType::Int64:
-    return Payload_.Int64;
   case TVarType::Double:
   case TVarType::DateTime:
     return RoundToInt64(*this, Payload_.Double, "Int64");
@@ -260,15 +272,10 @@ int32_t Variant::AsInteger() const {
 }
 
 double Variant::AsDouble() const {
+  double ordinal = 0;
+  if (OrdinalAs(*this, ordinal))
+    return ordinal;
   switch (Type_) {
-  case TVarType::Empty:
-    return 0;
-  case TVarType::Boolean:
-    return Payload_.Boolean ? 1 : 0;
-  case TVarType::Integer:
-    return Payload_.Integer;
-  case TVarType::Int64:
-    return static_cast<double>(Payload_.Int64);
   case TVarType::Double:
   case TVarType::DateTime:
     return Payload_.Double;
@@ -287,15 +294,10 @@ double Variant::AsDouble() const {
 }
 
 TDecimal Variant::AsDecimal() const {
+  int64_t ordinal = 0;
+  if (OrdinalAs(*this, ordinal))
+    return TDecimal{ordinal, 0};
   switch (Type_) {
-  case TVarType::Empty:
-    return {};
-  case TVarType::Boolean:
-    return TDecimal{Payload_.Boolean ? 1 : 0, 0};
-  case TVarType::Integer:
-    return TDecimal{Payload_.Integer, 0};
-  case TVarType::Int64:
-    return TDecimal{Payload_.Int64, 0};
   case TVarType::Decimal:
     return RawDecimal();
   case TVarType::Double:
@@ -317,16 +319,14 @@ TDecimal Variant::AsDecimal() const {
 }
 
 TDateTime Variant::AsDateTime() const {
+  // A truth value is no point in time.
+  double ordinal = 0;
+  if (Type_ != TVarType::Boolean && OrdinalAs(*this, ordinal))
+    return ordinal;
   switch (Type_) {
-  case TVarType::Empty:
-    return 0;
   case TVarType::DateTime:
   case TVarType::Double:
     return Payload_.Double;
-  case TVarType::Integer:
-    return Payload_.Integer;
-  case TVarType::Int64:
-    return static_cast<double>(Payload_.Int64);
   case TVarType::Decimal:
     return RawDecimal().ToDouble();
   case TVarType::String: {
