@@ -2,6 +2,7 @@
 // data sets that read through it.
 #include "ado/ADODB.h"
 
+#include "ConnectionString.h"
 #include "provider/Provider.h"
 
 #include "ado/ADOError.h"
@@ -43,13 +44,9 @@ bool RunsIntoSecretKey(std::string_view Value) {
   return false;
 }
 
-// The keys and values of a connection string ("Key=Value;Other=..."), in the order written. A
-// value may stand in double or single quotes, with the quote doubled inside. A malformed part
-// is left out and, for the first one, Malformed (when given) says what is wrong, naming the key
-// but never a value: a quote never closed (which swallows the rest of the string), text after a
-// closing quote, a value that runs into a password-like key.
-provider::TConnectionParams ParseConnectionString(std::string_view Text,
-                                                  std::string* Malformed = nullptr) {
+} // namespace
+
+provider::TConnectionParams ParseConnectionString(std::string_view Text, std::string* Malformed) {
   std::vector<std::pair<std::string, std::string>> items;
   auto fault = [&](std::string_view Key, const char* What) {
     if (Malformed != nullptr && Malformed->empty())
@@ -115,8 +112,6 @@ provider::TConnectionParams ParseConnectionString(std::string_view Text,
   return provider::TConnectionParams(std::move(items));
 }
 
-// The pieces of Text that may be secrets: whatever follows a password-like word up to the next
-// ';' (its value, or the rest of a malformed part), without quotes and spaces around it.
 std::vector<std::string> SecretPieces(std::string_view Text) {
   std::vector<std::string> pieces;
   std::string lower(Text);
@@ -145,13 +140,14 @@ std::vector<std::string> SecretPieces(std::string_view Text) {
   return pieces;
 }
 
-// Message with every piece of Pieces shown as "***".
 std::string WithoutSecrets(std::string Message, const std::vector<std::string>& Pieces) {
   for (const std::string& piece : Pieces)
     for (size_t at = Message.find(piece); at != std::string::npos; at = Message.find(piece, at + 3))
       Message.replace(at, piece.size(), "***");
   return Message;
 }
+
+namespace {
 
 // The connection's name for messages: its component name, or its class name.
 std::string Who(const TADOConnection& Connection) {

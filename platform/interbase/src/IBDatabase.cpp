@@ -3,6 +3,7 @@
 // their transaction ends.
 #include "interbase/IBDatabase.h"
 
+#include "IBDatabaseParams.h"
 #include "client/IBConnection.h"
 #include "client/IBTransaction.h"
 #include "interbase/IBQuery.h"
@@ -17,17 +18,6 @@
 namespace ib {
 
 namespace {
-
-// What the Params lines of a database say.
-struct TDatabaseParams {
-  client::TConnectParams Connect; // user, password, character set, role
-  int PageSize = 0;               // for CreateDatabase; 0: the engine's default
-  TDatabaseParams() = default;
-  TDatabaseParams(const TDatabaseParams&) = delete;
-  TDatabaseParams& operator=(const TDatabaseParams&) = delete;
-  // The password's copy is wiped, not only freed.
-  ~TDatabaseParams() { ::explicit_bzero(Connect.Password.data(), Connect.Password.size()); }
-};
 
 std::string_view Trimmed(std::string_view Text) noexcept {
   while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t'))
@@ -47,10 +37,8 @@ std::string ParamName(std::string_view Name) {
   return lower;
 }
 
-// Reads Lines into Out. Raises db::EDatabaseError, prefixed by Who, for a line without '=', an
-// unknown name or a page size that is not a number. A message gives the line's number and
-// never any text of the line: an unknown name may be a mistyped line that holds the password
-// ("password S3cr3t=x"), and nothing tells that name from a secret.
+} // namespace
+
 void ReadParams(const std::vector<std::string>& Lines, const std::string& Who,
                 TDatabaseParams& Out) {
   int lineNo = 0;
@@ -85,6 +73,8 @@ void ReadParams(const std::vector<std::string>& Lines, const std::string& Who,
     }
   }
 }
+
+namespace {
 
 template <class T> void Erase(std::vector<T*>& List, T* Item) noexcept {
   List.erase(std::remove(List.begin(), List.end(), Item), List.end());
