@@ -24,6 +24,10 @@ TEST(AdoConnectionString, ReadsKeysAndValuesAndNamesOnlyTheKeyOfAMalformedPart) 
       {"a='x'y;b=2",
        {{"b", "2"}},
        "the connection string's value of [a] has text after its closing quote"},
+      {"Data Source=/x Password = hush",
+       {},
+       "the connection string's value of [Data Source] runs into a password-like key; is a ';' "
+       "missing?"},
       {"Password hush=\"x",
        {},
        "the connection string's value of a password-like key opens a quote that is never "

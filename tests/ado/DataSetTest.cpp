@@ -158,6 +158,10 @@ TEST_F(AdoDataSet, NoMalformedConnectionStringShowsItsPassword) {
       "Data Source=/x/missing.sqlite;Pwd=S3cr3tPw9;Mmap Size=S3cr3tPw9",
       "User ID=u;Password=S3cr3tPw9",
       "Data Source=/x/missing.sqlite;;Token=S3cr3tPw9;Data Source=\"",
+      // Spaces before the '=', and a doubled quote the secret's piece keeps and the value not.
+      "Data Source='/x/missing Password = S3cr3tPw9''s'",
+      "Data Source=\"/x/missingToken\t=S3cr3tPw9\"\"\"",
+      "Data Source=/x/missing pwd = S3cr3tPw9",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);

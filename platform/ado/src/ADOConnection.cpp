@@ -32,11 +32,14 @@ std::string KeyForMessage(std::string_view Key) {
 }
 
 // True when Value holds the start of a password-like key ("...;Password=" with the ';'
-// missing, or swallowed by a quote), so that the value is another key's text.
+// missing, or swallowed by a quote; spaces before the '=' too, "... Password = "), so that the
+// value is another key's text.
 bool RunsIntoSecretKey(std::string_view Value) {
   for (size_t equals = Value.find('='); equals != std::string_view::npos;
        equals = Value.find('=', equals + 1)) {
-    const std::string_view before = Value.substr(0, equals);
+    std::string_view before = Value.substr(0, equals);
+    while (!before.empty() && (before.back() == ' ' || before.back() == '\t'))
+      before.remove_suffix(1);
     const size_t start = before.find_last_of(";\"' \t");
     if (provider::IsSecretKey(before.substr(start == std::string_view::npos ? 0 : start + 1)))
       return true;
