@@ -1,0 +1,45 @@
+// A marker secret planted among a fuzzer's bytes, and the check that no message shows it: the
+// parsers' targets build their text as fuzzer bytes, a password-like key with the marker as its
+// value, more fuzzer bytes; whatever the text around it does to the parsing, the marker never
+// appears in any message (compared without case: a reader may fold a name to lower case).
+#pragma once
+
+#include "FuzzInput.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace qvfuzz {
+
+inline constexpr std::string_view SecretMarker = "QvSecretMarker";
+
+// The text: one byte picks the key among Keys, one the separator among Separators, one where
+// in the rest of the input the planted piece goes.
+inline std::string PlantSecret(TInput& In, std::initializer_list<std::string_view> Keys,
+                               std::initializer_list<std::string_view> Separators) {
+  const std::string_view key = Keys.begin()[In.Byte() % Keys.size()];
+  const std::string_view separator = Separators.begin()[In.Byte() % Separators.size()];
+  const uint8_t where = In.Byte();
+  const std::string_view rest = In.Rest();
+  const size_t at = rest.empty() ? 0 : where % (rest.size() + 1);
+  std::string text(rest.substr(0, at));
+  text.append(key).append(separator).append(SecretMarker).append(rest.substr(at));
+  return text;
+}
+
+// Aborts when Text shows the marker.
+inline void CheckHidden(std::string_view Text) {
+  const auto same = [](char A, char B) {
+    return std::tolower(static_cast<unsigned char>(A)) ==
+           std::tolower(static_cast<unsigned char>(B));
+  };
+  if (std::search(Text.begin(), Text.end(), SecretMarker.begin(), SecretMarker.end(), same) !=
+      Text.end())
+    std::abort();
+}
+
+} // namespace qvfuzz
