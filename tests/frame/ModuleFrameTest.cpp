@@ -111,6 +111,27 @@ std::set<std::string> ExpectedVisibleNames(const TFamily& Family) {
   return names;
 }
 
+// Whether Name is the type information of a function type, such as "typeinfo for void ()".
+// clang's undefined-behaviour sanitizer checks each call through a pointer against the type of
+// the function called, with such type information that every library calling through pointers
+// makes visible (weak, so that the loader keeps one of each); it belongs to the checker, not to
+// a module's interface, and a build without that sanitizer has none.
+bool IsFunctionTypeInfo(std::string_view Name) {
+  for (std::string_view prefix : {"typeinfo for ", "typeinfo name for "})
+    if (Name.starts_with(prefix))
+      return Name.ends_with(")") || Name.ends_with(") noexcept");
+  return false;
+}
+
+// The names the module makes visible for its own sake.
+std::set<std::string> OwnVisibleNames(const std::set<std::string>& Defined) {
+  std::set<std::string> names;
+  for (const std::string& name : Defined)
+    if (!IsFunctionTypeInfo(name))
+      names.insert(name);
+  return names;
+}
+
 const frame::TPictureArt& Art() {
   static const frame::TPictureArt art = frame::ReadPictureArt(QVTEST_ART_DIR);
   return art;
@@ -211,7 +232,7 @@ TEST_P(FamilyModule, CarriesThePanelAndDialogPicturesByUpperCaseClassName) {
 TEST_P(FamilyModule, MakesVisibleExactlyItsListedNames) {
   const TFamily& family = GetParam();
   const qvtest::TDynamicSymbols symbols = qvtest::ReadDynamicSymbols(family.File);
-  EXPECT_EQ(symbols.Defined, ExpectedVisibleNames(family));
+  EXPECT_EQ(OwnVisibleNames(symbols.Defined), ExpectedVisibleNames(family));
   for (const std::set<std::string>* names : {&symbols.Defined, &symbols.Undefined})
     for (const std::string& name : *names)
       EXPECT_EQ(name.find(family.Inner), std::string::npos) << name;
