@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Builds the release and the sanitizer build and runs every test in both.
+# Builds and runs every test in three builds: release (GCC), sanitize (GCC, address and
+# undefined-behaviour sanitizers) and clang (clang-14, the same sanitizers, and the libFuzzer
+# targets); then runs each fuzz target briefly. Each phase prints how long it took.
 # Usage: scripts/test.sh [ctest arguments...]   e.g. scripts/test.sh -L ado
+# QV_JOBS sets the parallel jobs of the builds and the tests (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
-for preset in release sanitize; do
+jobs=${QV_JOBS:-$(nproc)}
+times=()
+started=$SECONDS
+# took PHASE: reports and records the time since the last phase ended.
+took() {
+  times+=("$1 $((SECONDS - started)) s")
+  echo "== $1: $((SECONDS - started)) s"
+  started=$SECONDS
+}
+for preset in release sanitize clang; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
@@ -15,14 +26,16 @@ for preset in release sanitize; do
     echo "static constructors in: $with_constructors" >&2
     exit 1
   fi
+  took "$preset build"
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs" "$@"
+  took "$preset tests"
 done
-# The clang build: every library under clang's address and undefined-behaviour sanitizers,
-# each fuzz target run briefly from its seeds.
+# The fuzz targets of the clang build, each run briefly from its seeds.
 if [ $# -eq 0 ]; then
-  echo "== fuzz build and smoke"
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$jobs"
+  echo "== fuzz smoke"
   QV_FUZZ_SEED=1 bash scripts/fuzz.sh all 15
+  took "fuzz smoke"
 fi
+echo "== phase times"
+printf '   %s\n' "${times[@]}"
