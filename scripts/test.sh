@@ -26,6 +26,13 @@ for preset in release sanitize clang; do
     echo "static constructors in: $with_constructors" >&2
     exit 1
   fi
+  # Every file of ours is compiled with warnings as errors, none with an exception.
+  without_werror=$(grep '"command"' "build/$preset/compile_commands.json" |
+    awk '!/ -Werror / || /-Wno-error/' || true)
+  if [ -n "$without_werror" ]; then
+    echo "compiled without -Werror: $without_werror" >&2
+    exit 1
+  fi
   took "$preset build"
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs" "$@"
