@@ -4,6 +4,8 @@
 // and names and values that hold quotes, spaces and SQL.
 #include "AdoTestSupport.h"
 #include "VariantPrinter.h"
+#include "support/AdoTable.h"
+#include "support/FieldValues.h"
 
 #include "ado/ADODB.h"
 #include "ado/ADOError.h"
@@ -48,21 +50,12 @@ protected:
 
   // A table of the fixture's database on a cursor at Location, open.
   std::unique_ptr<TADOTable> OpenTable(TCursorLocation Location, const std::string& Index = "") {
-    auto table = std::make_unique<TADOTable>(nullptr);
-    table->SetConnection(&Connection);
-    table->SetTableName(Table);
-    table->SetCursorLocation(Location);
-    table->SetIndexName(Index);
-    table->Open();
-    return table;
+    return qvtest::OpenAdoTable(Connection, Table, Location, Index);
   }
 
   // The values of field Field of every record, first to last.
   static std::vector<Variant> Column(db::TDataSet& DataSet, const std::string& Field) {
-    std::vector<Variant> values;
-    for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
-      values.push_back(DataSet.FieldByName(Field).Value());
-    return values;
+    return qvtest::FieldValues(DataSet, Field);
   }
 
   static std::vector<Variant> Ids(std::initializer_list<int64_t> Values) {

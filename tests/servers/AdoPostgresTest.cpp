@@ -2,6 +2,8 @@
 // server's errors with their SQLSTATE, never the password), values that travel exactly, index
 // definitions from the catalog, and the server cursor's moves and seeks, which follow the
 // index as the server orders it (NULLs, duplicates, both directions) without reading the table.
+#include "support/AdoTable.h"
+#include "support/FieldValues.h"
 #include "support/PostgresCluster.h"
 
 #include "VariantPrinter.h"
@@ -38,20 +40,11 @@ protected:
   std::unique_ptr<ado::TADOTable>
   OpenTable(const std::string& Table, const std::string& Index,
             TCursorLocation Location = TCursorLocation::clUseServer) {
-    auto table = std::make_unique<ado::TADOTable>(nullptr);
-    table->SetConnection(&Connection);
-    table->SetTableName(Table);
-    table->SetCursorLocation(Location);
-    table->SetIndexName(Index);
-    table->Open();
-    return table;
+    return qvtest::OpenAdoTable(Connection, Table, Location, Index);
   }
 
   static std::vector<Variant> Column(db::TDataSet& DataSet, const std::string& Field) {
-    std::vector<Variant> values;
-    for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
-      values.push_back(DataSet.FieldByName(Field).Value());
-    return values;
+    return qvtest::FieldValues(DataSet, Field);
   }
 
   qvtest::TPostgresCluster* Cluster = nullptr;
