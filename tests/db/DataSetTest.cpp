@@ -5,6 +5,7 @@
 
 #include "VariantPrinter.h"
 #include "VectorDataSet.h"
+#include "support/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -34,36 +35,20 @@ protected:
   TVectorDataSet DataSet_;
 };
 
-// True when Call raises EDatabaseError whose message contains every one of Parts.
-template <class F>
-::testing::AssertionResult RaisesDatabaseError(F&& Call, std::initializer_list<std::string> Parts) {
-  try {
-    Call();
-  } catch (const db::EDatabaseError& e) {
-    for (const std::string& part : Parts)
-      if (e.Message().find(part) == std::string::npos)
-        return ::testing::AssertionFailure()
-               << "message [" << e.Message() << "] lacks [" << part << "]";
-    return ::testing::AssertionSuccess();
-  } catch (const std::exception& e) {
-    return ::testing::AssertionFailure() << "raised another error: " << e.what();
-  }
-  return ::testing::AssertionFailure() << "raised nothing";
-}
-
 TEST_F(DataSetFixture, AClosedDataSetHasNoFieldsAndRefusesToMoveNamingItself) {
   EXPECT_FALSE(DataSet_.Active());
   EXPECT_EQ(DataSet_.State(), TDataSetState::dsInactive);
   EXPECT_EQ(DataSet_.FieldCount(), 0);
   EXPECT_EQ(DataSet_.FindField("ID"), nullptr);
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.First(); }, {"Customers"}));
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.Next(); }, {"Customers"}));
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.Last(); }, {"Customers"}));
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.Prior(); }, {"Customers"}));
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.RecNo(); }, {"Customers"}));
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.RecordCount(); }, {"Customers"}));
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.GetBookmark(); }, {"Customers"}));
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.FieldByName("ID"); }, {"Customers", "[ID]"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { DataSet_.First(); }, {"Customers"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { DataSet_.Next(); }, {"Customers"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { DataSet_.Last(); }, {"Customers"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { DataSet_.Prior(); }, {"Customers"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { DataSet_.RecNo(); }, {"Customers"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { DataSet_.RecordCount(); }, {"Customers"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { DataSet_.GetBookmark(); }, {"Customers"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { DataSet_.FieldByName("ID"); },
+                                                 {"Customers", "[ID]"}));
 }
 
 TEST_F(DataSetFixture, OpenMakesTheFieldsAndStandsOnTheFirstRecord) {
@@ -76,7 +61,8 @@ TEST_F(DataSetFixture, OpenMakesTheFieldsAndStandsOnTheFirstRecord) {
   EXPECT_EQ(DataSet_.Fields(1).Index(), 1);
   EXPECT_EQ(&DataSet_.FieldByName("name"), &DataSet_.Fields(1)); // ASCII case ignored
   EXPECT_EQ(DataSet_.FindField("nosuch"), nullptr);
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.FieldByName("Nmae"); }, {"Customers", "[Nmae]"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { DataSet_.FieldByName("Nmae"); },
+                                                 {"Customers", "[Nmae]"}));
   EXPECT_THROW(DataSet_.Fields(2), rtl::EListError);
 
   EXPECT_TRUE(DataSet_.Bof());
@@ -198,17 +184,19 @@ TEST_F(DataSetFixture, ABookmarkLeadsBackToItsRecord) {
   EXPECT_FALSE(DataSet_.Eof());
   EXPECT_FALSE(DataSet_.Bof());
 
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.GotoBookmark(db::TBookmark()); }, {"Customers"}));
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.GotoBookmark(Variant(int64_t{99})); },
-                                  {"Customers", "99"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { DataSet_.GotoBookmark(db::TBookmark()); },
+                                                 {"Customers"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>(
+      [&] { DataSet_.GotoBookmark(Variant(int64_t{99})); }, {"Customers", "99"}));
   EXPECT_EQ(Id(), 2); // a refused bookmark moves nothing
 }
 
 TEST_F(DataSetFixture, FieldValuesAreRefusedInBrowseAndTakenInEdit) {
   DataSet_.Open();
   db::TField& name = DataSet_.FieldByName("NAME");
-  EXPECT_TRUE(RaisesDatabaseError([&] { name.SetValue(Variant("Zed")); }, {"Customers", "[NAME]"}));
-  EXPECT_TRUE(RaisesDatabaseError([&] { name.SetAsString("Zed"); }, {"NAME"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { name.SetValue(Variant("Zed")); },
+                                                 {"Customers", "[NAME]"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { name.SetAsString("Zed"); }, {"NAME"}));
   EXPECT_EQ(name.AsString(), "Ann");
   EXPECT_EQ(DataSet_.State(), TDataSetState::dsBrowse);
 
@@ -243,10 +231,11 @@ TEST_F(DataSetFixture, FieldValuesAreRefusedInBrowseAndTakenInEdit) {
 }
 
 TEST_F(DataSetFixture, PostAndEditOutsideTheirStatesAreRefused) {
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.Edit(); }, {"Customers"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { DataSet_.Edit(); }, {"Customers"}));
   DataSet_.Open();
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.Post(); }, {"Customers"}));
-  EXPECT_TRUE(RaisesDatabaseError([&] { DataSet_.Insert(); }, {"Customers"})); // no inserts here
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { DataSet_.Post(); }, {"Customers"}));
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { DataSet_.Insert(); },
+                                                 {"Customers"})); // no inserts here
   EXPECT_EQ(DataSet_.State(), TDataSetState::dsBrowse);
 }
 

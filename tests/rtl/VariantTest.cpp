@@ -5,6 +5,8 @@
 
 #include "rtl/Exception.h"
 
+#include "support/Raises.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,23 +18,6 @@ namespace {
 
 using rtl::TVarArrayBound;
 using rtl::Variant;
-
-// True when Call raises EVariantError whose message contains every one of Parts.
-template <class F>
-::testing::AssertionResult RaisesVariantError(F&& Call, std::initializer_list<const char*> Parts) {
-  try {
-    Call();
-  } catch (const rtl::EVariantError& e) {
-    for (const char* part : Parts)
-      if (e.Message().find(part) == std::string::npos)
-        return ::testing::AssertionFailure()
-               << "message [" << e.Message() << "] lacks [" << part << "]";
-    return ::testing::AssertionSuccess();
-  } catch (const std::exception& e) {
-    return ::testing::AssertionFailure() << "raised another error: " << e.what();
-  }
-  return ::testing::AssertionFailure() << "raised nothing";
-}
 
 TEST(VariantValue, ScalarsKeepTypeAndValue) {
   EXPECT_EQ(Variant().VarType(), rtl::TVarType::Empty);
@@ -172,13 +157,17 @@ TEST(VariantArray, VarArrayCreateKeepsEachDimensionsBoundsAndStartsEmpty) {
 
   const Variant empty = rtl::VarArrayCreate({TVarArrayBound{5, 4}});
   EXPECT_EQ(rtl::VarArrayHighBound(empty, 1), 4);
-  EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayGet(empty, {5}); }, {"5"}));
+  EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayGet(empty, {5}); }, {"5"}));
 }
 
 TEST(VariantArray, VarArrayCreateRefusesNoDimensionAndReversedBounds) {
-  EXPECT_TRUE(RaisesVariantError([] { rtl::VarArrayCreate({}); }, {}));
-  EXPECT_TRUE(RaisesVariantError([] { rtl::VarArrayCreate({TVarArrayBound{3, 1}}); }, {"3", "1"}));
-  EXPECT_TRUE(RaisesVariantError(
+  EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>([] { rtl::VarArrayCreate({}); }, {}));
+  EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>(
+      [] {
+        rtl::VarArrayCreate({TVarArrayBound{3, 1}});
+      },
+      {"3", "1"}));
+  EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>(
       [] {
         rtl::VarArrayCreate({TVarArrayBound{0, 1}, TVarArrayBound{0, -2}});
       },
@@ -200,13 +189,14 @@ TEST(VariantArray, VarArrayCreateRefusesMoreElementsThanTheLimitNamingTheBounds)
       {{{0, 65535}, {0, 65535}, {0, 65535}, {0, 65535}}, "[0..65535] x [0..65535]"},
   };
   for (const Case& c : cases)
-    EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayCreate(c.Bounds); }, {c.Named, "16777216"}))
+    EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayCreate(c.Bounds); },
+                                                   {c.Named, "16777216"}))
         << c.Named;
 
   // Right at the limit, and a huge array with an empty dimension, which holds nothing.
   EXPECT_EQ(rtl::VarArrayHighBound(rtl::VarArrayCreate({TVarArrayBound{1, limit}}), 1), limit);
   Variant none = rtl::VarArrayCreate({TVarArrayBound{lo, hi}, TVarArrayBound{0, -1}});
-  EXPECT_TRUE(RaisesVariantError(
+  EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>(
       [&] {
         rtl::VarArrayPut(none, Variant(int32_t{1}), {0, 0});
       },
@@ -233,19 +223,20 @@ TEST(VariantArray, BoundsOfANonArrayOrAMissingDimensionRaiseAVariantError) {
   for (const Variant& v : scalars) {
     SCOPED_TRACE(rtl::VarTypeName(v.VarType()));
     EXPECT_FALSE(rtl::VarIsArray(v));
-    EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayHighBound(v, 1); },
-                                   {"VarArrayHighBound", rtl::VarTypeName(v.VarType())}));
-    EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayLowBound(v, 1); }, {}));
-    EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayDimCount(v); }, {}));
-    EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayGet(v, {0}); }, {}));
+    EXPECT_TRUE(
+        qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayHighBound(v, 1); },
+                                           {"VarArrayHighBound", rtl::VarTypeName(v.VarType())}));
+    EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayLowBound(v, 1); }, {}));
+    EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayDimCount(v); }, {}));
+    EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayGet(v, {0}); }, {}));
   }
 
   const Variant one = rtl::VarArrayOf({Variant(int32_t{1})});
   for (int dim : {0, 2, -1}) {
     SCOPED_TRACE(dim);
-    EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayHighBound(one, dim); },
-                                   {("[" + std::to_string(dim) + "]").c_str()}));
-    EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayLowBound(one, dim); }, {}));
+    EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayHighBound(one, dim); },
+                                                   {("[" + std::to_string(dim) + "]").c_str()}));
+    EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayLowBound(one, dim); }, {}));
   }
 }
 
@@ -254,24 +245,39 @@ TEST(VariantArray, IndexesOutOfBoundsOrOfTheWrongCountRaiseAndChangeNothing) {
   rtl::VarArrayPut(grid, Variant("kept"), {1, 0});
   const Variant before = grid;
 
-  EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayGet(grid, {0, 0}); }, {"[0]", "[1..2]"}));
-  EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayGet(grid, {3, 0}); }, {"[3]"}));
-  EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayGet(grid, {1, 2}); }, {"[2]", "[0..1]"}));
-  EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayGet(grid, {1}); }, {}));
-  EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayGet(grid, {1, 0, 0}); }, {}));
-  EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayPut(grid, Variant("x"), {2, -1}); }, {"[-1]"}));
-  EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayPut(grid, Variant("x"), {2}); }, {}));
+  EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>(
+      [&] {
+        rtl::VarArrayGet(grid, {0, 0});
+      },
+      {"[0]", "[1..2]"}));
+  EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayGet(grid, {3, 0}); }, {"[3]"}));
+  EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>(
+      [&] {
+        rtl::VarArrayGet(grid, {1, 2});
+      },
+      {"[2]", "[0..1]"}));
+  EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayGet(grid, {1}); }, {}));
+  EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayGet(grid, {1, 0, 0}); }, {}));
+  EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>(
+      [&] {
+        rtl::VarArrayPut(grid, Variant("x"), {2, -1});
+      },
+      {"[-1]"}));
+  EXPECT_TRUE(
+      qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayPut(grid, Variant("x"), {2}); }, {}));
   EXPECT_EQ(grid, before);
 
   Variant scalar(int32_t{5});
-  EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayPut(scalar, Variant("x"), {0}); }, {}));
+  EXPECT_TRUE(
+      qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayPut(scalar, Variant("x"), {0}); }, {}));
   EXPECT_EQ(scalar, Variant(int32_t{5}));
 }
 
 TEST(VariantArray, ElementsAreReadableOnlyForOneDimension) {
   const Variant grid = rtl::VarArrayCreate({TVarArrayBound{0, 1}, TVarArrayBound{0, 1}});
-  EXPECT_TRUE(RaisesVariantError([&] { rtl::VarArrayElements(grid); }, {}));
-  EXPECT_TRUE(RaisesVariantError([] { rtl::VarArrayElements(Variant("abc")); }, {}));
+  EXPECT_TRUE(qvtest::Raises<rtl::EVariantError>([&] { rtl::VarArrayElements(grid); }, {}));
+  EXPECT_TRUE(
+      qvtest::Raises<rtl::EVariantError>([] { rtl::VarArrayElements(Variant("abc")); }, {}));
 }
 
 } // namespace
