@@ -3,4 +3,4 @@
 # folder's CMakeLists.txt into the QuorvelIB7 test program.
 set(QV_IB_FIREBIRD_TESTS
   FirebirdFindTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../interbase/client/IBSanitizerHooks.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/support/SanitizerHooks.cpp)

@@ -7,7 +7,7 @@ set(QV_IB_CLIENT_TESTS
   client/IBFetchProgressTest.cpp
   client/IBKeyedCursorTest.cpp
   client/IBQueryTest.cpp
-  client/IBSanitizerHooks.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/SanitizerHooks.cpp
   client/IBStatementTest.cpp
   client/IBTableOrderTest.cpp
   client/IBTableTest.cpp
