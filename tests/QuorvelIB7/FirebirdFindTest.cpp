@@ -26,6 +26,7 @@ protected:
     Run("CREATE TABLE CUSTOMERS (ID INTEGER NOT NULL PRIMARY KEY, "
         "LAST_NAME VARCHAR(30) COLLATE UNICODE_CI, FIRST_NAME VARCHAR(30), CITY VARCHAR(30))");
     Run("CREATE INDEX BY_NAME ON CUSTOMERS (LAST_NAME, FIRST_NAME)");
+    Run("CREATE INDEX BY_CITY ON CUSTOMERS (CITY)");
     const char* rows[][3] = {
         {"Nowak", "Piotr", "Kraków"}, {"müller", "Karl", "Bern"},   {"Bauer", "Jonas", "Graz"},
         {"Meyer", "Anna", "Basel"},   {"Müller", "Jörg", "Zürich"},
@@ -124,6 +125,20 @@ TEST_P(FirebirdFind, NearestSearchThatFallsBackToTheBaseSearch) {
   Type({"Zimmermann"});
   Panel.FindNearest();
   EXPECT_EQ(Current(), "Nowak Piotr");
+}
+
+// CITY's collation compares as the platform does ("ü" after "z"): on the keyed cursor the
+// engine answers the nearest search that Locate leaves open.
+TEST_P(FirebirdFind, NearestSearchOnTextTheEngineOrdersAsThePlatform) {
+  Table.SetIndexName("BY_CITY");
+  const char* cases[][2] = {
+      {"A", "Basel"}, {"Bo", "Graz"}, {"Zz", "Zürich"}, {"Zürich!", "Zürich"}, {"Kra", "Kraków"},
+  };
+  for (const auto& [key, city] : cases) {
+    Type({key});
+    Panel.FindNearest();
+    EXPECT_EQ(Table.FieldByName("CITY").AsString(), city) << key;
+  }
 }
 
 TEST_P(FirebirdFind, TheDialogSearchesTheSameWay) {

@@ -18,8 +18,9 @@ public:
   // On an InterBase data set: TableFindKey(Values, true), whose answer is final. Otherwise the
   // base module's exact search.
   bool FindKey(const rtl::Variant& Values) override;
-  // On an InterBase data set: TableFindKey(Values, false), and the base module's nearest search
-  // when Locate finds nothing. Otherwise the base module's nearest search.
+  // On an InterBase data set: TableFindKey(Values, false); when Locate finds nothing, the
+  // engine's nearest search where the data set's cursor has one (a keyed TIBTable), else the
+  // base module's nearest search. Otherwise the base module's nearest search.
   void FindNearest(const rtl::Variant& Values) override;
   // One Locate on DataSet over the index fields that have values: their names each followed
   // by ';', the one value itself or the whole array, loCaseInsensitive when a searched field is

@@ -299,6 +299,10 @@ client::TStatement& TIBStatementDataSet::PreparedStatement(const std::string& Sq
 
 void TIBStatementDataSet::BindParams(client::TStatement&) {}
 
+bool TIBStatementDataSet::LocateNearest(const std::vector<TNearestKey>&) {
+  return false;
+}
+
 void TIBStatementDataSet::OpenCursor() {
   client::TStatement& statement = PreparedStatement(StatementText());
   if (statement.ColumnCount() == 0)

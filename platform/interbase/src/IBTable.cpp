@@ -6,7 +6,9 @@
 #include "client/IBStatement.h"
 #include "interbase/IBDatabase.h"
 
+#include "db/Compare.h"
 #include "db/DatabaseError.h"
+#include "db/Field.h"
 #include "db/ObjectName.h"
 #include "db/Sql.h"
 #include "rtl/Message.h"
@@ -68,6 +70,24 @@ constexpr const char* FoldsToAscii[] = {
 bool IsAscii(std::string_view Text) noexcept {
   return std::all_of(Text.begin(), Text.end(),
                      [](char C) { return static_cast<unsigned char>(C) < 0x80; });
+}
+
+// True when the engine, padding text with spaces, orders Text against every other value as the
+// platform does: it neither ends with a space nor holds a character below the space.
+bool PadsAsThePlatform(std::string_view Text) noexcept {
+  return (Text.empty() || Text.back() != ' ') && std::all_of(Text.begin(), Text.end(), [](char C) {
+           return static_cast<unsigned char>(C) >= 0x20;
+         });
+}
+
+// True when A and B hold equal values, as the platform compares them (by case).
+bool SameValues(const std::vector<rtl::Variant>& A, const std::vector<rtl::Variant>& B) {
+  if (A.size() != B.size())
+    return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (db::CompareValues(A[i], B[i], false) != 0)
+      return false;
+  return true;
 }
 
 // The types whose values the engine orders and compares as the platform does.
@@ -217,6 +237,7 @@ std::string TIBTable::StoredColumn(const std::string& Field) const {
 void TIBTable::OpenCursor() {
   UpdateIndexDefs();
   Keys_.clear();
+  PrimaryFields_.clear();
   Window_.clear();
   WindowParams_.clear();
   RowsBefore_ = 0;
@@ -259,6 +280,22 @@ void TIBTable::OpenCursor() {
         }
     Keys_.push_back({QuoteIdentifier(column), index, IndexFieldDescending(field), exact, folds,
                      std::move(missed)});
+  }
+  // The primary key's fields the index lacks tell rows of an equal index key apart.
+  for (int i = 0; i < IndexDefs().Count(); ++i) {
+    const db::TIndexDef& def = IndexDefs().Items(i);
+    if (!def.Options.Contains(db::TIndexOption::ixPrimary))
+      continue;
+    for (const std::string& field : db::SplitFieldNames(def.Fields)) {
+      const int index = FieldDefs().IndexOf(field);
+      if (index < 0) {
+        PrimaryFields_.clear();
+        break;
+      }
+      if (std::none_of(Keys_.begin(), Keys_.end(),
+                       [&](const TKeyColumn& k) { return k.Field == index; }))
+        PrimaryFields_.push_back(index);
+    }
   }
 }
 
@@ -544,32 +581,175 @@ int64_t TIBTable::InternalRecordCount() {
   return ProbeCount("SELECT COUNT(*) FROM " + QuoteIdentifier(TableName_), {});
 }
 
+std::vector<int> TIBTable::KeyFields() const {
+  std::vector<int> fields;
+  for (const TKeyColumn& k : Keys_)
+    fields.push_back(k.Field);
+  return fields;
+}
+
+std::vector<rtl::Variant> TIBTable::RowValues(size_t Row, const std::vector<int>& Fields) {
+  const size_t current = CurrentRow();
+  SetCurrentRow(Row);
+  std::vector<rtl::Variant> values;
+  for (const int field : Fields)
+    values.push_back(InternalGetValue(field));
+  SetCurrentRow(current);
+  return values;
+}
+
+bool TIBTable::GotoRow(const std::vector<rtl::Variant>& Key, size_t Skip,
+                       const std::vector<rtl::Variant>& Primary) {
+  if (Key != Window_)
+    OpenWindow(Key);
+  // The window starts at the first row the engine holds not below Key: the rows of Key come
+  // first, after at most a few the engine holds equal to it (text differing in trailing spaces).
+  const std::vector<int> fields = KeyFields();
+  bool inRun = false;
+  for (size_t row = 0; FetchThrough(row); ++row) {
+    if (!SameValues(RowValues(row, fields), Key)) {
+      if (inRun || row >= BatchSize)
+        return false;
+      continue;
+    }
+    inRun = true;
+    const bool match =
+        Primary.empty() ? Skip-- == 0 : SameValues(RowValues(row, PrimaryFields_), Primary);
+    if (match) {
+      SetCurrentRow(row);
+      return true;
+    }
+  }
+  return false;
+}
+
 db::TBookmark TIBTable::InternalGetBookmark() {
   if (!Keyed())
     return TIBCustomDataSet::InternalGetBookmark();
-  return rtl::VarArrayOf({Window_.empty() ? rtl::Variant() : rtl::VarArrayOf(Window_),
-                          rtl::Variant(static_cast<int64_t>(CurrentRow()))});
+  if (FetchedCount() == 0)
+    return db::TBookmark();
+  // The row's index key, and its primary key or its place among the rows of an equal key.
+  const size_t row = CurrentRow();
+  const std::vector<int> fields = KeyFields();
+  const std::vector<rtl::Variant> key = RowValues(row, fields);
+  int64_t skip = 0;
+  if (PrimaryFields_.empty())
+    for (size_t r = row; r > 0 && SameValues(RowValues(r - 1, fields), key); --r)
+      ++skip;
+  return rtl::VarArrayOf(
+      {rtl::VarArrayOf(key), rtl::Variant(skip),
+       PrimaryFields_.empty() ? rtl::Null() : rtl::VarArrayOf(RowValues(row, PrimaryFields_))});
 }
 
 bool TIBTable::InternalGotoBookmark(const db::TBookmark& Bookmark) {
   if (!Keyed())
     return TIBCustomDataSet::InternalGotoBookmark(Bookmark);
-  if (!Bookmark.IsArray() || rtl::VarArrayElements(Bookmark).size() != 2)
+  if (!Bookmark.IsArray() || rtl::VarArrayElements(Bookmark).size() != 3)
     return false;
-  const rtl::Variant& window = rtl::VarArrayElements(Bookmark)[0];
-  const rtl::Variant& row = rtl::VarArrayElements(Bookmark)[1];
-  if (row.VarType() != rtl::TVarType::Int64 || row.RawInt64() < 0)
+  const auto parts = rtl::VarArrayElements(Bookmark);
+  if (!parts[0].IsArray() || parts[1].VarType() != rtl::TVarType::Int64 ||
+      parts[1].RawInt64() < 0 || (!parts[2].IsNull() && !parts[2].IsArray()))
     return false;
-  std::vector<rtl::Variant> key;
-  if (window.IsArray()) {
-    const auto values = rtl::VarArrayElements(window);
-    key.assign(values.begin(), values.end());
+  const auto key = rtl::VarArrayElements(parts[0]);
+  std::vector<rtl::Variant> primary;
+  if (parts[2].IsArray()) {
+    const auto values = rtl::VarArrayElements(parts[2]);
+    primary.assign(values.begin(), values.end());
   }
-  if (key != Window_)
-    OpenWindow(std::move(key));
-  if (!FetchThrough(static_cast<size_t>(row.RawInt64())))
+  if (key.size() != Keys_.size() || primary.size() != PrimaryFields_.size())
     return false;
-  SetCurrentRow(static_cast<size_t>(row.RawInt64()));
+  return GotoRow({key.begin(), key.end()}, static_cast<size_t>(parts[1].RawInt64()), primary);
+}
+
+bool TIBTable::LocateNearest(const std::vector<TNearestKey>& Wanted) {
+  if (!Active() || !Keyed() || Wanted.empty() || Wanted.size() > Keys_.size())
+    return false;
+  CheckBrowseMode();
+  std::vector<rtl::Variant> key;
+  for (const TNearestKey& w : Wanted)
+    key.push_back(w.Field->Coerce(w.Key)); // raises as the scan would
+  // Whether the engine orders each field as the platform compares it; at most one text field.
+  size_t text = key.size(); // that text field, if any
+  for (size_t i = 0; i < Wanted.size(); ++i) {
+    const TNearestKey& w = Wanted[i];
+    const TKeyColumn& k = Keys_[i];
+    if (w.Field->Index() != k.Field || w.Descending != k.Descending)
+      return false;
+    const db::TFieldType type = w.Field->DataType();
+    if (!db::IsStringType(type)) {
+      if (!ExactType(type))
+        return false;
+      continue;
+    }
+    if (text != key.size() || type != db::TFieldType::ftString || !k.Exact || w.CaseInsensitive ||
+        k.Descending || (!key[i].IsNull() && !PadsAsThePlatform(key[i].StringView())))
+      return false;
+    text = i;
+  }
+  const std::string table = QuoteIdentifier(TableName_);
+  if (text < key.size() && !key[text].IsNull()) {
+    // Values that start with the key and that the engine compares as not above it: on the
+    // platform they come after the key, so where one exists the scan answers. The comparison is
+    // kept off the index, whose keys drop trailing spaces where the comparison pads them.
+    std::string sql = "SELECT FIRST 1 1 FROM " + table + " WHERE ";
+    std::vector<rtl::Variant> params;
+    for (size_t i = 0; i < text; ++i) {
+      sql += Keys_[i].Sql + (key[i].IsNull() ? " IS NULL AND " : " = ? AND ");
+      if (!key[i].IsNull())
+        params.push_back(key[i]);
+    }
+    const std::string& c = Keys_[text].Sql;
+    const std::string_view value = key[text].StringView();
+    params.push_back(key[text]);
+    params.push_back(key[text]);
+    if (text + 1 == key.size()) {
+      // The last field: values the engine holds equal to the key come with it anyway.
+      sql += c + " STARTING WITH ? AND " + c + " || '' < ?";
+    } else {
+      sql += c + " STARTING WITH ? AND " + c + " || '' <= ? AND OCTET_LENGTH(" + c + ") > ?";
+      params.push_back(rtl::Variant(static_cast<int64_t>(value.size())));
+    }
+    std::vector<rtl::Variant> row;
+    if (ProbeKey(sql, params, row))
+      return false;
+  }
+  // The engine's rows at or after the key in the index order; the platform keeps the least of
+  // them (the earlier of equals). Once the one kept is text the engine pads as the platform
+  // does, no later row can come before it.
+  std::vector<rtl::Variant> params;
+  client::TStatement& probe = Probe("SELECT " + KeyColumnList() + " FROM " + table + " WHERE " +
+                                    KeyCondition(key, true, params) + OrderBy(false));
+  probe.SetParams(params);
+  probe.Execute();
+  const auto order = [&](const std::vector<rtl::Variant>& A, const std::vector<rtl::Variant>& B) {
+    for (size_t i = 0; i < key.size(); ++i)
+      if (const int c = db::CompareValues(A[i], B[i], false))
+        return Keys_[i].Descending ? -c : c;
+    return 0;
+  };
+  std::vector<rtl::Variant> row, best;
+  bool settled = false, exhausted = false;
+  for (size_t read = 0; !settled && read < BatchSize; ++read) {
+    if (!probe.FetchRow(row)) {
+      exhausted = true;
+      break;
+    }
+    if (order(row, key) < 0 || (!best.empty() && order(row, best) >= 0))
+      continue;
+    best = row;
+    settled =
+        text == key.size() || best[text].IsNull() || PadsAsThePlatform(best[text].StringView());
+  }
+  probe.CloseCursor();
+  if (!settled && !exhausted)
+    return false; // undecided within a batch: the scan answers
+  if (best.empty()) {
+    Last(); // every record is below the key
+    return true;
+  }
+  if (!GotoRow(best, 0, {}))
+    return false;
+  SetCursorFlags(true, false, false);
   return true;
 }
 

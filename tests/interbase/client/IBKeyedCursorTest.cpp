@@ -2,9 +2,12 @@
 // same order walking forward and back across windows, the same records found by Locate (keys
 // at both ends, absent, Null, prefixes, without case on a collation the platform folds
 // otherwise), found without fetching the rows before them; bookmarks and RecNo across
-// windows; rows inserted and deleted by another attachment between two windows.
+// windows; rows inserted and deleted by another attachment between two windows; the nearest
+// search answered by the engine where it orders as the platform compares, else left to the scan.
 #include "IBComponentDatabase.h"
 
+#include "db/Field.h"
+#include "db/Locate.h"
 #include "interbase/IBTable.h"
 
 #include <cstdio>
@@ -71,6 +74,51 @@ protected:
     return ids;
   }
   static int32_t Id(ib::TIBTable& Table) { return Table.FieldByName("ID").AsInteger(); }
+  static std::vector<int32_t> Backward(ib::TIBTable& Table) {
+    std::vector<int32_t> ids;
+    for (Table.Last(); !Table.Bof(); Table.Prior())
+      ids.push_back(Id(Table));
+    return {ids.rbegin(), ids.rend()};
+  }
+  // Another attachment runs each of Sqls (no parameters) and commits.
+  void ElsewhereRun(const std::vector<std::string>& Sqls) {
+    ib::TIBDatabase other(nullptr);
+    ib::TIBTransaction otherTr(nullptr);
+    other.SetDatabaseName(DatabasePath());
+    other.Open();
+    other.SetDefaultTransaction(&otherTr);
+    ib::TIBQuery change(nullptr);
+    change.SetDatabase(&other);
+    for (const std::string& sql : Sqls) {
+      change.SetSQL(sql);
+      change.ExecSQL();
+    }
+    otherTr.Commit();
+    other.Close();
+  }
+  // The nearest keys of Fields (fields of Table's current index, Descending as it says).
+  static std::vector<ib::TNearestKey> NearestKeys(ib::TIBTable& Table,
+                                                  const std::vector<std::string>& Fields,
+                                                  const std::vector<Variant>& Keys,
+                                                  bool Descending) {
+    std::vector<ib::TNearestKey> keys;
+    for (size_t i = 0; i < Fields.size(); ++i)
+      keys.push_back({&Table.FieldByName(Fields[i]), Keys[i], false, Descending});
+    return keys;
+  }
+  // The base module's nearest search as a scan of Table: the ID of the record it goes to.
+  static int32_t ScanNearest(ib::TIBTable& Table, const std::vector<ib::TNearestKey>& Keys) {
+    db::TNearestMatcher nearest;
+    for (const ib::TNearestKey& k : Keys)
+      nearest.Add(*k.Field, k.Key, k.CaseInsensitive, k.Descending);
+    int32_t best = -1;
+    for (Table.First(); !Table.Eof(); Table.Next())
+      if (nearest.Offer())
+        best = Id(Table);
+    if (best < 0)
+      Table.Last();
+    return best < 0 ? Id(Table) : best;
+  }
 
   ib::TIBTable Keyed{nullptr};
   ib::TIBTable Buffered{nullptr};
@@ -209,25 +257,13 @@ TEST_P(IBKeyedCursorTest, RowsChangedByAnotherAttachmentBetweenWindows) {
   ASSERT_TRUE(Keyed.Locate("NAME", NameOf(Rows / 2), {}));
 
   // Another attachment deletes rows before the window and inserts some, and commits.
-  ib::TIBDatabase other(nullptr);
-  ib::TIBTransaction otherTr(nullptr);
-  other.SetDatabaseName(DatabasePath());
-  other.Open();
-  other.SetDefaultTransaction(&otherTr);
-  ib::TIBQuery change(nullptr);
-  change.SetDatabase(&other);
-  change.SetSQL("DELETE FROM T WHERE ID BETWEEN :A AND :B");
-  change.ParamByName("A").Value = Variant(Rows / 2 - 1500);
-  change.ParamByName("B").Value = Variant(Rows / 2 - 1);
-  change.ExecSQL();
-  change.SetSQL("INSERT INTO T (ID, NAME) VALUES (:ID, :NAME)");
-  for (int32_t i = 1; i <= 50; ++i) {
-    change.ParamByName("ID").Value = Variant(Rows + i);
-    change.ParamByName("NAME").Value = Variant("N0" + std::to_string(Rows / 2 - 3 * i));
-    change.ExecSQL();
-  }
-  otherTr.Commit();
-  other.Close();
+  std::vector<std::string> change = {"DELETE FROM T WHERE ID BETWEEN " +
+                                     std::to_string(Rows / 2 - 1500) + " AND " +
+                                     std::to_string(Rows / 2 - 1)};
+  for (int32_t i = 1; i <= 50; ++i)
+    change.push_back("INSERT INTO T (ID, NAME) VALUES (" + std::to_string(Rows + i) + ", 'N0" +
+                     std::to_string(Rows / 2 - 3 * i) + "')");
+  ElsewhereRun(change);
 
   // Back over the window's start and then to the first row: the rows come in the index
   // order, none twice, whichever of the changes this transaction sees.
@@ -238,6 +274,130 @@ TEST_P(IBKeyedCursorTest, RowsChangedByAnotherAttachmentBetweenWindows) {
     ASSERT_GT(seen[i - 1], seen[i]) << i;
   const std::vector<int32_t> all = Forward(Keyed);
   EXPECT_EQ(static_cast<int64_t>(all.size()), Keyed.RecordCount());
+}
+
+TEST_P(IBKeyedCursorTest, RowsChangedByAnotherAttachmentAfterTheWindow) {
+  OpenBoth("BY_NAME");
+  ASSERT_TRUE(Keyed.Locate("NAME", NameOf(Rows / 2), {}));
+  ElsewhereRun({"DELETE FROM T WHERE ID BETWEEN " + std::to_string(Rows / 2 + 1) + " AND " +
+                    std::to_string(Rows / 2 + 600),
+                "INSERT INTO T (ID, NAME) VALUES (" + std::to_string(Rows + 1) + ", 'N01999x')",
+                "INSERT INTO T (ID, NAME) VALUES (" + std::to_string(Rows + 2) + ", 'Z')"});
+  // On past the window's first batch, then a window reopened further on: the rows come in the
+  // index order, none twice, whichever of the changes this transaction sees.
+  std::vector<std::pair<std::string, int32_t>> seen;
+  for (; !Keyed.Eof(); Keyed.Next())
+    seen.emplace_back(Keyed.FieldByName("NAME").AsString(), Id(Keyed));
+  for (size_t i = 1; i < seen.size(); ++i)
+    ASSERT_LT(seen[i - 1], seen[i]) << i;
+  ASSERT_TRUE(Keyed.Locate("NAME", NameOf(Rows / 2 + 900), {}));
+  Keyed.Prior();
+  EXPECT_LT(Keyed.FieldByName("NAME").AsString(), NameOf(Rows / 2 + 900).AsString());
+
+  // A new transaction sees them all: the keyed cursor walks what the buffered one holds.
+  Keyed.Close();
+  Buffered.Close();
+  Tr.Commit();
+  OpenBoth("BY_NAME");
+  const std::vector<int32_t> all = Forward(Buffered);
+  EXPECT_EQ(Forward(Keyed), all);
+  EXPECT_EQ(Backward(Keyed), all);
+}
+
+// BY_CI holds seven keys, each on several hundred rows: windows start inside runs of equal keys
+// going back, and a bookmark names its row among equals by the primary key.
+TEST_P(IBKeyedCursorTest, EqualKeysAcrossWindowsAndBookmarksAmongThem) {
+  OpenBoth("BY_CI");
+  const std::vector<int32_t> forward = Forward(Buffered);
+  EXPECT_EQ(Forward(Keyed), forward);
+  EXPECT_EQ(Backward(Keyed), forward);
+
+  // A row in the middle of the last run of equal keys, bookmarked; another attachment inserts
+  // rows of that key and of a key before it, and deletes some of the run before the row.
+  Keyed.Last();
+  for (int i = 0; i < 150; ++i)
+    Keyed.Prior();
+  const int32_t id = Id(Keyed);
+  const db::TBookmark mark = Keyed.GetBookmark();
+  const std::string key = Keyed.FieldByName("CI").AsString();
+  std::vector<std::string> change;
+  for (int32_t i = 1; i <= 40; ++i)
+    change.push_back("INSERT INTO T (ID, CI) VALUES (" + std::to_string(Rows + i) + ", '" +
+                     (i % 2 ? key : std::string("A")) + "')");
+  change.push_back("DELETE FROM T WHERE ID < " + std::to_string(id) + " AND ID > " +
+                   std::to_string(id - 300) + " AND CI = '" + key + "'");
+  ElsewhereRun(change);
+  Keyed.Close();
+  Tr.Commit();
+  Keyed.Open();
+  Keyed.GotoBookmark(mark);
+  EXPECT_EQ(Id(Keyed), id);
+
+  // A row deleted since: its bookmark names no record.
+  ElsewhereRun({"DELETE FROM T WHERE ID = " + std::to_string(id)});
+  Keyed.Close();
+  Tr.Commit();
+  Keyed.Open();
+  EXPECT_THROW(Keyed.GotoBookmark(mark), db::EDatabaseError);
+}
+
+TEST_P(IBKeyedCursorTest, NearestGoesWhereTheScanGoesWithoutReadingEveryRow) {
+  // Text the engine pads otherwise than the platform: a trailing space, a character below it.
+  Exec("INSERT INTO T (ID, NAME) VALUES (:ID, :NAME)",
+       {{"ID", Variant(Rows + 1)}, {"NAME", Variant("N00777 ")}});
+  Exec("INSERT INTO T (ID, NAME) VALUES (:ID, :NAME)",
+       {{"ID", Variant(Rows + 2)}, {"NAME", Variant("N00888\x01")}});
+  Exec("INSERT INTO T (ID, NAME) VALUES (:ID, :NAME)",
+       {{"ID", Variant(Rows + 3)}, {"NAME", Variant("N02999\x01")}});
+  Exec("CREATE DESCENDING INDEX BY_ID_DOWN ON T (ID)");
+  struct TNearest {
+    const char* Index;
+    std::vector<std::string> Fields;
+    std::vector<Variant> Keys;
+    bool Engine; // the engine answers, reading a batch at most; else the scan
+  };
+  const std::vector<TNearest> searches = {
+      {"BY_NAME", {"NAME"}, {NameOf(100)}, true},        // present
+      {"BY_NAME", {"NAME"}, {Variant("N00100x")}, true}, // absent, between
+      {"BY_NAME", {"NAME"}, {Variant("A")}, true},       // before every key but Null
+      {"BY_NAME", {"NAME"}, {Variant("Z")}, true},       // after every key: the last
+      {"BY_NAME", {"NAME"}, {Null()}, true},             // the first record
+      {"BY_NAME", {"NAME"}, {Variant("N00042")}, true},  // repeated: the first of them
+      {"BY_NAME", {"NAME", "ID"}, {Variant("N00042"), Variant(1800)}, true},
+      {"BY_NAME", {"NAME", "ID"}, {Variant("N00042"), Variant(Rows)}, true},
+      {"BY_NAME", {"NAME"}, {Variant("N00777")}, true},                    // before its padded twin
+      {"BY_NAME", {"NAME"}, {Variant("N00777 ")}, false},                  // a key the engine pads
+      {"BY_NAME", {"NAME", "ID"}, {Variant("N00777"), Variant(5)}, false}, // the twin first
+      {"BY_NAME", {"NAME"}, {Variant("N00888")}, false}, // a value runs on below the space
+      {"BY_NAME", {"NAME"}, {Variant("N02999")}, false}, // and is the nearest
+      {"BY_NAME", {"NAME"}, {Variant("N00887z")}, true}, // the platform picks among the first
+      {"BY_ID_DOWN", {"ID"}, {Variant(1000)}, true},
+      {"BY_ID_DOWN", {"ID"}, {Variant(Rows + 10)}, true},
+      {"BY_ID_DOWN", {"ID"}, {Variant(0)}, true},  // below every key: the last
+      {"BY_CI", {"CI"}, {Variant("lodz")}, false}, // a collation that orders otherwise
+  };
+  for (const TNearest& s : searches) {
+    const std::string what = std::string(s.Index) + " " + s.Keys[0].ToDisplay();
+    OpenBoth(s.Index);
+    const bool down = std::string(s.Index) == "BY_ID_DOWN";
+    const int32_t expected = ScanNearest(Buffered, NearestKeys(Buffered, s.Fields, s.Keys, down));
+    Keyed.First();
+    Keyed.Next();
+    const int32_t before = Id(Keyed);
+    EXPECT_EQ(Keyed.LocateNearest(NearestKeys(Keyed, s.Fields, s.Keys, down)), s.Engine) << what;
+    if (!s.Engine) {
+      EXPECT_EQ(Id(Keyed), before) << what; // nothing moved: the caller scans
+      continue;
+    }
+    EXPECT_EQ(Id(Keyed), expected) << what;
+    EXPECT_LE(Keyed.FetchedCount(), static_cast<int64_t>(ib::TIBCustomDataSet::BatchSize)) << what;
+  }
+  // Fields the index does not lead with: the scan.
+  OpenBoth("BY_NAME");
+  EXPECT_FALSE(Keyed.LocateNearest(NearestKeys(Keyed, {"ID"}, {Variant(5)}, false)));
+  EXPECT_THROW(
+      Keyed.LocateNearest(NearestKeys(Keyed, {"NAME", "ID"}, {Null(), Variant("x")}, false)),
+      rtl::EConvertError);
 }
 
 } // namespace

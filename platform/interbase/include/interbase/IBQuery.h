@@ -23,6 +23,14 @@ class TStatement;
 class TIBDatabase;
 class TIBTransaction;
 
+// One field of a nearest search, in the order of the data set's current index.
+struct TNearestKey {
+  const db::TField* Field; // the index field
+  rtl::Variant Key;        // the wanted value, as typed (converted to the field's type)
+  bool CaseInsensitive;    // text compares by case folding
+  bool Descending;         // the index orders the field from high to low
+};
+
 // A data set whose rows come from one statement. The statement stays prepared while its text,
 // database and transaction stay the same, so that opening again only executes it.
 class QV_IB_EXPORT TIBStatementDataSet : public TIBCustomDataSet {
@@ -43,6 +51,15 @@ public:
   // Drops the prepared statement (the data set is closed first). Quiet.
   void Unprepare() noexcept;
   bool Prepared() const noexcept;
+
+  // The nearest search answered by the engine: goes to the first record, in the data set's
+  // order, whose leading fields are not below Keys as db::TNearestMatcher compares them, or to
+  // the last record when every record is below them; answers true. Answers false and moves
+  // nothing where the engine cannot answer as the platform compares (no keyed cursor, fields
+  // that are not the leading fields of the order, a collation that orders otherwise), so that
+  // the caller scans. Raises rtl::EConvertError for a key its field cannot hold, as the scan
+  // does. The default answers false.
+  virtual bool LocateNearest(const std::vector<TNearestKey>& Keys);
 
 protected:
   // ---- what a descendant says

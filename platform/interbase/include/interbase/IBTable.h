@@ -22,14 +22,32 @@
 //    engine's equal values hold every platform match, and the platform picks the first.
 //    Everywhere else (other keys without case, other collations, fields in another order) the
 //    window is opened from the first row and Locate scans, as the buffered cursor does.
+//  - The nearest search (LocateNearest) asks the engine for the first row whose index key is
+//    at or after the wanted one, where the engine orders the located fields as the platform
+//    compares them: numbers, dates and times in either direction, and one text field of a
+//    binary collation compared by case, ascending. The engine pads text with spaces where it
+//    compares and drops trailing spaces from its index keys, where the platform does neither,
+//    so the orders differ only for a value that runs on past another with spaces or characters
+//    below the space: a key that ends with a space or holds such a character is left to the
+//    scan, and so is a table holding a value that starts with the key and that the engine
+//    compares as not above it (one more probe, on the index). The platform picks the nearest
+//    among the engine's first rows; where more than a batch of them leaves it undecided, the
+//    scan answers.
+//  - A window holds every row from its starting key on, so rows of equal index keys are never
+//    split between windows: walking on, or back over a window's start, neither skips nor
+//    repeats them, however many share a key.
 //  - First opens the window from the first row; Next fetches forward; Prior before a window's
 //    first row opens a window some rows earlier (found with a descending SELECT, which the
 //    engine sorts unless a descending index serves it); Last opens a window from the last
-//    key. Rows of equal index keys come in the engine's order within one window.
+//    key. Rows of equal index keys come in the engine's order within one window. The engine
+//    walks an ascending index upwards only, so Last and Prior over a window's start sort the
+//    rows past (or before) the key on the engine: no row is sent, but the engine reads them.
 //  - RecNo counts the rows before the window with the engine (COUNT) when the window does not
 //    start at the first row; RecordCount is the engine's COUNT(*).
-//  - A bookmark is the window's starting key and the row's place in it: going to it opens
-//    that window again, so rows inserted or deleted by others since may shift it.
+//  - A bookmark is the row's index key and its primary key (where the index does not hold all
+//    of it; without a primary key, its place among the rows of an equal index key): going to it
+//    opens a window on that key and finds the row there, so rows inserted or deleted by others
+//    since leave it naming the same row. A bookmark of a row deleted since names no record.
 // Without a current index the keyed cursor is the buffered one.
 #pragma once
 
@@ -72,6 +90,9 @@ public:
   // How the rows are held (see above); setting it closes the table.
   TIBCursorMode CursorMode() const noexcept { return CursorMode_; }
   void SetCursorMode(TIBCursorMode Value);
+
+  // See TIBStatementDataSet::LocateNearest and, above, where the keyed cursor answers it.
+  bool LocateNearest(const std::vector<TNearestKey>& Keys) override;
 
 protected:
   // Reads the index definitions and the table's column names, then opens
@@ -131,6 +152,15 @@ private:
   int64_t ProbeCount(const std::string& Sql, const std::vector<rtl::Variant>& Params);
   // Opens the window from Key (empty: from the first row); the cursor is on no row.
   void OpenWindow(std::vector<rtl::Variant> Key);
+  // The values of Fields in buffered row Row.
+  std::vector<rtl::Variant> RowValues(size_t Row, const std::vector<int>& Fields);
+  // The fields of the current index, in its order.
+  std::vector<int> KeyFields() const;
+  // Opens (or keeps) the window on index key Key and goes to the Skip-th following row whose
+  // index key equals Key as the platform compares it and whose primary key equals Primary
+  // (when it is not empty); false when there is none.
+  bool GotoRow(const std::vector<rtl::Variant>& Key, size_t Skip,
+               const std::vector<rtl::Variant>& Primary);
   // SQL for "the index key comes at or after Key" (AtOrAfter) or "before Key", appending
   // the parameters to Params.
   std::string KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
@@ -146,6 +176,7 @@ private:
   std::vector<std::string> CaseCollations_; // for each: its case-insensitive collation, or ""
   TIBCursorMode CursorMode_ = TIBCursorMode::cmKeyed;
   std::vector<TKeyColumn> Keys_;           // the index, when the cursor is keyed and open
+  std::vector<int> PrimaryFields_;         // the primary key's fields the index does not hold
   std::vector<rtl::Variant> Window_;       // the window's starting key; empty: the first row
   std::vector<rtl::Variant> WindowParams_; // its condition's parameters
   int64_t RowsBefore_ = -1;                // rows before the window; -1 until counted
