@@ -6,6 +6,7 @@
 #include "VariantPrinter.h"
 #include "ado/ADODB.h"
 #include "support/MemoryDataSet.h"
+#include "support/ModuleFindChecks.h"
 
 #include "support/TempFolder.h"
 
@@ -382,11 +383,7 @@ QV_DEFINE_CLASS(TDerivedAdoDialog, QvlAdoSet::TQVAdoFindDialog)
 
 TEST(AdoFactories, MakeANewObjectOfTheUnitsClassEachTime) {
   QvlAdoSet::TQVAdoFindPanel panel(nullptr);
-  auto a = panel.CreateFindIndex();
-  auto b = panel.CreateFindIndex();
-  EXPECT_NE(a.get(), b.get());
-  EXPECT_TRUE(rtl::IsA<QvlAdoSet::TQVAdoFindIndex>(a.get()));
-  EXPECT_EQ(a->Owner(), &panel);
+  qvtest::ExpectNewFindIndexes<QvlAdoSet::TQVAdoFindIndex>(panel);
 
   QvlAdoSet::TQVAdoFindDialog dialog(nullptr);
   Qvlset::TDBFindComponent* first = dialog.CreatePanelFieldsSet();

@@ -5,6 +5,7 @@
 #include "QuorvelClient7/QvlClientSet.h"
 #include "clientdata/ClientDataSet.h"
 #include "support/MemoryDataSet.h"
+#include "support/ModuleFindChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -317,25 +318,14 @@ TEST(ClientDialog, SearchesThroughItsInnerComponent) {
   }
   ds.SetIndexFieldNames("CODE");
   QvlClientSet::TQVClientFindDialog dialog(nullptr);
-  dialog.SetDataSet(&ds);
-  dialog.Panel().SetKeyText(0, "B");
-  dialog.FindNearest();
-  EXPECT_EQ(ds.FieldByName("CODE").AsString(), "BD");
-  dialog.Panel().SetKeyText(0, "AC");
-  EXPECT_TRUE(dialog.FindKey());
-  EXPECT_EQ(ds.RecNo(), 2);
+  qvtest::ExpectDialogSearchesCodes(dialog, ds);
 }
 
 // ---- the factories
 
 TEST(ClientFactories, MakeANewObjectOfTheUnitsClassEachTime) {
   QvlClientSet::TQVClientFindPanel panel(nullptr);
-  auto a = panel.CreateFindIndex();
-  auto b = panel.CreateFindIndex();
-  EXPECT_NE(a.get(), b.get());
-  EXPECT_TRUE(rtl::IsA<QvlClientSet::TQVClientFindIndex>(a.get()));
-  EXPECT_EQ(a->Owner(), &panel);
-  EXPECT_EQ(a->GetDataSet(), nullptr) << "the factory binds nothing";
+  qvtest::ExpectNewFindIndexes<QvlClientSet::TQVClientFindIndex>(panel);
 
   QvlClientSet::TQVClientFindDialog dialog(nullptr);
   Qvlset::TDBFindComponent* inner = dialog.CreatePanelFieldsSet();

@@ -3,6 +3,7 @@
 #include "QuorvelIB7/QvlIBSet.h"
 #include "interbase/IBCustomDataSet.h"
 #include "support/MemoryDataSet.h"
+#include "support/ModuleFindChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -194,12 +195,7 @@ TEST_F(IBFind, BadInputFailsBeforeOrInsteadOfLocate) {
 
 TEST(IBFactories, MakeANewObjectOfTheUnitsClassEachTime) {
   QvlIBSet::TQVIBFindPanel panel(nullptr);
-  auto a = panel.CreateFindIndex();
-  auto b = panel.CreateFindIndex();
-  EXPECT_NE(a.get(), b.get());
-  EXPECT_TRUE(rtl::IsA<QvlIBSet::TQVIBFindIndex>(a.get()));
-  EXPECT_EQ(a->Owner(), &panel);
-  EXPECT_EQ(a->GetDataSet(), nullptr); // the factory binds nothing
+  qvtest::ExpectNewFindIndexes<QvlIBSet::TQVIBFindIndex>(panel);
 
   QvlIBSet::TQVIBFindDialog dialog(nullptr);
   Qvlset::TDBFindComponent* inner = dialog.CreatePanelFieldsSet();
@@ -218,13 +214,7 @@ TEST(IBDialog, SearchesThroughItsInnerComponent) {
     ds.AppendRecord({code});
   ds.SetIndexFieldNames("CODE");
   QvlIBSet::TQVIBFindDialog dialog(nullptr);
-  dialog.SetDataSet(&ds);
-  dialog.Panel().SetKeyText(0, "B");
-  dialog.FindNearest();
-  EXPECT_EQ(ds.FieldByName("CODE").AsString(), "BD");
-  dialog.Panel().SetKeyText(0, "AC");
-  EXPECT_TRUE(dialog.FindKey());
-  EXPECT_EQ(ds.RecNo(), 2);
+  qvtest::ExpectDialogSearchesCodes(dialog, ds);
 }
 
 } // namespace

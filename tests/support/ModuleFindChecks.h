@@ -1,0 +1,38 @@
+// Checks that every add-on find module's components must pass alike, whatever family they
+// search: what their factories make, and a dialog that searches through its inner component.
+// Each module's tests call them with the module's own classes and data sets, beside the checks
+// of what is the module's own.
+#pragma once
+
+#include "Quorvel7/Qvlset.h"
+#include "db/DataSet.h"
+#include "rtl/Class.h"
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+
+// The panel's factory makes a new find index each time, of the module's class TIndex, owned by
+// the panel and bound to no data set yet.
+template <class TIndex, class TPanel> void ExpectNewFindIndexes(TPanel& Panel) {
+  auto a = Panel.CreateFindIndex();
+  auto b = Panel.CreateFindIndex();
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_TRUE(rtl::IsA<TIndex>(a.get()));
+  EXPECT_EQ(a->Owner(), &Panel);
+  EXPECT_EQ(a->GetDataSet(), nullptr) << "the factory binds nothing";
+}
+
+// Dialog, bound to Codes (a data set of one text field CODE holding "AB", "AC" and "BD", in
+// that order of its current index), finds the nearest record to "B" and then "AC" exactly.
+inline void ExpectDialogSearchesCodes(Qvlset::TDBFindDialog& Dialog, db::TDataSet& Codes) {
+  Dialog.SetDataSet(&Codes);
+  Dialog.Panel().SetKeyText(0, "B");
+  Dialog.FindNearest();
+  EXPECT_EQ(Codes.FieldByName("CODE").AsString(), "BD");
+  Dialog.Panel().SetKeyText(0, "AC");
+  EXPECT_TRUE(Dialog.FindKey());
+  EXPECT_EQ(Codes.RecNo(), 2);
+}
+
+} // namespace qvtest
