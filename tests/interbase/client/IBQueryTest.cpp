@@ -28,6 +28,11 @@ protected:
     Exec("CREATE TABLE PEOPLE (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(60), "
          "NOTE VARCHAR(60))");
   }
+  // Query on the fixture's database, with Sql as its text; not open yet.
+  void SetUpQuery(ib::TIBQuery& Query, const std::string& Sql) {
+    Query.SetDatabase(&Db);
+    Query.SetSQL(Sql);
+  }
   int64_t Count() { return Scalar("SELECT COUNT(*) FROM PEOPLE").AsInt64(); }
   // Inserts rows 1..Rows with names "N<id>" in one statement of the engine.
   void Fill(int Rows) {
@@ -82,8 +87,7 @@ TEST_P(IBQueryTest, FieldsTakeTheEnginesTypesAndValues) {
   Exec("INSERT INTO TYPES (ID) VALUES (2)");
 
   ib::TIBQuery query(nullptr);
-  query.SetDatabase(&Db);
-  query.SetSQL("SELECT * FROM TYPES ORDER BY ID");
+  SetUpQuery(query, "SELECT * FROM TYPES ORDER BY ID");
   query.Open();
   ASSERT_EQ(query.FieldCount(), static_cast<int>(std::size(cases)) + 1);
   EXPECT_TRUE(query.Fields(0).Required());
@@ -119,8 +123,7 @@ TEST_P(IBQueryTest, NamedParametersStayData) {
   EXPECT_EQ(Count(), 4);
 
   ib::TIBQuery find(nullptr);
-  find.SetDatabase(&Db);
-  find.SetSQL("SELECT ID, NOTE FROM PEOPLE WHERE NAME = :NAME");
+  SetUpQuery(find, "SELECT ID, NOTE FROM PEOPLE WHERE NAME = :NAME");
   id = 0;
   for (const char* name : names) {
     SCOPED_TRACE(name);
@@ -137,9 +140,8 @@ TEST_P(IBQueryTest, NamedParametersStayData) {
 // comments reach the engine as written.
 TEST_P(IBQueryTest, ColonsInLiteralsAndCommentsAreNoParameters) {
   ib::TIBQuery query(nullptr);
-  query.SetDatabase(&Db);
-  query.SetSQL("SELECT ':A', 'it''s :B', q'{:C}', CAST(:REAL AS VARCHAR(9)) AS \"x:D\" -- :E\n"
-               "/* :F */ FROM RDB$DATABASE");
+  SetUpQuery(query, "SELECT ':A', 'it''s :B', q'{:C}', CAST(:REAL AS VARCHAR(9)) AS \"x:D\" -- :E\n"
+                    "/* :F */ FROM RDB$DATABASE");
   ASSERT_EQ(query.Params().Count(), 1);
   EXPECT_EQ(query.Params().Items(0).Name, "REAL");
   query.ParamByName("real").Value = Variant("value");
@@ -158,8 +160,7 @@ TEST_P(IBQueryTest, ColonsInLiteralsAndCommentsAreNoParameters) {
 TEST_P(IBQueryTest, RowsAreFetchedInBatchesAsTheCursorMoves) {
   Fill(5000);
   ib::TIBQuery query(nullptr);
-  query.SetDatabase(&Db);
-  query.SetSQL("SELECT ID, NAME FROM PEOPLE ORDER BY ID");
+  SetUpQuery(query, "SELECT ID, NAME FROM PEOPLE ORDER BY ID");
   query.Open();
   EXPECT_EQ(query.FetchedCount(), static_cast<int64_t>(ib::TIBCustomDataSet::BatchSize));
   ASSERT_TRUE(query.Locate("NAME", Variant("N2500"), {}));
@@ -173,15 +174,13 @@ TEST_P(IBQueryTest, RowsAreFetchedInBatchesAsTheCursorMoves) {
 
 TEST_P(IBQueryTest, RollbackLeavesNothingAndEndsTheTransactionsDataSets) {
   ib::TIBQuery insert(nullptr);
-  insert.SetDatabase(&Db);
-  insert.SetSQL("INSERT INTO PEOPLE (ID, NAME) VALUES (:ID, 'n')");
+  SetUpQuery(insert, "INSERT INTO PEOPLE (ID, NAME) VALUES (:ID, 'n')");
   for (int32_t id = 1; id <= 3; ++id) {
     insert.ParamByName("ID").Value = Variant(id);
     insert.ExecSQL();
   }
   ib::TIBQuery people(nullptr);
-  people.SetDatabase(&Db);
-  people.SetSQL("SELECT * FROM PEOPLE");
+  SetUpQuery(people, "SELECT * FROM PEOPLE");
   people.Open();
   EXPECT_EQ(people.RecordCount(), 3);
   Tr.Rollback();
@@ -194,8 +193,7 @@ TEST_P(IBQueryTest, RollbackLeavesNothingAndEndsTheTransactionsDataSets) {
 TEST_P(IBQueryTest, CommitRetainingKeepsCursorsOpen) {
   Fill(3000);
   ib::TIBQuery query(nullptr);
-  query.SetDatabase(&Db);
-  query.SetSQL("SELECT ID FROM PEOPLE ORDER BY ID");
+  SetUpQuery(query, "SELECT ID FROM PEOPLE ORDER BY ID");
   query.Open();
   Tr.CommitRetaining();
   ASSERT_TRUE(query.Active());
@@ -207,12 +205,10 @@ TEST_P(IBQueryTest, CommitRetainingKeepsCursorsOpen) {
 // Closing the database rolls back its open transaction and closes its data sets.
 TEST_P(IBQueryTest, ClosingTheDatabaseRollsBackAndClosesDataSets) {
   ib::TIBQuery insert(nullptr);
-  insert.SetDatabase(&Db);
-  insert.SetSQL("INSERT INTO PEOPLE (ID, NAME) VALUES (1, 'lost')");
+  SetUpQuery(insert, "INSERT INTO PEOPLE (ID, NAME) VALUES (1, 'lost')");
   insert.ExecSQL();
   ib::TIBQuery people(nullptr);
-  people.SetDatabase(&Db);
-  people.SetSQL("SELECT * FROM PEOPLE");
+  SetUpQuery(people, "SELECT * FROM PEOPLE");
   people.Open();
   Db.Close();
   EXPECT_FALSE(Db.Connected());
@@ -238,8 +234,7 @@ TEST_P(IBQueryTest, EngineFailuresCarryTheirCodes) {
   };
   for (const TCase& c : cases) {
     ib::TIBQuery query(nullptr);
-    query.SetDatabase(&Db);
-    query.SetSQL(c.Sql);
+    SetUpQuery(query, c.Sql);
     try {
       query.Open();
       ADD_FAILURE() << c.Sql << " opened";
@@ -252,8 +247,7 @@ TEST_P(IBQueryTest, EngineFailuresCarryTheirCodes) {
   // A constraint: the engine's code, and the work before it still there to commit.
   Exec("INSERT INTO PEOPLE (ID) VALUES (1)");
   ib::TIBQuery duplicate(nullptr);
-  duplicate.SetDatabase(&Db);
-  duplicate.SetSQL("INSERT INTO PEOPLE (ID) VALUES (1)");
+  SetUpQuery(duplicate, "INSERT INTO PEOPLE (ID) VALUES (1)");
   try {
     duplicate.ExecSQL();
     ADD_FAILURE() << "duplicate key accepted";
