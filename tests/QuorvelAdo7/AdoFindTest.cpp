@@ -386,14 +386,7 @@ TEST(AdoFactories, MakeANewObjectOfTheUnitsClassEachTime) {
   qvtest::ExpectNewFindIndexes<QvlAdoSet::TQVAdoFindIndex>(panel);
 
   QvlAdoSet::TQVAdoFindDialog dialog(nullptr);
-  Qvlset::TDBFindComponent* first = dialog.CreatePanelFieldsSet();
-  Qvlset::TDBFindComponent* second = dialog.CreatePanelFieldsSet();
-  EXPECT_NE(first, second);
-  EXPECT_EQ(first->ClassName(), "TAdoFindComponent");
-  EXPECT_EQ(first->Owner(), &dialog);
-  auto inner = first->CreateFindIndex();
-  EXPECT_TRUE(rtl::IsA<QvlAdoSet::TQVAdoFindIndex>(inner.get()));
-  EXPECT_EQ(inner->Owner(), first);
+  qvtest::ExpectNewInnerComponents<QvlAdoSet::TQVAdoFindIndex>(dialog, "TAdoFindComponent");
 }
 
 TEST(AdoFactories, TheDialogAnswersItsOwnClassAsFieldsSetClass) {

@@ -328,14 +328,9 @@ TEST(ClientFactories, MakeANewObjectOfTheUnitsClassEachTime) {
   qvtest::ExpectNewFindIndexes<QvlClientSet::TQVClientFindIndex>(panel);
 
   QvlClientSet::TQVClientFindDialog dialog(nullptr);
-  Qvlset::TDBFindComponent* inner = dialog.CreatePanelFieldsSet();
-  EXPECT_NE(inner, dialog.CreatePanelFieldsSet());
-  EXPECT_EQ(inner->Owner(), &dialog);
-  EXPECT_EQ(inner->ClassName(), "TQVClientFindComponent");
-  EXPECT_TRUE(rtl::IsA<Qvlset::TDBFindComponent>(inner));
-  auto index = inner->CreateFindIndex();
-  EXPECT_TRUE(rtl::IsA<QvlClientSet::TQVClientFindIndex>(index.get()));
-  EXPECT_EQ(index->Owner(), inner);
+  qvtest::ExpectNewInnerComponents<QvlClientSet::TQVClientFindIndex>(dialog,
+                                                                     "TQVClientFindComponent");
+  EXPECT_TRUE(rtl::IsA<Qvlset::TDBFindComponent>(dialog.CreatePanelFieldsSet()));
   EXPECT_EQ(dialog.FieldsSetClass(), Qvlset::TDBFindDialog::ClassInfo()) << "the base's answer";
 }
 

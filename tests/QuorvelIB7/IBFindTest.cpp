@@ -198,11 +198,7 @@ TEST(IBFactories, MakeANewObjectOfTheUnitsClassEachTime) {
   qvtest::ExpectNewFindIndexes<QvlIBSet::TQVIBFindIndex>(panel);
 
   QvlIBSet::TQVIBFindDialog dialog(nullptr);
-  Qvlset::TDBFindComponent* inner = dialog.CreatePanelFieldsSet();
-  EXPECT_NE(inner, dialog.CreatePanelFieldsSet());
-  EXPECT_EQ(inner->Owner(), &dialog);
-  EXPECT_EQ(inner->ClassName(), "TIBFindComponent");
-  EXPECT_TRUE(rtl::IsA<QvlIBSet::TQVIBFindIndex>(inner->CreateFindIndex().get()));
+  qvtest::ExpectNewInnerComponents<QvlIBSet::TQVIBFindIndex>(dialog, "TIBFindComponent");
   EXPECT_EQ(dialog.FieldsSetClass(), Qvlset::TDBFindDialog::ClassInfo()); // the base's answer
 }
 

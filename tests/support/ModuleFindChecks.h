@@ -1,7 +1,7 @@
 // Checks that every add-on find module's components must pass alike, whatever family they
-// search: what their factories make, and a dialog that searches through its inner component.
-// Each module's tests call them with the module's own classes and data sets, beside the checks
-// of what is the module's own.
+// search: what the factories of their panels and dialogs make, and a dialog that searches through
+// its inner component. Each module's tests call them with the module's own classes and data sets,
+// beside the checks of what is the module's own.
 #pragma once
 
 #include "Quorvel7/Qvlset.h"
@@ -9,6 +9,8 @@
 #include "rtl/Class.h"
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 namespace qvtest {
 
@@ -21,6 +23,20 @@ template <class TIndex, class TPanel> void ExpectNewFindIndexes(TPanel& Panel) {
   EXPECT_TRUE(rtl::IsA<TIndex>(a.get()));
   EXPECT_EQ(a->Owner(), &Panel);
   EXPECT_EQ(a->GetDataSet(), nullptr) << "the factory binds nothing";
+}
+
+// The dialog's factory makes a new inner component each time, of the class called ClassName and
+// owned by the dialog, whose own factory makes find indexes of the module's class TIndex, owned
+// by the inner component.
+template <class TIndex>
+void ExpectNewInnerComponents(Qvlset::TDBFindDialog& Dialog, std::string_view ClassName) {
+  Qvlset::TDBFindComponent* inner = Dialog.CreatePanelFieldsSet();
+  EXPECT_NE(inner, Dialog.CreatePanelFieldsSet());
+  EXPECT_EQ(inner->Owner(), &Dialog);
+  EXPECT_EQ(inner->ClassName(), ClassName);
+  auto index = inner->CreateFindIndex();
+  EXPECT_TRUE(rtl::IsA<TIndex>(index.get()));
+  EXPECT_EQ(index->Owner(), inner);
 }
 
 // Dialog, bound to Codes (a data set of one text field CODE holding "AB", "AC" and "BD", in
