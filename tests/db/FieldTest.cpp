@@ -170,6 +170,23 @@ TEST_F(FieldCoerce, NullAndEmptyBecomeNullForEveryType) {
   }
 }
 
+// The form that does not copy hands back the caller's own value when it fits (a key typed into
+// a search then shares nothing), and a conversion in the caller's holder.
+TEST_F(FieldCoerce, AFittingValueIsAnsweredItselfAConvertedOneInTheHolder) {
+  const db::TField text = Field(TFieldType::ftString, 5);
+  const Variant name("Nowak");
+  Variant holder;
+  EXPECT_EQ(&text.Coerce(name, holder), &name);
+  EXPECT_TRUE(holder.IsEmpty());
+  const Variant& converted = text.Coerce(Variant(int32_t{42}), holder);
+  EXPECT_EQ(&converted, &holder);
+  EXPECT_EQ(converted, Variant("42"));
+  EXPECT_THROW(text.Coerce(Variant("Kowalski"), holder), rtl::EConvertError);
+  const db::TField number = Field(TFieldType::ftInteger, 0);
+  EXPECT_EQ(number.Coerce(Variant("7"), holder), Variant(int32_t{7}));
+  EXPECT_TRUE(number.Coerce(rtl::Null(), holder).IsNull());
+}
+
 TEST_F(FieldCoerce, AHugeRefusedValueGivesAShortMessageWithItsLength) {
   const std::string huge(64u << 20, 'v'); // 64 MiB
   for (const auto& [type, size] :

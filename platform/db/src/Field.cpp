@@ -34,7 +34,8 @@ rtl::Variant TField::Value() const {
 }
 
 void TField::SetValue(const rtl::Variant& Value) {
-  DataSet_.SetFieldData(*this, Coerce(Value));
+  rtl::Variant converted;
+  DataSet_.SetFieldData(*this, Coerce(Value, converted));
 }
 
 // The field's value read as another type: Empty for Null, else Read's answer, a conversion
@@ -75,18 +76,36 @@ rtl::TDateTime TField::AsDateTime() const {
 }
 
 rtl::Variant TField::Coerce(const rtl::Variant& Value) const {
+  rtl::Variant converted;
+  return Coerce(Value, converted);
+}
+
+const rtl::Variant& TField::Coerce(const rtl::Variant& Value, rtl::Variant& Converted) const {
+  auto take = [&](rtl::Variant Made) -> const rtl::Variant& {
+    Converted = std::move(Made);
+    return Converted;
+  };
   if (Value.IsNull() || Value.IsEmpty())
-    return rtl::Null();
-  auto refuse = [&](const std::string& why) -> rtl::Variant {
+    return take(rtl::Null());
+  auto refuse = [&](const std::string& why) -> const rtl::Variant& {
     throw rtl::EConvertError("field " + rtl::Quoted(Def_.Name) + " (" +
                              FieldTypeName(Def_.DataType) + ") cannot take " + Value.ToDisplay() +
                              ": " + why);
   };
-  auto ranged = [&](int64_t low, int64_t high) -> rtl::Variant {
+  auto ranged = [&](int64_t low, int64_t high) -> const rtl::Variant& {
     const int64_t v = Value.AsInt64();
     if (v < low || v > high)
       return refuse("out of range [" + std::to_string(low) + ".." + std::to_string(high) + "]");
-    return rtl::Variant(static_cast<int32_t>(v));
+    return take(rtl::Variant(static_cast<int32_t>(v)));
+  };
+  // Text within the field's size, counted in characters: never more than its bytes, so that
+  // only text of more bytes than the size needs counting.
+  auto sized = [&](const rtl::Variant& Text) -> const rtl::Variant& {
+    const std::string_view text = Text.StringView();
+    if (Def_.Size > 0 && text.size() > static_cast<size_t>(Def_.Size) &&
+        CharCount(text) > static_cast<size_t>(Def_.Size))
+      return refuse("longer than " + std::to_string(Def_.Size) + " characters");
+    return Text;
   };
   if (Value.IsArray())
     return refuse("an array is no field value");
@@ -94,20 +113,14 @@ rtl::Variant TField::Coerce(const rtl::Variant& Value) const {
     switch (Def_.DataType) {
     case TFieldType::ftString:
     case TFieldType::ftFixedChar:
-    case TFieldType::ftWideString: {
-      if (Value.VarType() == rtl::TVarType::String) {
-        if (Def_.Size > 0 && CharCount(Value.StringView()) > static_cast<size_t>(Def_.Size))
-          return refuse("longer than " + std::to_string(Def_.Size) + " characters");
-        return Value;
-      }
-      rtl::Variant text(Value.AsString());
-      if (Def_.Size > 0 && CharCount(text.StringView()) > static_cast<size_t>(Def_.Size))
-        return refuse("longer than " + std::to_string(Def_.Size) + " characters");
-      return text;
-    }
+    case TFieldType::ftWideString:
+      if (Value.VarType() == rtl::TVarType::String)
+        return sized(Value);
+      return sized(take(rtl::Variant(Value.AsString())));
     case TFieldType::ftMemo:
     case TFieldType::ftBlob:
-      return Value.VarType() == rtl::TVarType::String ? Value : rtl::Variant(Value.AsString());
+      return Value.VarType() == rtl::TVarType::String ? Value
+                                                      : take(rtl::Variant(Value.AsString()));
     case TFieldType::ftSmallint:
       return ranged(-32768, 32767);
     case TFieldType::ftWord:
@@ -115,23 +128,23 @@ rtl::Variant TField::Coerce(const rtl::Variant& Value) const {
     case TFieldType::ftInteger:
       return ranged(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
     case TFieldType::ftLargeint:
-      return rtl::Variant(Value.AsInt64());
+      return take(rtl::Variant(Value.AsInt64()));
     case TFieldType::ftBoolean:
-      return rtl::Variant(Value.AsBoolean());
+      return take(rtl::Variant(Value.AsBoolean()));
     case TFieldType::ftFloat:
-      return rtl::Variant(Value.AsDouble());
+      return take(rtl::Variant(Value.AsDouble()));
     case TFieldType::ftCurrency:
-      return rtl::Variant(Value.AsDecimal().Rescaled(4));
+      return take(rtl::Variant(Value.AsDecimal().Rescaled(4)));
     case TFieldType::ftBCD:
-      return rtl::Variant(Value.AsDecimal().Rescaled(static_cast<uint8_t>(Def_.Size)));
+      return take(rtl::Variant(Value.AsDecimal().Rescaled(static_cast<uint8_t>(Def_.Size))));
     case TFieldType::ftDate:
-      return rtl::Variant::FromDateTime(std::floor(Value.AsDateTime()));
+      return take(rtl::Variant::FromDateTime(std::floor(Value.AsDateTime())));
     case TFieldType::ftTime: {
       const double t = Value.AsDateTime();
-      return rtl::Variant::FromDateTime(t - std::floor(t));
+      return take(rtl::Variant::FromDateTime(t - std::floor(t)));
     }
     case TFieldType::ftDateTime:
-      return rtl::Variant::FromDateTime(Value.AsDateTime());
+      return take(rtl::Variant::FromDateTime(Value.AsDateTime()));
     case TFieldType::ftUnknown:
       break;
     }

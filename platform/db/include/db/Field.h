@@ -51,6 +51,11 @@ public:
   // the field's type. Raises rtl::EConvertError naming the field and the value when it does
   // not convert, is out of the type's range, or is longer than the field's size.
   rtl::Variant Coerce(const rtl::Variant& Value) const;
+  // The same without a copy: answers Value itself when it is of the field's type already and
+  // fits (the usual case, which then costs no reference count), else puts the converted value
+  // into Converted and answers that. The answer lives as long as both arguments. Raises as
+  // Coerce; Converted may have changed then.
+  const rtl::Variant& Coerce(const rtl::Variant& Value, rtl::Variant& Converted) const;
 
 private:
   template <class T, class F> T ReadAs(T Empty, F Read) const;
