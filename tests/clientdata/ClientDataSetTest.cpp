@@ -164,9 +164,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, IndexOrder,
 
 // Text compares by its bytes however it is held (in its slot or in the arena): the index order
 // and every search agree with std::string's order over the same bytes, for texts around the
-// slot's size, with shared prefixes, embedded zero bytes and bytes above 0x7f.
+// slot's size, with shared prefixes, embedded zero bytes and bytes above 0x7f; in a data set
+// whose slots fit one chunk and in one whose slots need several (the searches read them
+// differently).
 TEST(TextOrder, IndexAndSearchesAgreeWithByteOrder) {
   using namespace std::string_literals;
+  const std::string filler = "\xff\xff\xff\xff\xff\xff\xff"s; // sorts after every other text
   const std::vector<std::string> texts = {""s,
                                           "a"s,
                                           "a\0"s,
@@ -186,44 +189,52 @@ TEST(TextOrder, IndexAndSearchesAgreeWithByteOrder) {
                                           "\x7f"s,
                                           "\x80"s,
                                           "\xff\xff\xff\xff\xff"s,
-                                          "zzzzzzzzzzzzzzzzzz"s};
-  cds::TClientDataSet set(nullptr);
-  set.FieldDefs().Add("T", TFieldType::ftBlob);
-  set.CreateDataSet();
-  for (auto it = texts.rbegin(); it != texts.rend(); ++it)
-    AppendRecord(set, {*it});
-  std::vector<std::string> sorted = texts;
-  std::sort(sorted.begin(), sorted.end());
-  for (bool descending : {false, true}) {
-    SCOPED_TRACE(descending ? "descending" : "ascending");
-    const std::string name = descending ? "Down" : "Up";
-    set.AddIndex(name, "T",
-                 descending ? db::TIndexOptions{TIndexOption::ixDescending} : db::TIndexOptions{});
-    set.SetIndexName(name);
-    std::vector<std::string> order = sorted;
-    if (descending)
-      std::reverse(order.begin(), order.end());
-    std::vector<std::string> seen;
-    for (set.First(); !set.Eof(); set.Next())
-      seen.push_back(set.Fields(0).AsString());
-    ASSERT_EQ(seen, order);
+                                          "zzzzzzzzzzzzzzzzzz"s,
+                                          filler};
+  for (const size_t repeats : {size_t{0}, size_t{20000}}) {
+    SCOPED_TRACE("filler repeated " + std::to_string(repeats) + " times");
+    cds::TClientDataSet set(nullptr);
+    set.FieldDefs().Add("T", TFieldType::ftBlob);
+    set.CreateDataSet();
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+      AppendRecord(set, {*it});
+    for (size_t i = 0; i < repeats; ++i)
+      AppendRecord(set, {filler});
+    std::vector<std::string> sorted = texts;
+    sorted.insert(sorted.end(), repeats, filler);
+    std::sort(sorted.begin(), sorted.end());
+    for (bool descending : {false, true}) {
+      SCOPED_TRACE(descending ? "descending" : "ascending");
+      const std::string name = descending ? "Down" : "Up";
+      set.AddIndex(name, "T",
+                   descending ? db::TIndexOptions{TIndexOption::ixDescending}
+                              : db::TIndexOptions{});
+      set.SetIndexName(name);
+      std::vector<std::string> order = sorted;
+      if (descending)
+        std::reverse(order.begin(), order.end());
+      std::vector<std::string> seen;
+      for (set.First(); !set.Eof(); set.Next())
+        seen.push_back(set.Fields(0).AsString());
+      ASSERT_EQ(seen, order);
 
-    std::vector<std::string> probes = texts;
-    for (const std::string& t : texts)
-      probes.push_back(t + "\x01"), probes.push_back(t.substr(0, t.size() / 2));
-    for (const std::string& probe : probes) {
-      set.SetKey();
-      set.Fields(0).SetValue(probe);
-      const bool exists = std::find(texts.begin(), texts.end(), probe) != texts.end();
-      EXPECT_EQ(set.GotoKey(), exists) << testing::PrintToString(probe);
-      set.SetKey();
-      set.Fields(0).SetValue(probe);
-      set.GotoNearest();
-      auto at = descending ? std::lower_bound(order.begin(), order.end(), probe, std::greater<>())
-                           : std::lower_bound(order.begin(), order.end(), probe);
-      if (at == order.end())
-        --at;
-      EXPECT_EQ(set.Fields(0).AsString(), *at) << testing::PrintToString(probe);
+      std::vector<std::string> probes = texts;
+      for (const std::string& t : texts)
+        probes.push_back(t + "\x01"), probes.push_back(t.substr(0, t.size() / 2));
+      for (const std::string& probe : probes) {
+        set.SetKey();
+        set.Fields(0).SetValue(probe);
+        const bool exists = std::find(texts.begin(), texts.end(), probe) != texts.end();
+        EXPECT_EQ(set.GotoKey(), exists) << testing::PrintToString(probe);
+        set.SetKey();
+        set.Fields(0).SetValue(probe);
+        set.GotoNearest();
+        auto at = descending ? std::lower_bound(order.begin(), order.end(), probe, std::greater<>())
+                             : std::lower_bound(order.begin(), order.end(), probe);
+        if (at == order.end())
+          --at;
+        EXPECT_EQ(set.Fields(0).AsString(), *at) << testing::PrintToString(probe);
+      }
     }
   }
 }
@@ -516,7 +527,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"NearestBetween", {"c"}, false, true, 5},
                       KeyCase{"NearestWithinEqualFirstField", {"d", 0}, false, true, 3},
                       KeyCase{"NearestBeforeFirst", {Null()}, false, true, 2},
-                      KeyCase{"NearestPastLast", {"z"}, false, true, 4}),
+                      KeyCase{"NearestPastLast", {"z"}, false, true, 4},
+                      KeyCase{"ExactNumberGivenAsText", {"d", "2"}, true, true, 1},
+                      KeyCase{"ExactNumberGivenWide", {"d", Variant(int64_t{1})}, true, true, 3}),
     [](const auto& Info) { return std::string(Info.param.Label); });
 
 TEST_F(People, NearestOnADescendingIndexReversesTheOrder) {

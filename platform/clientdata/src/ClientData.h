@@ -16,12 +16,14 @@
 namespace cds {
 
 struct TClientData {
-  explicit TClientData(const db::TFieldDefs& Defs) : Store(Defs) {}
+  explicit TClientData(const db::TFieldDefs& Defs)
+      : Store(Defs), Key(static_cast<size_t>(Defs.Count())) {}
 
   TRecordStore Store;                                 // the records
   std::vector<std::unique_ptr<TClientIndex>> Indexes; // built index definitions
   std::unique_ptr<TClientIndex> FieldList;            // the index of IndexFieldNames, if any
   TClientIndex* Current = nullptr;                    // the order; null for natural order
+  TKeyValues Key;                                     // the search key SetKey starts
   TSearchKey Scratch;                                 // reused by every keyed search
 
   // The built index definition called Name (ASCII case ignored), or null.

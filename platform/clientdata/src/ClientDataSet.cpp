@@ -147,14 +147,12 @@ void TCustomClientDataSet::InternalOpen() {
   Data_ = std::move(Pending_);
   Cursor_ = -1;
   Buffer_.clear();
-  Key_.assign(static_cast<size_t>(FieldDefs().Count()), rtl::Null());
 }
 
 void TCustomClientDataSet::InternalClose() {
   Data_.reset();
   Cursor_ = -1;
   Buffer_.clear();
-  Key_.clear();
 }
 
 size_t TCustomClientDataSet::MemoryUsage() const noexcept {
@@ -225,7 +223,7 @@ rtl::Variant TCustomClientDataSet::InternalGetValue(int FieldIndex) const {
 
 rtl::Variant TCustomClientDataSet::GetFieldData(const db::TField& Field) const {
   if (State() == db::TDataSetState::dsSetKey)
-    return Key_[static_cast<size_t>(Field.Index())];
+    return Data_->Key.Get(static_cast<size_t>(Field.Index()));
   return db::TDataSet::GetFieldData(Field);
 }
 
@@ -285,7 +283,7 @@ void TCustomClientDataSet::InternalCancel() {
 
 void TCustomClientDataSet::InternalSetValue(int FieldIndex, const rtl::Variant& Value) {
   if (State() == db::TDataSetState::dsSetKey)
-    Key_[static_cast<size_t>(FieldIndex)] = Value;
+    Data_->Key.Set(static_cast<size_t>(FieldIndex), Value);
   else
     Buffer_[static_cast<size_t>(FieldIndex)] = Value;
 }
@@ -313,7 +311,7 @@ void TCustomClientDataSet::InternalPost() {
   };
   std::vector<TMove> moves;
   for (TClientIndex* index : data.AllIndexes()) {
-    const TSearchKey key = index->KeyOfValues(Buffer_);
+    const TSearchKey key = index->KeyOfValues(store, Buffer_);
     if (index->Unique() && index->FindEqualOther(store, key, self) >= 0)
       db::DatabaseError(DisplayName(), "unique index " + rtl::Quoted(index->Name()) +
                                            " already holds key " + key.Display());
@@ -495,11 +493,7 @@ void TCustomClientDataSet::UpdateIndexDefs() {}
 
 void TCustomClientDataSet::SetKey() {
   CheckBrowseMode();
-  const rtl::Variant null = rtl::Null();
-  Key_.resize(static_cast<size_t>(FieldCount()));
-  for (rtl::Variant& part : Key_)
-    if (!part.IsNull())
-      part = null;
+  Data_->Key.Clear();
   SetState(db::TDataSetState::dsSetKey);
 }
 
@@ -519,7 +513,7 @@ bool TCustomClientDataSet::GotoKey() {
   const TClientIndex& index = BeginKeySearch("GotoKey");
   const TRecordStore& store = Data_->Store;
   TSearchKey& key = Data_->Scratch;
-  index.FillKey(Key_, key);
+  index.FillKey(store, Data_->Key, key);
   const int64_t pos = index.FindKey(store, key);
   if (pos < 0)
     return false;
@@ -533,7 +527,7 @@ void TCustomClientDataSet::GotoNearest() {
   const size_t count = index.Rows().size();
   if (count == 0)
     return;
-  index.FillKey(Key_, Data_->Scratch);
+  index.FillKey(Data_->Store, Data_->Key, Data_->Scratch);
   const uint32_t pos = index.LowerBound(Data_->Store, Data_->Scratch);
   Cursor_ = pos < count ? pos : static_cast<int64_t>(count) - 1;
   SetCursorFlags(true, false, false);

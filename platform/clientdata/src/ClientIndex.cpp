@@ -81,6 +81,10 @@ uint64_t Summary(const TRecordStore& Store, uint32_t Row, const TKeyField& Field
   return bits;
 }
 
+// The rows from which a search fetches the memory of its next steps ahead: 16 bytes of key
+// and 4 of row number per row, some 640 KiB, about what the second-level cache holds.
+constexpr size_t FetchAheadFrom = 32768;
+
 bool Listed(const std::vector<std::string>& Names, const std::string& Name) {
   return std::any_of(Names.begin(), Names.end(),
                      [&](const std::string& n) { return db::SameFieldName(n, Name); });
@@ -88,39 +92,116 @@ bool Listed(const std::vector<std::string>& Names, const std::string& Name) {
 
 } // namespace
 
+// ---- TKeyValues
+
+void TKeyValues::Clear() noexcept {
+  for (TValue& value : Values_) {
+    value.IsText = false;
+    if (!value.Value.IsNull())
+      value.Value = rtl::Null();
+  }
+}
+
+void TKeyValues::Set(size_t Field, const rtl::Variant& Value) {
+  TValue& value = Values_[Field];
+  if (Value.VarType() != rtl::TVarType::String) {
+    value.IsText = false;
+    value.Value = Value;
+    return;
+  }
+  value.IsText = false;
+  if (!value.Value.IsNull())
+    value.Value = rtl::Null();
+  value.Text.assign(Value.StringView());
+  value.Probe = TTextProbe(value.Text);
+  value.IsText = true;
+}
+
+rtl::Variant TKeyValues::Get(size_t Field) const {
+  const TValue& value = Values_[Field];
+  return value.IsText ? rtl::Variant(value.Text) : value.Value;
+}
+
+// ---- TSearchKey
+
 std::string TSearchKey::Display() const {
   std::string text = "(";
   for (size_t i = 0; i < Parts.size(); ++i) {
     if (i > 0)
       text += ", ";
-    text += Parts[i].IsNull ? std::string("Null") : Parts[i].Value->ToDisplay();
+    const TPart& part = Parts[i];
+    text += part.IsNull   ? std::string("Null")
+            : part.IsText ? rtl::Variant(part.Text.Text).ToDisplay()
+                          : part.Value->ToDisplay();
   }
   return text + ")";
 }
+
+// ---- TClientIndex
 
 TClientIndex::TClientIndex(std::string Name, std::string FieldNames, std::vector<TKeyField> Fields,
                            bool Unique)
     : Name_(std::move(Name)), FieldNames_(std::move(FieldNames)), Fields_(std::move(Fields)),
       Unique_(Unique) {}
 
-void TClientIndex::FillKey(std::span<const rtl::Variant> Values, TSearchKey& Key) const {
+namespace {
+
+// Makes Part the key value Value for a column of Store's field Field.
+void ValuePart(TSearchKey::TPart& Part, const TRecordStore& Store, int Field,
+               const rtl::Variant& Value) noexcept {
+  Part.Value = &Value;
+  Part.IsNull = Value.IsNull() || Value.IsEmpty();
+  Part.IsText = Value.VarType() == rtl::TVarType::String;
+  Part.Text = Part.IsText ? TTextProbe(Value.StringView()) : TTextProbe();
+  const rtl::TVarType type = Value.VarType();
+  Part.IsWhole =
+      Store.IsInteger(Field) && (type == rtl::TVarType::Integer || type == rtl::TVarType::Int64);
+  Part.Whole = type == rtl::TVarType::Integer ? Value.RawInteger()
+               : Part.IsWhole                 ? Value.RawInt64()
+                                              : 0;
+}
+
+} // namespace
+
+void TClientIndex::FillKey(const TRecordStore& Store, std::span<const rtl::Variant> Values,
+                           TSearchKey& Key) const {
   Key.Parts.resize(Fields_.size());
   for (size_t i = 0; i < Fields_.size(); ++i) {
-    const TKeyField& f = Fields_[i];
-    const rtl::Variant& v = Values[static_cast<size_t>(f.Field)];
-    TSearchKey::TPart& part = Key.Parts[i];
-    part.Value = &v;
-    part.IsNull = v.IsNull() || v.IsEmpty();
-    part.IsText = v.VarType() == rtl::TVarType::String;
-    part.Text = part.IsText ? TTextProbe(v.StringView()) : TTextProbe();
-    if (part.IsText && f.CaseInsensitive)
-      part.Folded = rtl::FoldCase(part.Text.Text);
+    const int field = Fields_[i].Field;
+    ValuePart(Key.Parts[i], Store, field, Values[static_cast<size_t>(field)]);
   }
 }
 
-TSearchKey TClientIndex::KeyOfValues(std::span<const rtl::Variant> Values) const {
+void TClientIndex::FillKey(const TRecordStore& Store, const TKeyValues& Values,
+                           TSearchKey& Key) const {
+  Key.Parts.resize(Fields_.size());
+  for (size_t i = 0; i < Fields_.size(); ++i) {
+    const int field = Fields_[i].Field;
+    const TKeyValues::TValue& value = Values[static_cast<size_t>(field)];
+    TSearchKey::TPart& part = Key.Parts[i];
+    if (!value.IsText) {
+      ValuePart(part, Store, field, value.Value);
+      continue;
+    }
+    if (!Store.IsText(field)) {
+      // Text for a column of another type compares as variants do: by kind.
+      Key.Owned.resize(std::max(Key.Owned.size(), Fields_.size()));
+      Key.Owned[i] = rtl::Variant(value.Text);
+      ValuePart(part, Store, field, Key.Owned[i]);
+      continue;
+    }
+    part.Value = nullptr;
+    part.IsNull = false;
+    part.IsText = true;
+    part.IsWhole = false;
+    part.Text = value.Probe;
+  }
+}
+
+TSearchKey TClientIndex::KeyOfValues(const TRecordStore& Store,
+                                     std::span<const rtl::Variant> Values) const {
   TSearchKey key;
-  FillKey(Values, key);
+  FillKey(Store, Values, key);
   return key;
 }
 
@@ -129,7 +210,7 @@ TSearchKey TClientIndex::KeyOfRow(const TRecordStore& Store, uint32_t Row) const
   key.Owned.resize(static_cast<size_t>(Store.FieldCount()));
   for (const TKeyField& f : Fields_)
     key.Owned[static_cast<size_t>(f.Field)] = Store.Value(Row, f.Field);
-  FillKey(key.Owned, key);
+  FillKey(Store, key.Owned, key);
   return key;
 }
 
@@ -138,7 +219,14 @@ int TClientIndex::Compare(const TRecordStore& Store, uint32_t Row, const TSearch
     const TKeyField& f = Fields_[i];
     const TSearchKey::TPart& part = Key.Parts[i];
     int c;
-    if (!Store.IsText(f.Field))
+    if (part.IsWhole) {
+      if (Store.IsNull(Row, f.Field)) {
+        c = -1;
+      } else {
+        const int64_t stored = Store.Whole(Row, f.Field);
+        c = (stored > part.Whole) - (stored < part.Whole);
+      }
+    } else if (!Store.IsText(f.Field))
       c = db::CompareValues(Store.Value(Row, f.Field), *part.Value);
     else if (part.IsNull)
       c = Store.IsNull(Row, f.Field) ? 0 : 1;
@@ -148,8 +236,8 @@ int TClientIndex::Compare(const TRecordStore& Store, uint32_t Row, const TSearch
       c = Sign(Store.CompareText(Row, f.Field, part.Text));
     else if (Store.IsNull(Row, f.Field))
       c = -1;
-    else // the same order as rtl::CompareText, with the key folded once per search
-      c = Sign(rtl::FoldCase(Store.Text(Row, f.Field)).compare(part.Folded));
+    else // the order of rtl::CompareText, folding only what is not ASCII
+      c = CompareFoldedText(Store.Text(Row, f.Field), part.Text.Text);
     if (c != 0)
       return f.Descending ? -c : c;
   }
@@ -160,9 +248,14 @@ template <class Before>
 uint32_t TClientIndex::Search(Before&& IsBefore, const TRecordStore& Store) const {
   const uint32_t* rows = Rows_.data();
   const int field = Fields_[0].Field;
+  auto before = [&](size_t p) { return IsBefore(rows[p]); };
+  // A small index and its keys stay in the nearer caches, where fetching ahead only adds
+  // work to every step.
+  if (Rows_.size() < FetchAheadFrom)
+    return static_cast<uint32_t>(SearchByHalves(
+        Rows_.size(), before, [](size_t) {}, [](size_t) {}));
   return static_cast<uint32_t>(SearchByHalves(
-      Rows_.size(), [&](size_t p) { return IsBefore(rows[p]); },
-      [&](size_t p) { Store.Prefetch(rows[p], field); },
+      Rows_.size(), before, [&](size_t p) { Store.Prefetch(rows[p], field); },
       [&](size_t p) { __builtin_prefetch(rows + p); }));
 }
 
@@ -176,6 +269,13 @@ uint32_t TClientIndex::LowerBound(const TRecordStore& Store, const TSearchKey& K
     // The common search, one text field by bytes, compares slots without leaving the loop.
     const int field = Fields_[0].Field;
     const TTextProbe& probe = Key.Parts[0].Text;
+    if (const std::byte* base = Store.SingleChunkSlots(field)) {
+      auto at = [base](uint32_t row) { return base + size_t{row} * sizeof(TTextSlot); };
+      if (Fields_[0].Descending)
+        return Search([&](uint32_t row) { return Store.CompareTextSlot(at(row), probe) > 0; },
+                      Store);
+      return Search([&](uint32_t row) { return Store.CompareTextSlot(at(row), probe) < 0; }, Store);
+    }
     if (Fields_[0].Descending)
       return Search([&](uint32_t row) { return Store.CompareText(row, field, probe) > 0; }, Store);
     return Search([&](uint32_t row) { return Store.CompareText(row, field, probe) < 0; }, Store);

@@ -27,20 +27,56 @@ struct TKeyField {
   bool CaseInsensitive; // text compared by case folding
 };
 
+// The search key a data set holds between SetKey and GotoKey: one value per field of the
+// record, as the field coerced it. Text is copied into a buffer of the key's own, kept from
+// search to search, so that a typed key shares no string block with the caller's variant and
+// costs no reference count (nor, for text that fits the buffer, an allocation); the other
+// field types' values are variants without a block, copied in place.
+class TKeyValues {
+public:
+  struct TValue {
+    rtl::Variant Value; // the value, when not text; Null for none
+    std::string Text;   // the value, when text
+    TTextProbe Probe;   // Text prepared for comparing with slots, when text
+    bool IsText = false;
+  };
+
+  explicit TKeyValues(size_t Fields) : Values_(Fields) {}
+  // Each probe refers to its own text: a key stays where it was made.
+  TKeyValues(const TKeyValues&) = delete;
+  TKeyValues& operator=(const TKeyValues&) = delete;
+  size_t size() const noexcept { return Values_.size(); }
+  const TValue& operator[](size_t Field) const noexcept { return Values_[Field]; }
+
+  // Every field Null.
+  void Clear() noexcept;
+  // Field's value. Raises std::bad_alloc (for text larger than the buffer ever was); Field is
+  // Null then.
+  void Set(size_t Field, const rtl::Variant& Value);
+  // Field's value as a variant; text in a block of its own.
+  rtl::Variant Get(size_t Field) const;
+
+private:
+  std::vector<TValue> Values_; // in field order
+};
+
 // A key to search an index with: one value per key field, converted to the field's type, the
-// text prepared for comparing with slots, and the folded text for case-insensitive fields. A
-// key refers to the values it was filled from (a record buffer, the search key), which must
-// outlive its use, or to values it holds itself (Owned). It can be moved, not copied.
+// text prepared for comparing with slots, whole numbers widened for comparing with their
+// column. A key refers to the values it was filled from (a record buffer, the search key),
+// which must outlive its use, or to values it holds itself (Owned). It can be moved, not
+// copied.
 struct TSearchKey {
   struct TPart {
-    const rtl::Variant* Value = nullptr; // the key value, Null or Empty for Null
-    std::string Folded;                  // FoldCase of the text, for case-insensitive fields
-    TTextProbe Text;                     // the text when Value is a string
-    bool IsText = false;                 // Value is a string
-    bool IsNull = false;                 // Value is Null (or Empty)
+    const rtl::Variant* Value = nullptr; // the key value, Null or Empty for Null; null for text
+    TTextProbe Text;                     // the text when IsText
+    int64_t Whole = 0;                   // the number when IsWhole
+    bool IsText = false;                 // the value is text
+    bool IsWhole = false;                // a whole number for a column of whole numbers
+    bool IsNull = false;                 // the value is Null (or Empty)
   };
   std::vector<TPart> Parts;        // in key field order
-  std::vector<rtl::Variant> Owned; // the values of a key made from a stored row
+  std::vector<rtl::Variant> Owned; // the values of a key made from a stored row, or text made a
+                                   // variant for a column of another type
 
   TSearchKey() = default;
   TSearchKey(TSearchKey&&) noexcept = default;
@@ -79,11 +115,14 @@ public:
   enum class TAdoption { Adopted, NotAPermutation, OutOfOrder, Repeats };
   TAdoption Adopt(const TRecordStore& Store, std::vector<uint32_t> Rows);
 
-  // Fills Key, reusing its storage, with the key of a record whose field values are Values
-  // (one per field of the record); Key refers to Values from then on.
-  void FillKey(std::span<const rtl::Variant> Values, TSearchKey& Key) const;
+  // Fills Key, reusing its storage, with the key of a record of Store whose field values are
+  // Values (one per field of the record); Key refers to Values from then on. Copies no
+  // variant and, once Key has held a key of this index, allocates nothing.
+  void FillKey(const TRecordStore& Store, std::span<const rtl::Variant> Values,
+               TSearchKey& Key) const;
+  void FillKey(const TRecordStore& Store, const TKeyValues& Values, TSearchKey& Key) const;
   // The same as a new key.
-  TSearchKey KeyOfValues(std::span<const rtl::Variant> Values) const;
+  TSearchKey KeyOfValues(const TRecordStore& Store, std::span<const rtl::Variant> Values) const;
   // The key of a live row, holding its own values.
   TSearchKey KeyOfRow(const TRecordStore& Store, uint32_t Row) const;
   // Row against Key in index order: negative, zero or positive.

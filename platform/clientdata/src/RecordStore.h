@@ -170,7 +170,18 @@ public:
   // key Probe: negative, zero or positive. Reads the arena only when the slot's bytes do not
   // decide.
   int CompareText(uint32_t Row, int Field, const TTextProbe& Probe) const noexcept {
-    const std::byte* at = Columns_[static_cast<size_t>(Field)].Slots.At(Row);
+    return CompareTextSlot(Columns_[static_cast<size_t>(Field)].Slots.At(Row), Probe);
+  }
+  // The slots of a text field's rows when all of them lie in one chunk (rows below
+  // TChunkedSlots::ChunkSlots), so that a search reaches row R's slot at Base + 16 * R without
+  // the chunk table; null otherwise. Valid until the next row is added.
+  const std::byte* SingleChunkSlots(int Field) const noexcept {
+    const TChunkedSlots& slots = Columns_[static_cast<size_t>(Field)].Slots;
+    return slots.Capacity() <= TChunkedSlots::ChunkSlots && slots.Capacity() > 0 ? slots.At(0)
+                                                                                 : nullptr;
+  }
+  // CompareText of the text slot at At.
+  int CompareTextSlot(const std::byte* at, const TTextProbe& Probe) const noexcept {
     const uint32_t size = Load<uint32_t>(at);
     if (size == TTextSlot::NullSize)
       return -1;
@@ -202,6 +213,12 @@ public:
   bool IsWhole(int Field) const noexcept {
     const TStorage storage = Columns_[static_cast<size_t>(Field)].Storage;
     return storage != TStorage::Text && storage != TStorage::Double;
+  }
+  // True for a field of whole numbers held at their value: Smallint, Word, Integer, Largeint.
+  bool IsInteger(int Field) const noexcept {
+    const TStorage storage = Columns_[static_cast<size_t>(Field)].Storage;
+    return storage == TStorage::Int16 || storage == TStorage::UInt16 ||
+           storage == TStorage::Int32 || storage == TStorage::Int64;
   }
   // The order of two live rows' values of such a field, Null first: as db::CompareValues
   // orders their values, without making them.

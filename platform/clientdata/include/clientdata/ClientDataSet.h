@@ -173,7 +173,6 @@ private:
   std::unique_ptr<TClientData> Pending_; // records InternalOpen takes over
   int64_t Cursor_ = -1;                  // position in the current order; -1 for none
   std::vector<rtl::Variant> Buffer_;     // the record being edited or inserted
-  std::vector<rtl::Variant> Key_;        // the search key, one value per field
   bool InsertAtEnd_ = false;             // the record being inserted was appended
 };
 
