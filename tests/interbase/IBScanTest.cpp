@@ -1,6 +1,7 @@
 // The buffered data set's scan for text equal byte for byte: keys shorter than a word, of one
 // or two words and longer, rows that differ from the key in one byte anywhere, Null and empty
-// values, and matches in later batches.
+// values, and matches in later batches; the fields of a search resolved again when the data set
+// reopens with other fields, and keys of more fields than a matcher keeps in place.
 #include "interbase/IBCustomDataSet.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,64 @@ TEST(IBScan, ContinuesIntoLaterBatchesAndChecksTheOtherFields) {
         {}));
   }
   EXPECT_FALSE(ds.Locate("NAME", Variant("Customer 9999999"), {}));
+}
+
+// A field list Locate resolved once is resolved again after the data set reopened with its
+// fields in other places: the same names find by the new fields, and a name now gone raises.
+TEST(IBScan, TheFieldsOfASearchFollowTheDataSetAcrossAReopen) {
+  ib::TIBBufferDataSet ds(nullptr);
+  ds.FieldDefs().Add("ID", db::TFieldType::ftInteger);
+  ds.FieldDefs().Add("NAME", db::TFieldType::ftString, 20);
+  ds.CreateDataSet();
+  ds.AppendRecord({Variant(1), Variant("Ada")});
+  ds.AppendRecord({Variant(2), Variant("Bob")});
+  ASSERT_TRUE(ds.Locate("NAME", Variant("Bob"), {}));
+  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 2);
+
+  ds.Close();
+  ds.FieldDefs().Clear();
+  ds.FieldDefs().Add("NAME", db::TFieldType::ftString, 20);
+  ds.FieldDefs().Add("CITY", db::TFieldType::ftString, 20);
+  ds.CreateDataSet();
+  ds.AppendRecord({Variant("Cy"), Variant("Bob")});
+  ds.AppendRecord({Variant("Bob"), Variant("Rome")});
+  ASSERT_TRUE(ds.Locate("NAME", Variant("Bob"), {}));
+  EXPECT_EQ(ds.FieldByName("CITY").AsString(), "Rome");
+  EXPECT_THROW(ds.Locate("ID", Variant(2), {}), db::EDatabaseError);
+  // A failed resolution keeps nothing: the list resolved before still answers.
+  EXPECT_THROW(ds.Locate("NAME;ID", rtl::VarArrayOf({Variant("Bob"), Variant(2)}), {}),
+               db::EDatabaseError);
+  ASSERT_TRUE(ds.Locate("NAME", Variant("Cy"), {}));
+  EXPECT_EQ(ds.FieldByName("CITY").AsString(), "Bob");
+}
+
+// Keys of one to four fields, past the parts a matcher keeps in place: every part decides.
+TEST(IBScan, KeysOfManyFieldsMatchOnEveryField) {
+  ib::TIBBufferDataSet ds(nullptr);
+  for (const char* name : {"A", "B", "C", "D"})
+    ds.FieldDefs().Add(name, db::TFieldType::ftInteger);
+  ds.CreateDataSet();
+  ds.AppendRecord({Variant(1), Variant(2), Variant(3), Variant(4)});
+  ds.AppendRecord({Variant(1), Variant(2), Variant(3), Variant(5)});
+  ds.AppendRecord({Variant(1), Variant(2), Variant(6), Variant(5)});
+  struct Case {
+    const char* Fields;
+    std::vector<Variant> Key;
+    int64_t RecNo; // 0: not found
+  } cases[] = {
+      {"A", {Variant(1)}, 1},
+      {"A;B;C", {Variant(1), Variant(2), Variant(6)}, 3},
+      {"A;B;C;D", {Variant(1), Variant(2), Variant(3), Variant(5)}, 2},
+      {"A;B;C;D", {Variant(1), Variant(2), Variant(6), Variant(4)}, 0},
+      {"D;C;B;A", {Variant(5), Variant(6), Variant(2), Variant(1)}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Fields);
+    ds.First();
+    const Variant key = c.Key.size() == 1 ? c.Key[0] : rtl::VarArrayOf(c.Key);
+    EXPECT_EQ(ds.Locate(c.Fields, key, {}), c.RecNo > 0);
+    EXPECT_EQ(ds.RecNo(), c.RecNo > 0 ? c.RecNo : 1);
+  }
 }
 
 } // namespace

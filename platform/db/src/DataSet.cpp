@@ -248,14 +248,22 @@ void TDataSet::SetFieldData(const TField& Field, const rtl::Variant& Value) {
 
 // ---- search
 
+std::span<TField* const> TDataSet::LocateFields(const std::string& KeyFields) {
+  if (LocateVersion_ == LayoutVersion_ && LocateNames_ == KeyFields)
+    return LocateFieldList_;
+  std::vector<TField*> fields;
+  for (const std::string& name : SplitFieldNames(KeyFields))
+    fields.push_back(&FieldByName(name));
+  LocateFieldList_ = std::move(fields);
+  LocateNames_ = KeyFields;
+  LocateVersion_ = LayoutVersion_;
+  return LocateFieldList_;
+}
+
 bool TDataSet::Locate(const std::string& KeyFields, const rtl::Variant& KeyValues,
                       TLocateOptions Options) {
   CheckBrowseMode();
-  const std::vector<std::string> names = SplitFieldNames(KeyFields);
-  std::vector<TField*> fields;
-  fields.reserve(names.size());
-  for (const std::string& name : names)
-    fields.push_back(&FieldByName(name));
+  const std::span<TField* const> fields = LocateFields(KeyFields);
 
   TKeyMatcher matcher;
   const bool caseInsensitive = Options.Contains(TLocateOption::loCaseInsensitive);

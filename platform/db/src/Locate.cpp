@@ -30,8 +30,12 @@ void TKeyMatcher::Add(const TField& Field, const rtl::Variant& Key, bool CaseIns
                       bool Partial) {
   const TFieldType type = Field.DataType();
   const bool text = IsStringType(type);
-  Part part{TMatch::General,         Field.Index(),   type, rtl::Null(), {},
-            CaseInsensitive && text, Partial && text, false};
+  Part part;
+  part.FieldIndex = Field.Index();
+  part.DataType = type;
+  part.Key = rtl::Null();
+  part.CaseInsensitive = CaseInsensitive && text;
+  part.Partial = Partial && text;
   try {
     if (IsExactNumberType(type) && !Key.IsNull() && !Key.IsEmpty()) {
       // A key with more decimals than the field keeps (2.5 for an integer) equals no value;
@@ -71,11 +75,21 @@ void TKeyMatcher::Add(const TField& Field, const rtl::Variant& Key, bool CaseIns
     part.Match = TMatch::Bytes;
   else if (part.Key.VarType() == rtl::TVarType::Integer)
     part.Match = TMatch::Integer;
-  Parts_.push_back(std::move(part));
+  if (Count_ < InlineParts) {
+    Inline_[Count_++] = std::move(part);
+    return;
+  }
+  if (More_.empty()) {
+    More_.reserve(InlineParts * 2);
+    for (Part& p : Inline_)
+      More_.push_back(std::move(p));
+  }
+  More_.push_back(std::move(part));
+  ++Count_;
 }
 
 bool TKeyMatcher::Unmatchable() const noexcept {
-  for (const Part& p : Parts_)
+  for (const Part& p : Parts())
     if (p.Unmatchable)
       return true;
   return false;

@@ -13,6 +13,7 @@
 #include "vcl/Component.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +156,10 @@ protected:
 
 private:
   void CreateFields();
+  // The fields KeyFields names, in order; raises EDatabaseError naming an unknown one. The last
+  // list resolved is kept until the layout changes, so that searching again on the same fields
+  // neither splits the list nor looks the names up.
+  std::span<TField* const> LocateFields(const std::string& KeyFields);
 
   TDataSetState State_ = TDataSetState::dsInactive;
   TFieldDefs FieldDefs_;                        // the records' structure
@@ -163,6 +168,9 @@ private:
   bool Eof_ = true;        // the cursor went past the last record (or there is none)
   bool HasRecord_ = false; // the cursor stands on a record
   uint64_t LayoutVersion_ = 0;
+  std::string LocateNames_;               // the field list LocateFields resolved last
+  uint64_t LocateVersion_ = ~uint64_t{0}; // the layout it was resolved in; none yet
+  std::vector<TField*> LocateFieldList_;  // its fields, valid while the layout stays
 };
 
 } // namespace db

@@ -1,6 +1,8 @@
 // Key searches over a data set's records: the options of Locate, the matcher that one exact
 // search compiles its key into, and the one nearest searches keep their best record in. Both
 // convert every key value to its field's type once, so that testing a record is comparisons.
+// An exact search's matcher lives on the caller's stack and keeps a key of up to two fields in
+// place, so that a search of the usual kind allocates nothing of its own.
 #pragma once
 
 #include "db_export.h"
@@ -10,6 +12,7 @@
 #include "rtl/Variant.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,28 +36,32 @@ public:
   };
 
   struct Part {
-    TMatch Match;          // how values are tested
-    int FieldIndex;        // which field of the record
-    TFieldType DataType;   // that field's type
-    rtl::Variant Key;      // the key converted to the field's type (Null for a Null key)
-    std::string FoldedKey; // for text compared without case: the folded key
-    bool CaseInsensitive;  // text compares by case folding
-    bool Partial;          // text matches when it starts with the key
-    bool Unmatchable;      // the key does not convert to the field's type: nothing matches
+    TMatch Match = TMatch::General;              // how values are tested
+    int FieldIndex = 0;                          // which field of the record
+    TFieldType DataType = TFieldType::ftUnknown; // that field's type
+    rtl::Variant Key;             // the key converted to the field's type (Null for a Null key)
+    std::string FoldedKey;        // for text compared without case: the folded key
+    bool CaseInsensitive = false; // text compares by case folding
+    bool Partial = false;         // text matches when it starts with the key
+    bool Unmatchable = false;     // the key does not convert to the field's type: nothing matches
   };
 
   // Adds the condition "Field equals Key"; CaseInsensitive and Partial apply to text fields
-  // only. A key that does not convert to the field's type makes the part unmatchable.
+  // only. A key that does not convert to the field's type makes the part unmatchable. The
+  // first InlineParts parts are kept in place; a longer key moves them all to the heap once.
   void Add(const TField& Field, const rtl::Variant& Key, bool CaseInsensitive, bool Partial);
 
-  const std::vector<Part>& Parts() const noexcept { return Parts_; }
-  bool Empty() const noexcept { return Parts_.empty(); }
+  // The conditions in the order added; valid until the next Add.
+  std::span<const Part> Parts() const noexcept {
+    return More_.empty() ? std::span<const Part>(Inline_, Count_) : std::span<const Part>(More_);
+  }
+  bool Empty() const noexcept { return Count_ == 0; }
   // True when some part can never match, so a search can answer false at once.
   bool Unmatchable() const noexcept;
 
   // True when Value (a value of the part's field) meets part I's condition.
   bool Matches(size_t I, const rtl::Variant& Value) const {
-    const Part& p = Parts_[I];
+    const Part& p = Parts()[I];
     switch (p.Match) {
     case TMatch::Never:
       return false;
@@ -72,7 +79,7 @@ public:
 
   // True when Text, a value of part I's field that is not Null, meets part I's condition.
   bool MatchesText(size_t I, std::string_view Text) const {
-    const Part& p = Parts_[I];
+    const Part& p = Parts()[I];
     switch (p.Match) {
     case TMatch::Bytes:
       return Text == p.Key.StringView();
@@ -86,7 +93,12 @@ public:
 private:
   static bool MatchesGeneral(const Part& P, const rtl::Variant& Value);
 
-  std::vector<Part> Parts_; // the conditions, all of which a record must meet
+  // The parts a key of one or two fields (nearly every search) needs, held in place.
+  static constexpr size_t InlineParts = 2;
+
+  Part Inline_[InlineParts]; // the conditions while there are at most InlineParts of them
+  std::vector<Part> More_;   // every condition once there are more; empty until then
+  size_t Count_ = 0;         // conditions added; a record must meet all of them
 };
 
 // The nearest search's key: of the records offered, it keeps the first whose key, in the order
