@@ -4,6 +4,8 @@
 // the order unknown (the scan answers again).
 #include "interbase/IBCustomDataSet.h"
 
+#include "db/Compare.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,7 +19,8 @@ using rtl::VarArrayOf;
 using rtl::Variant;
 using LO = db::TLocateOption;
 
-// Rows (ID, LAST, FIRST, AGE), Nulls and duplicates included.
+// Rows (ID, LAST, FIRST, AGE), Nulls and duplicates included; names that differ only past the
+// first word, past the second and inside a letter of more than one byte.
 const std::vector<std::vector<Variant>> People = {
     {Variant(1), Variant("Müller"), Variant("Karl"), Variant(45)},
     {Variant(2), Null(), Variant("Nobody"), Null()},
@@ -30,11 +33,16 @@ const std::vector<std::vector<Variant>> People = {
     {Variant(9), Variant("Schmidt"), Variant("Anna"), Variant(60)},
     {Variant(10), Variant("müller"), Variant("Karl"), Variant(45)},
     {Variant(11), Variant(""), Variant("Empty"), Variant(1)},
+    {Variant(12), Variant("Mxllerinnen"), Variant("Ida"), Variant(50)},
+    {Variant(13), Variant("Schmidt-Rottluff-Heckel"), Variant("Otto"), Variant(70)},
+    {Variant(14), Variant("Schmidt-Rottluff-Hecke"), Variant("Otto"), Variant(70)},
+    {Variant(15), Variant("Schmidt-Rottluff-Heckel und Söhne"), Variant("Max"), Variant(71)},
+    {Variant(16), Variant("Schmidt-Rottluff-Heckel und Sohne"), Variant("Max"), Variant(71)},
 };
 
 void Define(ib::TIBBufferDataSet& Ds) {
   Ds.FieldDefs().Add("ID", db::TFieldType::ftInteger);
-  Ds.FieldDefs().Add("LAST", db::TFieldType::ftString, 20);
+  Ds.FieldDefs().Add("LAST", db::TFieldType::ftString, 40);
   Ds.FieldDefs().Add("FIRST", db::TFieldType::ftString, 20);
   Ds.FieldDefs().Add("AGE", db::TFieldType::ftInteger);
   Ds.CreateDataSet();
@@ -57,6 +65,19 @@ const std::vector<Search>& Searches() {
       {"LAST", Variant("Aaron"), {}},  // before every name
       {"LAST", Variant("Maier"), {}},  // between
       {"LAST", Variant("Zander"), {}}, // after every name
+      {"LAST", Variant("Müllerin"), {}},
+      {"LAST", Variant("Mxllerinnen"), {}},
+      {"LAST", Variant("Mxllerinnem"), {}},
+      {"LAST", Variant("Schmidt-Rottluff-Hecke"), {}},
+      {"LAST", Variant("Schmidt-Rottluff-Heckel"), {}},
+      {"LAST", Variant("Schmidt-Rottluff-Heckem"), {}},
+      {"LAST", Variant("Schmidt-Rottluff-Heckel und Söhne"), {}},
+      {"LAST", Variant("Schmidt-Rottluff-Heckel und Sohne"), {}},
+      {"LAST", Variant("Schmidt-Rottluff-Heckel und S"), {}},
+      {"LAST", Variant("Schmidt-Rottluff-Heckel und S"), {LO::loPartialKey}},
+      {"LAST", Variant("Schmidt-Rottluff-H"), {LO::loPartialKey}},
+      {"LAST", Variant("Schmidt-Rottluff-Heckel und Sö"), {LO::loPartialKey}},
+      {"LAST", Variant("Mx"), {LO::loPartialKey}},
       {"LAST", Variant("Mül"), {LO::loPartialKey}},
       {"LAST", Variant("Müller"), {LO::loPartialKey}},
       {"LAST", Variant("S"), {LO::loPartialKey}},
@@ -101,10 +122,20 @@ TEST(IBSortedSearch, AnswersAsTheScanOverTheSameOrder) {
       // The scan's data set: the same rows in the same order, with no order known.
       ib::TIBBufferDataSet scanned(nullptr);
       Define(scanned);
+      // The buffer's order is the platform's: its leading field never goes against
+      // db::CompareValues, bytes compared unsigned.
+      const db::TField& lead = sorted.FieldByName(db::SplitFieldNames(order).front());
       std::vector<Variant> row(4);
+      Variant before;
       for (sorted.First(); !sorted.Eof(); sorted.Next()) {
         for (int f = 0; f < 4; ++f)
           row[static_cast<size_t>(f)] = sorted.Fields(f).Value();
+        if (!before.IsEmpty()) {
+          const int c = db::CompareValues(before, lead.Value());
+          EXPECT_TRUE(descending ? c >= 0 : c <= 0)
+              << order << ": " << before.ToDisplay() << " then " << lead.Value().ToDisplay();
+        }
+        before = lead.Value();
         scanned.AppendRecord(row);
       }
       for (const Search& s : Searches())

@@ -4,6 +4,9 @@
 #include "db/Compare.h"
 #include "rtl/Strings.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace ib {
 namespace {
 
@@ -12,6 +15,40 @@ inline uint64_t Word(const char* P) noexcept {
   uint64_t w;
   std::memcpy(&w, P, sizeof w);
   return w;
+}
+
+// The eight bytes at P as one word whose order as a number is their order as bytes.
+inline uint64_t OrderedWord(const char* P) noexcept {
+  const uint64_t w = Word(P);
+  if constexpr (std::endian::native == std::endian::little)
+    return __builtin_bswap64(w);
+  return w;
+}
+
+// The order of A against B by unsigned bytes, then by length: -1, 0 or 1, as memcmp and a
+// length compare answer. The first two words are compared inline (a search by halves does
+// this once per step, and most keys differ within sixteen bytes); memcmp only past them.
+inline int CompareBytes(std::string_view A, std::string_view B) noexcept {
+  const size_t common = std::min(A.size(), B.size());
+  size_t at = 0;
+  for (; at + sizeof(uint64_t) <= common && at < 2 * sizeof(uint64_t); at += sizeof(uint64_t)) {
+    const uint64_t a = OrderedWord(A.data() + at), b = OrderedWord(B.data() + at);
+    if (a != b)
+      return a < b ? -1 : 1;
+  }
+  if (at < common) {
+    int c = 0;
+    if (at < 2 * sizeof(uint64_t)) {
+      for (; at < common && c == 0; ++at)
+        c = static_cast<int>(static_cast<unsigned char>(A[at])) -
+            static_cast<int>(static_cast<unsigned char>(B[at]));
+    } else {
+      c = std::memcmp(A.data() + at, B.data() + at, common - at);
+    }
+    if (c != 0)
+      return c < 0 ? -1 : 1;
+  }
+  return (A.size() > B.size()) - (A.size() < B.size());
 }
 
 // The first row in [From, To) whose text (Ends, Bytes: a column's arena) equals Key byte for
@@ -96,8 +133,7 @@ int TColumn::Compare(size_t A, size_t B, bool CaseInsensitive) const {
     return nullB - nullA;
   if (CaseInsensitive)
     return rtl::CompareText(TextAt(A), TextAt(B));
-  const int c = TextAt(A).compare(TextAt(B));
-  return (c > 0) - (c < 0);
+  return CompareBytes(TextAt(A), TextAt(B));
 }
 
 int TColumn::CompareTo(size_t Row, const rtl::Variant& Key, size_t Prefix) const {
@@ -108,23 +144,14 @@ int TColumn::CompareTo(size_t Row, const rtl::Variant& Key, size_t Prefix) const
     return nullKey - nullRow;
   if (Key.VarType() != rtl::TVarType::String)
     return db::CompareValues(Get(Row), Key);
-  const int c = TextAt(Row).substr(0, Prefix).compare(Key.StringView());
-  return (c > 0) - (c < 0);
+  return CompareBytes(TextAt(Row).substr(0, Prefix), Key.StringView());
 }
 
 size_t TColumn::LowerBoundText(std::string_view Key, size_t Prefix, bool Descending, size_t From,
                                size_t To) const noexcept {
   while (From < To) {
     const size_t mid = From + (To - From) / 2;
-    int c;
-    if (Ends_[mid] & NullBit) {
-      c = -1;
-    } else {
-      const std::string_view text = TextAt(mid);
-      const size_t length = std::min(text.size(), Prefix);
-      const int bytes = std::memcmp(text.data(), Key.data(), std::min(length, Key.size()));
-      c = bytes != 0 ? bytes : (length > Key.size()) - (length < Key.size());
-    }
+    const int c = Ends_[mid] & NullBit ? -1 : CompareBytes(TextAt(mid).substr(0, Prefix), Key);
     if (Descending ? c > 0 : c < 0)
       From = mid + 1;
     else
