@@ -753,13 +753,70 @@ bool TIBTable::LocateNearest(const std::vector<TNearestKey>& Wanted) {
   return true;
 }
 
+bool TIBTable::EngineMatchesExactly(const db::TKeyMatcher& Matcher) const {
+  using TMatch = db::TKeyMatcher::TMatch;
+  const auto& parts = Matcher.Parts();
+  if (parts.size() > Keys_.size())
+    return false;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const db::TKeyMatcher::Part& p = parts[i];
+    const TKeyColumn& k = Keys_[i];
+    if (p.FieldIndex != k.Field || !k.Exact || p.CaseInsensitive || p.Partial)
+      return false;
+    const bool text = db::IsStringType(p.DataType);
+    const bool exact = p.Match == TMatch::Null ||
+                       (p.Match == TMatch::Bytes && p.DataType == db::TFieldType::ftString &&
+                        PadsAsThePlatform(p.Key.StringView())) ||
+                       (!text && (p.Match == TMatch::Integer || p.Match == TMatch::General));
+    if (!exact)
+      return false;
+  }
+  return true;
+}
+
+bool TIBTable::LocateFromTheKey(const db::TKeyMatcher& Matcher) {
+  using TMatch = db::TKeyMatcher::TMatch;
+  const auto& parts = Matcher.Parts();
+  std::vector<rtl::Variant> key;
+  std::vector<int> fields;
+  for (const db::TKeyMatcher::Part& p : parts) {
+    key.push_back(p.Match == TMatch::Null ? rtl::Null() : p.Key);
+    fields.push_back(p.FieldIndex);
+  }
+  OpenWindow(key);
+  // The window's first rows are those the engine holds equal to the key: the match and values
+  // that differ from it by trailing spaces only. The first row beyond them ends the search.
+  for (size_t row = 0; FetchThrough(row); ++row) {
+    const std::vector<rtl::Variant> values = RowValues(row, fields);
+    size_t i = 0;
+    while (i < parts.size() && Matcher.Matches(i, values[i]))
+      ++i;
+    if (i == parts.size()) {
+      SetCurrentRow(row);
+      return true;
+    }
+    const bool paddedTwin =
+        parts[i].Match == TMatch::Bytes && values[i].VarType() == rtl::TVarType::String &&
+        values[i].StringView().starts_with(key[i].StringView()) &&
+        std::all_of(values[i].StringView().begin() +
+                        static_cast<std::ptrdiff_t>(key[i].StringView().size()),
+                    values[i].StringView().end(), [](char C) { return C == ' '; });
+    if (!paddedTwin)
+      return false;
+  }
+  return false;
+}
+
 bool TIBTable::InternalLocate(const db::TKeyMatcher& Matcher) {
   if (!Keyed())
     return TIBCustomDataSet::InternalLocate(Matcher);
   const db::TBookmark start = FetchedCount() > 0 ? InternalGetBookmark() : db::TBookmark();
   std::string where;
   std::vector<rtl::Variant> params;
-  if (MatchCondition(Matcher, where, params)) {
+  if (EngineMatchesExactly(Matcher)) {
+    if (LocateFromTheKey(Matcher))
+      return true;
+  } else if (MatchCondition(Matcher, where, params)) {
     // The engine's candidates in the index order; the first the platform accepts opens the
     // window. Where the engine compares exactly, the first candidate is the one.
     client::TStatement& probe =

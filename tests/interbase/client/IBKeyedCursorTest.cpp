@@ -156,6 +156,8 @@ TEST_P(IBKeyedCursorTest, WalksTheSameRowsBothWaysAcrossWindows) {
 }
 
 TEST_P(IBKeyedCursorTest, LocateFindsWhatTheScanFindsWithoutTheRowsBefore) {
+  // A value the engine holds equal to N00100, before it in the index order.
+  Exec("INSERT INTO T (ID, NAME) VALUES (0, 'N00100 ')");
   OpenBoth("BY_NAME");
   struct TSearch {
     const char* Fields;
@@ -173,6 +175,8 @@ TEST_P(IBKeyedCursorTest, LocateFindsWhatTheScanFindsWithoutTheRowsBefore) {
       {"NAME", Variant("A"), {}, true},       // absent, before every key
       {"NAME", Variant("Z"), {}, true},       // absent, after every key
       {"NAME", Variant("N00042 "), {}, true}, // the engine ignores the space; we do not
+      {"NAME", Variant("N00100"), {}, true},  // after its padded twin
+      {"NAME", Variant("N00100 "), {}, true}, // the twin itself
       {"NAME", Variant("N0200"), {LO::loPartialKey}, true},
       {"NAME", Variant("n0200"), {LO::loPartialKey}, true},
       {"NAME", Variant("n02001"), {LO::loCaseInsensitive}, false}, // the scan answers

@@ -6,10 +6,14 @@
 // every row it has fetched: Locate and Last fetch every row before the one they reach. The
 // keyed cursor (cmKeyed, the default) holds one window of the index order at a time: the rows
 // from a key on, fetched forward as the cursor moves, as the buffered cursor fetches them.
-//  - Locate on leading fields of the index asks the engine first: one prepared
-//    SELECT FIRST 1 of the index fields WHERE the located fields match, in the index order
-//    (the engine walks the index: O(log n)). No row: Locate answers false and nothing moves.
-//    A row: the window is opened from that row's index key and Locate scans it from there.
+//  - Locate on leading fields of the index asks the engine first. An exact key (every located
+//    field matched exactly, text that the engine pads as the platform reads it) opens the
+//    window from the key at once: the match, if any, is among its first rows (the engine
+//    holds values that differ by trailing spaces equal), so one statement answers; no match
+//    goes back to the row the cursor was on. Otherwise one prepared SELECT of the index
+//    fields WHERE the located fields match, in the index order (the engine walks the index:
+//    O(log n)). No row: Locate answers false and nothing moves. A row: the window is opened
+//    from that row's index key and Locate scans it from there.
 //    The engine is asked only where it compares exactly as the platform does: numbers, dates
 //    and times, and text of a binary collation (the default one of UTF8, ASCII, NONE,
 //    OCTETS, UNICODE_FSS), matched exactly (equal and of the same byte length) or, for the
@@ -165,6 +169,15 @@ private:
   // the parameters to Params.
   std::string KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
                            std::vector<rtl::Variant>& Params) const;
+  // True when the engine holds every value the platform matches with Matcher's parts equal to
+  // its key and orders the rest as the platform does: exact keys (numbers, dates, times, Null,
+  // text compared by its bytes that the engine pads as the platform reads it) on the leading
+  // fields of the index.
+  bool EngineMatchesExactly(const db::TKeyMatcher& Matcher) const;
+  // Opens the window from Matcher's key and goes to the first row that matches it, among the
+  // rows the engine holds equal to the key at the window's start; false when none does (the
+  // window stays open there).
+  bool LocateFromTheKey(const db::TKeyMatcher& Matcher);
   // The WHERE of the probe for Matcher, appending its parameters, or false when the engine
   // does not compare as the platform does for it.
   bool MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
