@@ -46,37 +46,21 @@ std::vector<std::string> Keys(int64_t Rows) {
 }
 
 struct TSeekFixture {
-  TSeekFixture() : Path((Folder.Path() / "seek.fdb").string()) {
-    Db.SetDatabaseName(Path);
-    Db.CreateDatabase();
-    Db.SetDefaultTransaction(&Tr);
+  TSeekFixture() {
     for (int64_t rows : Sizes) {
       const std::string table = TableOf(rows);
-      Run("CREATE TABLE " + table +
-          " (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), CITY VARCHAR(30))");
+      Base.Run("CREATE TABLE " + table +
+               " (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), CITY VARCHAR(30))");
       // Rows in no order of their names, so that the index and not the storage orders them.
-      Run("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(rows) +
-          ") DO BEGIN INSERT INTO " + table + " VALUES (:I, 'Customer ' || LPAD(MOD(:I * 7919, " +
-          std::to_string(rows) + "), 7, '0'), 'Springfield'); I = I + 1; END END");
-      Run("CREATE INDEX BY_NAME_" + std::to_string(rows) + " ON " + table + " (NAME)");
+      Base.Run("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(rows) +
+               ") DO BEGIN INSERT INTO " + table +
+               " VALUES (:I, 'Customer ' || LPAD(MOD(:I * 7919, " + std::to_string(rows) +
+               "), 7, '0'), 'Springfield'); I = I + 1; END END");
+      Base.Run("CREATE INDEX BY_NAME_" + std::to_string(rows) + " ON " + table + " (NAME)");
     }
-    RawDb = std::make_unique<fbbench::TRawAttachment>(Path);
+    Base.Attach();
   }
-  ~TSeekFixture() {
-    RawDb.reset();
-    Tables.clear();
-    if (Db.Connected())
-      Db.DropDatabase();
-  }
-
-  void Run(const std::string& Sql) {
-    ib::TIBQuery query(nullptr);
-    query.SetDatabase(&Db);
-    query.SetParamCheck(false);
-    query.SetSQL(Sql);
-    query.ExecSQL();
-    Tr.Commit();
-  }
+  ~TSeekFixture() { Tables.clear(); }
 
   // A keyed table on the name index of the table of Rows rows, with its find panel.
   struct TTable {
@@ -87,7 +71,7 @@ struct TSeekFixture {
     auto& slot = Tables[Rows];
     if (!slot) {
       slot = std::make_unique<TTable>();
-      slot->Table.SetDatabase(&Db);
+      slot->Table.SetDatabase(&Base.Db);
       slot->Table.SetTableName(TableOf(Rows));
       slot->Table.IndexDefs().Update();
       slot->Table.SetIndexName("BY_NAME_" + std::to_string(Rows));
@@ -97,12 +81,8 @@ struct TSeekFixture {
     return *slot;
   }
 
-  qvtest::TTempFolder Folder; // removed at exit
-  std::string Path;
-  ib::TIBDatabase Db{nullptr};
-  ib::TIBTransaction Tr{nullptr};
-  std::map<int64_t, std::unique_ptr<TTable>> Tables;
-  std::unique_ptr<fbbench::TRawAttachment> RawDb; // the floor's attachment
+  fbbench::TBenchDatabase Base{"seek.fdb"};
+  std::map<int64_t, std::unique_ptr<TTable>> Tables; // closed before the database goes
 };
 
 TSeekFixture& SeekFixture() {
@@ -127,38 +107,24 @@ void IBEngineFindKey(benchmark::State& State) {
 
 void FirebirdSeekFloor(benchmark::State& State) {
   TSeekFixture& f = SeekFixture();
-  ISC_STATUS_ARRAY status;
-  isc_tr_handle tr = 0;
-  isc_start_transaction(status, &tr, 1, &f.RawDb->Handle, 0, nullptr);
-  Check(status, "start");
-  isc_stmt_handle st = 0;
-  isc_dsql_allocate_statement(status, &f.RawDb->Handle, &st);
-  Check(status, "allocate");
   const std::string sql = "SELECT ID, NAME, CITY FROM " + TableOf(State.range(0)) +
                           " WHERE NAME = ? ORDER BY NAME ROWS 1";
   fbbench::TSqlda out(3);
-  isc_dsql_prepare(status, &tr, &st, 0, sql.c_str(), SQL_DIALECT_V6, out.Get());
-  Check(status, "prepare");
-  out.Bind();
+  fbbench::TRawStatement statement(*f.Base.RawDb, sql, out);
+  ISC_STATUS_ARRAY status;
   fbbench::TSqlda inBlock(1);
-  XSQLDA* in = inBlock.Get();
-  in->sqld = 1;
-  short notNull = 0;
+  XSQLDA* in = inBlock.OneParam(SQL_TEXT + 1);
   const std::vector<std::string> keys = Keys(State.range(0));
-  in->sqlvar[0].sqltype = SQL_TEXT + 1;
-  in->sqlvar[0].sqlind = &notNull;
   size_t i = 0, found = 0;
   for (auto _ : State) {
     const std::string& key = keys[i++ % keys.size()];
     in->sqlvar[0].sqldata = const_cast<char*>(key.data());
     in->sqlvar[0].sqllen = static_cast<short>(key.size());
-    isc_dsql_execute(status, &tr, &st, SQL_DIALECT_V6, in);
+    isc_dsql_execute(status, &statement.Tr, &statement.Handle, SQL_DIALECT_V6, in);
     Check(status, "execute");
-    found += isc_dsql_fetch(status, &st, SQL_DIALECT_V6, out.Get()) == 0;
-    isc_dsql_free_statement(status, &st, DSQL_close);
+    found += isc_dsql_fetch(status, &statement.Handle, SQL_DIALECT_V6, out.Get()) == 0;
+    isc_dsql_free_statement(status, &statement.Handle, DSQL_close);
   }
-  isc_dsql_free_statement(status, &st, DSQL_drop);
-  isc_commit_transaction(status, &tr);
   benchmark::DoNotOptimize(found);
 }
 

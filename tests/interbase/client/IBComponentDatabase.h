@@ -5,6 +5,7 @@
 #pragma once
 
 #include "IBEngines.h"
+#include "IBExec.h"
 #include "IBTempFolder.h"
 
 #include "interbase/IBDatabase.h"
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace ibtest {
-
-using TNamedValues = std::vector<std::pair<std::string, rtl::Variant>>;
 
 class TIBComponentTest : public TIBOnEngine {
 protected:
@@ -42,24 +41,11 @@ protected:
 
   // Runs Sql with the named parameter values in the default transaction and commits it.
   void Exec(const std::string& Sql, const TNamedValues& Params = {}) {
-    ib::TIBQuery query(nullptr);
-    query.SetDatabase(&Db);
-    query.SetSQL(Sql);
-    for (const auto& [name, value] : Params)
-      query.ParamByName(name).Value = value;
-    query.ExecSQL();
-    Tr.Commit();
+    ExecSql(Db, Tr, Sql, Params);
   }
 
   // Runs Sql as it is written (no parameters), for EXECUTE BLOCK, and commits.
-  void ExecBlock(const std::string& Sql) {
-    ib::TIBQuery query(nullptr);
-    query.SetDatabase(&Db);
-    query.SetParamCheck(false);
-    query.SetSQL(Sql);
-    query.ExecSQL();
-    Tr.Commit();
-  }
+  void ExecBlock(const std::string& Sql) { ExecSql(Db, Tr, Sql, {}, false); }
 
   // The single value Sql selects, read in the default transaction.
   rtl::Variant Scalar(const std::string& Sql) {
