@@ -113,6 +113,13 @@ std::vector<TCoerceCase> CoerceCases() {
       {T::ftDateTime, 0, Variant("2024-03-05 13:45:30"), Date(2024, 3, 5, 13, 45, 30)},
       {T::ftDateTime, 0, Variant(int32_t{2}), Date(1900, 1, 1)},
       {T::ftDateTime, 0, Variant("soon"), raises},
+      // only the years 1 to 9999: a serial number of year 59723, or of year 0, is refused
+      {T::ftDate, 0, Variant(int32_t{21119553}), raises},
+      {T::ftDate, 0, Date(9999, 12, 31, 23, 59), Date(9999, 12, 31)},
+      {T::ftDateTime, 0, Date(1, 1, 1), Date(1, 1, 1)},
+      {T::ftDateTime, 0, Variant(Date(1, 1, 1).AsDateTime() - 1), raises},
+      {T::ftDateTime, 0, Variant(std::numeric_limits<double>::quiet_NaN()), raises},
+      {T::ftTime, 0, Variant(std::numeric_limits<double>::infinity()), raises},
       // arrays are no field values
       {T::ftString, 0, rtl::VarArrayOf({Variant("a")}), raises},
       {T::ftInteger, 0, rtl::VarArrayOf({Variant(int32_t{1})}), raises},

@@ -110,6 +110,16 @@ const rtl::Variant& TField::Coerce(const rtl::Variant& Value, rtl::Variant& Conv
   if (Value.IsArray())
     return refuse("an array is no field value");
   try {
+    // A date-time outside the years 1 to 9999 is no value of a date field: an engine that keeps
+    // dates as text would order year 59723 before 9999, and a search would land below its key.
+    // A time takes any finite value's time of day.
+    if (Def_.DataType == TFieldType::ftDate || Def_.DataType == TFieldType::ftDateTime) {
+      const double t = Value.AsDateTime();
+      if (!(t >= rtl::EncodeDateTime(1, 1, 1) && t < rtl::EncodeDateTime(9999, 12, 31) + 1))
+        return refuse("outside the years 1 to 9999");
+    } else if (Def_.DataType == TFieldType::ftTime && !std::isfinite(Value.AsDateTime())) {
+      return refuse("not a finite date-time");
+    }
     switch (Def_.DataType) {
     case TFieldType::ftString:
     case TFieldType::ftFixedChar:
