@@ -155,6 +155,8 @@ TEST_F(AdoDataSet, NoMalformedConnectionStringShowsItsPassword) {
       "Data Source='/x/missing Password = S3cr3tPw9''s'",
       "Data Source=\"/x/missingToken\t=S3cr3tPw9\"\"\"",
       "Data Source=/x/missing pwd = S3cr3tPw9",
+      // A line break ends the value the reader trims, and the secret's piece too.
+      "Data Source=/x/missing pwd S3cr3tPw9\r\n",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);

@@ -128,10 +128,10 @@ std::vector<std::string> SecretPieces(std::string_view Text) {
       // Both the rest of the part and, when the part has a value, the value alone.
       for (std::string_view piece : {rest, rest.substr(std::min(rest.find('='), rest.size()))}) {
         while (!piece.empty() &&
-               std::string_view(" \t=\"'").find(piece.front()) != std::string_view::npos)
+               std::string_view(" \t\r\n=\"'").find(piece.front()) != std::string_view::npos)
           piece.remove_prefix(1);
         while (!piece.empty() &&
-               std::string_view(" \t\"'").find(piece.back()) != std::string_view::npos)
+               std::string_view(" \t\r\n\"'").find(piece.back()) != std::string_view::npos)
           piece.remove_suffix(1);
         if (!piece.empty())
           pieces.emplace_back(piece);
