@@ -10,6 +10,7 @@
 #include "rtl/Exception.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -71,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (malformed.empty()) {
     std::string again;
     if (ado::ParseConnectionString(Written(params), &again).Items() != params.Items() ||
-        !again.empty())
+        !again.empty()) {
+      std::fprintf(stderr, "written back as %s, read otherwise\n", Written(params).c_str());
       std::abort();
+    }
   }
   return 0;
 }

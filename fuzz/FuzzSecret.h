@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -31,15 +32,17 @@ inline std::string PlantSecret(TInput& In, std::initializer_list<std::string_vie
   return text;
 }
 
-// Aborts when Text shows the marker.
+// Aborts when Text shows the marker, printing it.
 inline void CheckHidden(std::string_view Text) {
   const auto same = [](char A, char B) {
     return std::tolower(static_cast<unsigned char>(A)) ==
            std::tolower(static_cast<unsigned char>(B));
   };
   if (std::search(Text.begin(), Text.end(), SecretMarker.begin(), SecretMarker.end(), same) !=
-      Text.end())
+      Text.end()) {
+    std::fprintf(stderr, "the marker shows in: %.*s\n", static_cast<int>(Text.size()), Text.data());
     std::abort();
+  }
 }
 
 } // namespace qvfuzz

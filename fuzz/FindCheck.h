@@ -1,0 +1,83 @@
+// What a keyed search on a real engine must answer, worked out by the platform's own
+// comparisons (db::TKeyMatcher, db::TNearestMatcher) over the data set's records, for the find
+// index targets to hold the engines' answers against: a record found matches the key, and the
+// nearest record is the first one not below it.
+#pragma once
+
+#include "Quorvel7/Qvlindex.h"
+#include "db/DataSet.h"
+#include "db/Locate.h"
+#include "rtl/Variant.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+namespace qvfuzz {
+
+// Aborts, naming the broken invariant and its line, unless it holds.
+#define QVFUZZ_CHECK(Invariant) qvfuzz::Check((Invariant), #Invariant, __FILE__, __LINE__)
+
+inline void Check(bool Holds, const char* What, const char* File, int Line) {
+  if (Holds)
+    return;
+  std::fprintf(stderr, "invariant broken at %s:%d: %s\n", File, Line, What);
+  std::abort();
+}
+
+// The values a key gives its leading fields: the elements of a one-dimensional array, else the
+// key itself.
+inline std::vector<rtl::Variant> KeyValues(const rtl::Variant& Key) {
+  if (Key.IsArray() && rtl::VarArrayDimCount(Key) == 1) {
+    const auto values = rtl::VarArrayElements(Key);
+    return {values.begin(), values.end()};
+  }
+  return {Key};
+}
+
+// Where the cursor stands: the value of its ID field, or -1 at the end (or in an empty set).
+inline int64_t Where(db::TDataSet& Set) {
+  return Set.Eof() ? -1 : Set.FieldByName("ID").AsLargeInt();
+}
+
+// True when the current record's leading Fields match Values, text without case where a field
+// says so and by prefix when Partial.
+inline bool Matches(std::span<const Qvlindex::TIndexFieldDef> Fields,
+                    std::span<const rtl::Variant> Values, bool Partial) {
+  db::TKeyMatcher matcher;
+  const size_t n = std::min(Fields.size(), Values.size());
+  for (size_t i = 0; i < n; ++i)
+    matcher.Add(*Fields[i].Field, Values[i], Fields[i].CaseInsensitive, Partial);
+  for (size_t i = 0; i < n; ++i)
+    if (!matcher.Matches(i, Fields[i].Field->Value()))
+      return false;
+  return true;
+}
+
+// The nearest record to Values over the leading Fields, by a walk of every record: the ID of
+// the least one not below Values (the first of equal ones), or -1 when every record is below.
+// Leaves the cursor on the last record. Raises rtl::EConvertError as the nearest search does
+// for a value that does not convert to its field.
+inline int64_t NearestId(db::TDataSet& Set, std::span<const Qvlindex::TIndexFieldDef> Fields,
+                         std::span<const rtl::Variant> Values) {
+  db::TNearestMatcher nearest;
+  const size_t n = std::min(Fields.size(), Values.size());
+  for (size_t i = 0; i < n; ++i)
+    nearest.Add(*Fields[i].Field, Values[i], Fields[i].CaseInsensitive, Fields[i].Descending);
+  int64_t best = -1;
+  for (Set.First(); !Set.Eof(); Set.Next())
+    if (nearest.Offer())
+      best = Where(Set);
+  return best;
+}
+
+// Moves to the record Steps after the first (or to the end).
+inline void MoveTo(db::TDataSet& Set, int Steps) {
+  Set.First();
+  for (int i = 0; i < Steps && !Set.Eof(); ++i)
+    Set.Next();
+}
+
+} // namespace qvfuzz
