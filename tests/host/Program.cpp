@@ -1,6 +1,8 @@
 // Running a program with its output captured through pipes or a pseudo-terminal.
 #include "Program.h"
 
+#include "support/ExecVector.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -34,14 +36,6 @@ std::vector<std::string> Environment(const TRunOptions& Options) {
   for (const auto& [name, value] : Options.Environment)
     entries.push_back(name + "=" + value);
   return entries;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& Texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : Texts)
-    pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 // Reads Fds to their ends (or until Deadline) into Texts; sends Child SIGINT once the first
@@ -88,8 +82,8 @@ TRun RunProgram(const std::string& Program, const std::vector<std::string>& Argu
   std::vector<std::string> argv{Program};
   argv.insert(argv.end(), Arguments.begin(), Arguments.end());
   std::vector<std::string> env = Environment(Options);
-  std::vector<char*> argp = Pointers(argv);
-  std::vector<char*> envp = Pointers(env);
+  std::vector<char*> argp = qvtest::ExecVector(argv);
+  std::vector<char*> envp = qvtest::ExecVector(env);
 
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};

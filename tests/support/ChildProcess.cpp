@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "ExecVector.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -63,14 +65,6 @@ std::vector<std::string> ChildEnvironment(const TLaunch& Launch) {
   return result;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& Strings) {
-  std::vector<char*> result;
-  for (std::string& s : Strings)
-    result.push_back(s.data());
-  result.push_back(nullptr);
-  return result;
-}
-
 // The child's side of the fork: system calls only, then exec. Exits with 127 when a step fails.
 [[noreturn]] void BecomeChild(const TLaunch& Launch, pid_t Parent, int In, int Out, char** Argv,
                               char** Env) {
@@ -107,8 +101,8 @@ TChildProcess::TChildProcess(const TLaunch& Launch) : Program_(Launch.Argv.at(0)
     throw std::runtime_error("cannot run [" + Program_ + "]: " + std::strerror(errno));
   std::vector<std::string> argv = Launch.Argv;
   std::vector<std::string> env = ChildEnvironment(Launch);
-  std::vector<char*> argvPointers = Pointers(argv);
-  std::vector<char*> envPointers = Pointers(env);
+  std::vector<char*> argvPointers = ExecVector(argv);
+  std::vector<char*> envPointers = ExecVector(env);
   const std::string input = Launch.Input.empty() ? "/dev/null" : Launch.Input;
   const std::string output = Launch.Log.empty() ? "/dev/null" : Launch.Log;
   TFd in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
