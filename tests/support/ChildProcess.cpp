@@ -268,4 +268,10 @@ std::string MakePlainTempFolder(const std::string& Prefix) {
   return pattern;
 }
 
+void RemoveServer(std::unique_ptr<TChildProcess>& Process, const std::string& Folder) noexcept {
+  Process.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(Folder, ignored);
+}
+
 } // namespace qvtest

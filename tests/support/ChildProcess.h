@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,5 +103,10 @@ std::string RandomHex(std::size_t Length);
 // Makes a fresh folder "/tmp/<Prefix>XXXXXX" (mode 0700) and returns its path; the name holds only
 // ASCII letters, digits and '-', as servers' configuration files want. Throws on failure.
 std::string MakePlainTempFolder(const std::string& Prefix);
+
+// The last step of a private server's fixture, at its end and when its start fails: ends
+// Process, if any, as its destructor does, and removes Folder (the server's own folder) with
+// everything in it. Never throws.
+void RemoveServer(std::unique_ptr<TChildProcess>& Process, const std::string& Folder) noexcept;
 
 } // namespace qvtest

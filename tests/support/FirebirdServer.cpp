@@ -81,9 +81,7 @@ TFirebirdServer::TFirebirdServer()
       WriteConfiguration();
     }
   } catch (...) {
-    Process_.reset();
-    std::error_code ignored;
-    fs::remove_all(Folder_, ignored);
+    RemoveServer(Process_, Folder_);
     throw;
   }
 }
@@ -91,9 +89,7 @@ TFirebirdServer::TFirebirdServer()
 TFirebirdServer::~TFirebirdServer() {
   // A server that takes the signal ends within half a second; one that missed it never does.
   Process_->Stop(SIGTERM, 2s);
-  Process_.reset();
-  std::error_code ignored;
-  fs::remove_all(Folder_, ignored);
+  RemoveServer(Process_, Folder_);
 }
 
 std::string TFirebirdServer::DatabaseName(const std::string& Path) const {

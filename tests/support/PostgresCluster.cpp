@@ -118,10 +118,9 @@ TPostgresCluster::TPostgresCluster()
                                    std::string("CREATE DATABASE ") + Database + " OWNER " + User +
                                        " ENCODING 'UTF8' TEMPLATE template0",
                                    std::string("RESET qv.password")}) {
-      PGresult* result = sql == setPassword
-                             ? PQexecParams(admin.Conn, sql.c_str(), 1, nullptr, params, nullptr,
-                                            nullptr, 0)
-                             : PQexec(admin.Conn, sql.c_str());
+      PGresult* result = sql == setPassword ? PQexecParams(admin.Conn, sql.c_str(), 1, nullptr,
+                                                           params, nullptr, nullptr, 0)
+                                            : PQexec(admin.Conn, sql.c_str());
       const ExecStatusType status = PQresultStatus(result);
       PQclear(result);
       if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -129,9 +128,7 @@ TPostgresCluster::TPostgresCluster()
                                  std::string(PQerrorMessage(admin.Conn)));
     }
   } catch (...) {
-    Process_.reset();
-    std::error_code ignored;
-    fs::remove_all(Folder_, ignored);
+    RemoveServer(Process_, Folder_);
     throw;
   }
 }
@@ -139,9 +136,7 @@ TPostgresCluster::TPostgresCluster()
 TPostgresCluster::~TPostgresCluster() {
   if (Process_)
     Process_->Stop(SIGINT, 10s); // fast shutdown: ends the sessions, checkpoints, exits
-  Process_.reset();
-  std::error_code ignored;
-  fs::remove_all(Folder_, ignored);
+  RemoveServer(Process_, Folder_);
 }
 
 std::string TPostgresCluster::ConnectionString() const {
@@ -165,7 +160,9 @@ void TPostgresCluster::Execute(const std::string& Sql, const std::string& Db) co
     throw std::runtime_error("[" + Sql.substr(0, 200) + "] failed: " + PQerrorMessage(conn.Conn));
 }
 
-std::string TPostgresCluster::Log() const { return FileTail(Folder_ + "/server.log"); }
+std::string TPostgresCluster::Log() const {
+  return FileTail(Folder_ + "/server.log");
+}
 
 TPostgresCluster& SharedPostgresCluster() {
   static std::unique_ptr<TPostgresCluster> cluster;
