@@ -6,6 +6,7 @@
 #include "VariantPrinter.h"
 #include "support/AdoTable.h"
 #include "support/FieldValues.h"
+#include "support/Raises.h"
 
 #include "ado/ADODB.h"
 #include "ado/ADOError.h"
@@ -122,13 +123,8 @@ TEST_F(AdoDataSet, TheProviderKeyChoosesTheProviderAndSQLiteIsTheDefault) {
   }
   TADOConnection unknown(nullptr);
   unknown.SetConnectionString("Provider=Jet;Data Source=" + Path);
-  try {
-    unknown.Open();
-    FAIL() << "an unknown provider opened the file";
-  } catch (const db::EDatabaseError& e) {
-    EXPECT_NE(e.Message().find("[Jet]"), std::string::npos) << e.Message();
-    EXPECT_NE(e.Message().find("SQLite"), std::string::npos) << "the known ones are named";
-  }
+  // The known providers are named.
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { unknown.Open(); }, {"[Jet]", "SQLite"}));
   EXPECT_FALSE(unknown.Connected());
 }
 
@@ -239,12 +235,9 @@ TEST_F(AdoDataSet, TheIndexOrdersTheRecordsAndAnUnknownOneChangesNothing) {
     EXPECT_FALSE(table->Eof());
 
     const uint64_t layout = table->LayoutVersion();
-    try {
-      table->SetIndexName("partial");
-      FAIL() << "a partial index ordered the records";
-    } catch (const db::EDatabaseError& e) {
-      EXPECT_NE(e.Message().find("[partial]"), std::string::npos) << e.Message();
-    }
+    EXPECT_TRUE(
+        qvtest::Raises<db::EDatabaseError>([&] { table->SetIndexName("partial"); }, {"[partial]"}))
+        << "a partial index ordered the records";
     EXPECT_THROW(table->SetIndexName("nosuch"), db::EDatabaseError);
     EXPECT_EQ(table->IndexName(), "");
     EXPECT_EQ(table->LayoutVersion(), layout);
@@ -257,12 +250,8 @@ TEST_F(AdoDataSet, AnUnknownIndexSetWhileClosedFailsTheOpen) {
   table.SetConnection(&Connection);
   table.SetTableName(Table);
   table.SetIndexName("nosuch");
-  try {
-    table.Open();
-    FAIL() << "opened on an unknown index";
-  } catch (const db::EDatabaseError& e) {
-    EXPECT_NE(e.Message().find("[nosuch]"), std::string::npos) << e.Message();
-  }
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { table.Open(); }, {"[nosuch]"}))
+      << "opened on an unknown index";
   EXPECT_FALSE(table.Active());
 }
 
@@ -607,12 +596,8 @@ TEST_F(AdoDataSet, AQueryBindsItsParametersByNameAndRunsOneStatement) {
   TADOQuery missing(nullptr);
   missing.SetConnection(&Connection);
   missing.SetSQL("SELECT * FROM \"my \"\"people\"\"\" WHERE \"id\" = :Wanted");
-  try {
-    missing.Open();
-    FAIL() << "opened with a parameter without value";
-  } catch (const db::EDatabaseError& e) {
-    EXPECT_NE(e.Message().find("[Wanted]"), std::string::npos) << e.Message();
-  }
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { missing.Open(); }, {"[Wanted]"}))
+      << "opened with a parameter without value";
 
   TADOQuery two(nullptr);
   two.SetConnection(&Connection);
