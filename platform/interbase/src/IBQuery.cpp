@@ -11,6 +11,7 @@
 #include "db/DatabaseError.h"
 #include "rtl/Exception.h"
 
+#include <cctype>
 #include <string>
 
 namespace ib {
@@ -185,7 +186,123 @@ void FindParamPlaces(std::string_view Sql, std::string& EngineSql,
   }
 }
 
+// One token of SQL text for reading its trailing ORDER BY: a word (an unquoted identifier or
+// keyword, in upper case, as the engine stores it), a quoted identifier (its name), or anything
+// else (a literal, a number, a sign), at its depth of parentheses.
+struct TSqlToken {
+  enum class TKind : uint8_t { Word, Quoted, Other } Kind;
+  std::string Text; // the word or the name; the sign for Other (literals: empty)
+  int Depth;        // parentheses open around it
+};
+
+// The tokens of Sql, comments and blanks left out; false when a literal, quoted identifier or
+// comment does not end, or a parenthesis does not match.
+bool SqlTokens(std::string_view Sql, std::vector<TSqlToken>& Tokens) {
+  const size_t n = Sql.size();
+  int depth = 0;
+  for (size_t i = 0; i < n;) {
+    const char c = Sql[i];
+    const char next = i + 1 < n ? Sql[i + 1] : '\0';
+    // Skips to just after End, found from From on; false when it is not there.
+    const auto skipPast = [&](size_t From, std::string_view End) {
+      const size_t found = Sql.find(End, From);
+      i = found == std::string_view::npos ? n : found + End.size();
+      return found != std::string_view::npos;
+    };
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      ++i;
+    } else if (c == '-' && next == '-') {
+      skipPast(i + 2, "\n");
+    } else if (c == '/' && next == '*') {
+      if (!skipPast(i + 2, "*/"))
+        return false;
+    } else if (c == '\'' || c == '"') {
+      std::string text;
+      size_t j = i + 1;
+      for (; j < n; ++j) {
+        if (Sql[j] == c && (j + 1 >= n || Sql[j + 1] != c))
+          break;
+        text += Sql[j];
+        j += Sql[j] == c ? 1 : 0;
+      }
+      if (j >= n)
+        return false;
+      Tokens.push_back({c == '"' ? TSqlToken::TKind::Quoted : TSqlToken::TKind::Other,
+                        c == '"' ? text : std::string(), depth});
+      i = j + 1;
+    } else if ((c == 'q' || c == 'Q') && next == '\'' && i + 2 < n) {
+      const char closer[] = {QuoteCloser(Sql[i + 2]), '\'', '\0'};
+      if (!skipPast(i + 3, closer))
+        return false;
+      Tokens.push_back({TSqlToken::TKind::Other, std::string(), depth});
+    } else if (IsIdentifierStart(c)) {
+      size_t j = i;
+      std::string word;
+      for (; j < n && IsIdentifierChar(Sql[j]); ++j)
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(Sql[j])));
+      Tokens.push_back({TSqlToken::TKind::Word, std::move(word), depth});
+      i = j;
+    } else {
+      if (c == ')' && --depth < 0)
+        return false;
+      Tokens.push_back({TSqlToken::TKind::Other, std::string(1, c), c == ')' ? depth + 1 : depth});
+      if (c == '(')
+        ++depth;
+      ++i;
+    }
+  }
+  return depth == 0;
+}
+
+bool IsWord(const TSqlToken& Token, std::string_view Word) {
+  return Token.Kind == TSqlToken::TKind::Word && Token.Text == Word;
+}
+
 } // namespace
+
+std::vector<TIBOrderColumn> TrailingOrderBy(std::string_view Sql) {
+  std::vector<TSqlToken> tokens;
+  if (!SqlTokens(Sql, tokens))
+    return {};
+  // The last ORDER BY outside parentheses, in a statement that is one SELECT (no UNION).
+  size_t at = tokens.size();
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].Depth != 0)
+      continue;
+    if (IsWord(tokens[i], "UNION"))
+      return {};
+    if (i + 1 < tokens.size() && IsWord(tokens[i], "ORDER") && IsWord(tokens[i + 1], "BY"))
+      at = i + 2;
+  }
+  // NAME [ASC | ASCENDING | DESC | DESCENDING], ... up to the end (or a closing ';').
+  std::vector<TIBOrderColumn> order;
+  for (size_t i = at; i < tokens.size();) {
+    const TSqlToken& name = tokens[i++];
+    if (name.Kind == TSqlToken::TKind::Other || name.Text.empty())
+      return {};
+    TIBOrderColumn column{name.Text, false};
+    if (i < tokens.size() && (IsWord(tokens[i], "ASC") || IsWord(tokens[i], "ASCENDING"))) {
+      ++i;
+    } else if (i < tokens.size() &&
+               (IsWord(tokens[i], "DESC") || IsWord(tokens[i], "DESCENDING"))) {
+      column.Descending = true;
+      ++i;
+    }
+    order.push_back(std::move(column));
+    if (i == tokens.size())
+      break;
+    if (tokens[i].Kind != TSqlToken::TKind::Other)
+      return {};
+    if (tokens[i].Text == ";" && i + 1 == tokens.size())
+      break;
+    if (tokens[i].Text != ",")
+      return {};
+    ++i;
+    if (i == tokens.size())
+      return {};
+  }
+  return order;
+}
 
 // ---- TIBStatementDataSet --------------------------------------------------------------------
 
@@ -301,6 +418,38 @@ void TIBStatementDataSet::BindParams(client::TStatement&) {}
 
 bool TIBStatementDataSet::LocateNearest(const std::vector<TNearestKey>&) {
   return false;
+}
+
+bool TIBStatementDataSet::EngineOrdersAsThePlatform(db::TFieldType Type) noexcept {
+  return !db::IsStringType(Type) && Type != db::TFieldType::ftBlob &&
+         Type != db::TFieldType::ftBoolean && Type != db::TFieldType::ftUnknown;
+}
+
+std::vector<TIBCustomDataSet::TOrderKey>
+TIBStatementDataSet::OrderOfColumns(const std::vector<TIBOrderColumn>& Columns) const {
+  std::vector<TOrderKey> order;
+  if (Statement_ == nullptr)
+    return order;
+  for (const TIBOrderColumn& c : Columns) {
+    // The one field that is that column of a table under its own name; no other field may
+    // take the name as an alias, which the ORDER BY could mean instead.
+    int field = -1;
+    for (int i = 0; i < Statement_->ColumnCount(); ++i) {
+      const client::TSqlVarInfo& info = Statement_->ColumnInfo(i);
+      const bool named = info.Name == c.Name && !info.Relation.empty() &&
+                         (info.Alias.empty() || info.Alias == info.Name);
+      if (named || info.Alias == c.Name) {
+        if (!named || field >= 0)
+          return order;
+        field = i;
+      }
+    }
+    if (field < 0 || field >= FieldDefs().Count() ||
+        !EngineOrdersAsThePlatform(FieldDefs().Items(field).DataType))
+      return order;
+    order.push_back({static_cast<size_t>(field), false, c.Descending});
+  }
+  return order;
 }
 
 void TIBStatementDataSet::OpenCursor() {
@@ -448,6 +597,11 @@ void TIBQuery::ParseParams() {
     }
     Places_.push_back(static_cast<int>(param - Params_.Items_.data()));
   }
+}
+
+void TIBQuery::OpenCursor() {
+  TIBStatementDataSet::OpenCursor();
+  SetBufferOrder(OrderOfColumns(TrailingOrderBy(EngineSql_)));
 }
 
 std::string TIBQuery::StatementText() {

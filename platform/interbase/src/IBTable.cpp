@@ -251,9 +251,7 @@ void TIBTable::OpenCursor() {
     const int column = FieldDefs().IndexOf(field);
     if (column < 0)
       break;
-    const db::TFieldType type = FieldDefs().Items(column).DataType;
-    if (db::IsStringType(type) || type == db::TFieldType::ftBlob ||
-        type == db::TFieldType::ftBoolean || type == db::TFieldType::ftUnknown)
+    if (!EngineOrdersAsThePlatform(FieldDefs().Items(column).DataType))
       break;
     order.push_back({static_cast<size_t>(column), false, IndexFieldDescending(field)});
   }

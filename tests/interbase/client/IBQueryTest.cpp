@@ -388,4 +388,65 @@ TEST_P(IBQueryTest, ComponentsOutliveEachOtherSafely) {
   EXPECT_FALSE(again.InTransaction());
 }
 
+// Only a plain trailing list of column names counts as an order the rows are known to be in.
+TEST(IBTrailingOrderBy, ReadsOnlyAPlainTrailingListOfColumnNames) {
+  using TOrder = std::vector<std::pair<std::string, bool>>;
+  const std::vector<std::pair<std::string, TOrder>> cases = {
+      {"SELECT * FROM T ORDER BY id", {{"ID", false}}},
+      {"select * from t order by A desc, \"b c\" ASCENDING, D DESCENDING;",
+       {{"A", true}, {"b c", false}, {"D", true}}},
+      {"SELECT * FROM (SELECT * FROM T ORDER BY A) ORDER BY B /* note */ -- end", {{"B", false}}},
+      {"SELECT 'ORDER BY A' FROM T", {}},
+      {"SELECT * FROM T", {}},
+      {"SELECT * FROM (SELECT * FROM T ORDER BY A)", {}},
+      {"SELECT * FROM T ORDER BY 1", {}},
+      {"SELECT * FROM T ORDER BY A + 1", {}},
+      {"SELECT * FROM T ORDER BY T.A", {}},
+      {"SELECT * FROM T ORDER BY A NULLS LAST", {}},
+      {"SELECT * FROM T ORDER BY A COLLATE UNICODE", {}},
+      {"SELECT * FROM T ORDER BY A ROWS 10", {}},
+      {"SELECT * FROM T ORDER BY A FOR UPDATE", {}},
+      {"SELECT * FROM T ORDER BY A,", {}},
+      {"SELECT A FROM T UNION SELECT B FROM U ORDER BY A", {}},
+      {"SELECT * FROM T ORDER BY A /* open", {}},
+      {"SELECT * FROM T WHERE (A = 1 ORDER BY A", {}},
+  };
+  for (const auto& [sql, expected] : cases) {
+    TOrder order;
+    for (const ib::TIBOrderColumn& c : ib::TrailingOrderBy(sql))
+      order.emplace_back(c.Name, c.Descending);
+    EXPECT_EQ(order, expected) << sql;
+  }
+}
+
+// A query whose ORDER BY leads with the located field is searched by halves: a key that is
+// absent fetches only the rows up to where it would be; any other order fetches every row.
+TEST_P(IBQueryTest, AKnownOrderLetsLocateStopWhereTheKeyWouldBe) {
+  Fill(3000);
+  Exec("DELETE FROM PEOPLE WHERE ID = 1234");
+  struct TCase {
+    const char* Sql;
+    const char* Field; // the located field: the ID column
+    bool Known;        // the order is known: the absent key does not fetch every row
+  };
+  for (const TCase& c : {TCase{"SELECT ID, NAME FROM PEOPLE ORDER BY ID", "ID", true},
+                         TCase{"SELECT ID, NAME FROM PEOPLE ORDER BY ID DESC", "ID", true},
+                         TCase{"SELECT NAME AS ID2, ID FROM PEOPLE ORDER BY ID", "ID", true},
+                         TCase{"SELECT ID AS K, NAME FROM PEOPLE ORDER BY K", "K", false},
+                         TCase{"SELECT ID, NAME FROM PEOPLE ORDER BY ID + 0", "ID", false},
+                         TCase{"SELECT ID, NAME FROM PEOPLE ORDER BY NAME, ID", "ID", false}}) {
+    ib::TIBQuery query(nullptr);
+    SetUpQuery(query, c.Sql);
+    query.Open();
+    EXPECT_FALSE(query.Locate(c.Field, Variant(1234), {})) << c.Sql;
+    if (c.Known) {
+      EXPECT_LT(query.FetchedCount(), 3000 - 1) << c.Sql;
+    } else {
+      EXPECT_EQ(query.FetchedCount(), 3000 - 1) << c.Sql;
+    }
+    ASSERT_TRUE(query.Locate(c.Field, Variant(2500), {})) << c.Sql;
+    EXPECT_EQ(query.FieldByName(c.Field).AsInteger(), 2500) << c.Sql;
+  }
+}
+
 } // namespace

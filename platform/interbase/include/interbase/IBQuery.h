@@ -31,6 +31,18 @@ struct TNearestKey {
   bool Descending;         // the index orders the field from high to low
 };
 
+// One column of a trailing ORDER BY.
+struct TIBOrderColumn {
+  std::string Name; // as the engine stores it: upper case unless it was quoted
+  bool Descending;  // DESC or DESCENDING
+};
+
+// The columns of Sql's trailing ORDER BY where it is a plain list of column names, each
+// optionally ASC or DESC, that ends the statement, outside parentheses, in a statement with no
+// UNION; an empty list for anything else (positions, expressions, COLLATE, NULLS FIRST or LAST,
+// qualified names, ROWS or FOR UPDATE after it, text that does not scan) or no ORDER BY.
+QV_IB_EXPORT std::vector<TIBOrderColumn> TrailingOrderBy(std::string_view Sql);
+
 // A data set whose rows come from one statement. The statement stays prepared while its text,
 // database and transaction stay the same, so that opening again only executes it.
 class QV_IB_EXPORT TIBStatementDataSet : public TIBCustomDataSet {
@@ -83,6 +95,14 @@ protected:
   // other bounds), binding the parameters anew, and restarts the buffer on its cursor. Raises
   // as OpenCursor; the data set then has no rows until it is opened again.
   void ReopenCursor();
+
+  // True for the field types whose values the engine orders as db::CompareValues does (Null
+  // first): numbers, dates and times. Text it orders by its collation, padded.
+  static bool EngineOrdersAsThePlatform(db::TFieldType Type) noexcept;
+  // The order the rows of the statement described are in when the engine sorts them by
+  // Columns: the leading columns that are fields of the engine-ordered types, each a table's
+  // column under its own name that no other field takes as an alias. Empty when not prepared.
+  std::vector<TOrderKey> OrderOfColumns(const std::vector<TIBOrderColumn>& Columns) const;
 
   // ---- TIBCustomDataSet's hooks: execute and describe, close, fetch a batch
   void OpenCursor() override;
@@ -167,6 +187,11 @@ public:
   int64_t RowsAffected() const noexcept { return RowsAffected_; }
 
 protected:
+  // Opens as TIBStatementDataSet does; where the SQL ends with an ORDER BY of plain column names
+  // (TrailingOrderBy), the rows are known to be in the order of its leading columns of the
+  // types the engine orders as the platform compares, so that a Locate on them searches the
+  // buffer by halves.
+  void OpenCursor() override;
   // Open raises db::EDatabaseError naming the query when the statement gives no rows (use
   // ExecSQL) and as ExecSQL otherwise.
   std::string StatementText() override;
