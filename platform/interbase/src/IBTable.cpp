@@ -522,11 +522,28 @@ bool TIBTable::InternalFirst() {
 bool TIBTable::InternalLast() {
   if (!Keyed())
     return TIBCustomDataSet::InternalLast();
-  std::vector<rtl::Variant> last;
-  if (!ProbeKey("SELECT FIRST 1 " + KeyColumnList() + " FROM " + QuoteIdentifier(TableName_) +
-                    OrderBy(true),
-                {}, last))
-    return false;
+  // The last key, field by field among the rows of the key so far: the greatest value, or
+  // where the index sorts the field descending (its Nulls last) Null if there is one, else the
+  // least. The engine answers MAX and MIN from an index that sorts that way and otherwise reads
+  // the rows once; the first row of a descending ORDER BY over an ascending index would have
+  // it sort them all.
+  const std::string table = QuoteIdentifier(TableName_);
+  std::vector<rtl::Variant> last, params, row;
+  std::string where;
+  for (const TKeyColumn& k : Keys_) {
+    const std::string from =
+        " FROM " + table + (where.empty() ? " WHERE " : " WHERE " + where + " AND ");
+    if (k.Descending && ProbeKey("SELECT FIRST 1 1" + from + k.Sql + " IS NULL", params, row))
+      row = {rtl::Null()};
+    else if (!ProbeKey("SELECT " + std::string(k.Descending ? "MIN(" : "MAX(") + k.Sql + ")" +
+                           from + "1 = 1",
+                       params, row))
+      return false;
+    last.push_back(row.at(0));
+    where += (where.empty() ? "" : " AND ") + k.Sql + (row[0].IsNull() ? " IS NULL" : " = ?");
+    if (!row[0].IsNull())
+      params.push_back(row[0]);
+  }
   OpenWindow(std::move(last));
   return TIBCustomDataSet::InternalLast();
 }

@@ -43,9 +43,11 @@
 //  - First opens the window from the first row; Next fetches forward; Prior before a window's
 //    first row opens a window some rows earlier (found with a descending SELECT, which the
 //    engine sorts unless a descending index serves it); Last opens a window from the last
-//    key. Rows of equal index keys come in the engine's order within one window. The engine
-//    walks an ascending index upwards only, so Last and Prior over a window's start sort the
-//    rows past (or before) the key on the engine: no row is sent, but the engine reads them.
+//    key, found field by field with MAX (MIN for a descending field), which an index sorted
+//    that way answers at once and which otherwise reads the rows once without sorting them.
+//    Rows of equal index keys come in the engine's order within one window. The engine walks
+//    an ascending index upwards only, so Prior over a window's start sorts the rows before it
+//    on the engine: no row is sent, but the engine reads them.
 //  - RecNo counts the rows before the window with the engine (COUNT) when the window does not
 //    start at the first row; RecordCount is the engine's COUNT(*).
 //  - A bookmark is the row's index key and its primary key (where the index does not hold all
