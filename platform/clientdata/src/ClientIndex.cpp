@@ -1,5 +1,6 @@
 // Maintained indexes: building, comparing and positioning.
 #include "ClientIndex.h"
+#include "LargeArray.h"
 #include "SearchByHalves.h"
 
 #include "db/Compare.h"
@@ -66,19 +67,17 @@ uint64_t Summary(const TRecordStore& Store, uint32_t Row, const TKeyField& Field
     return static_cast<uint64_t>(Store.Whole(Row, Field.Field)) ^ (uint64_t{1} << 63);
   if (!Store.IsText(Field.Field))
     return NoSummary;
-  const std::string_view text = Store.Text(Row, Field.Field);
-  uint64_t bits = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-    if (Field.CaseInsensitive) {
-      if (c >= 0x80)
-        return NoSummary;
-      if (c >= 'A' && c <= 'Z')
-        c = static_cast<unsigned char>(c + ('a' - 'A'));
-    }
-    bits = (bits << 8) | c;
-  }
-  return bits;
+  uint64_t bits = Store.TextHead8(Row, Field.Field);
+  if (!Field.CaseInsensitive)
+    return bits;
+  constexpr uint64_t high = 0x8080808080808080u;
+  if (bits & high)
+    return NoSummary;
+  // Every byte is ASCII: lower the capitals of all eight at once. A byte's top bit is set by
+  // adding 0x3f when it is 'A' or above, and by adding 0x25 when it is above 'Z'; neither sum
+  // carries into the next byte.
+  const uint64_t capital = (bits + 0x3f3f3f3f3f3f3f3fu) & ~(bits + 0x2525252525252525u) & high;
+  return bits | (capital >> 2);
 }
 
 // The rows from which a search fetches the memory of its next steps ahead: 16 bytes of key
@@ -374,40 +373,51 @@ TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vect
   const uint32_t count = Store.RecordCount();
   if (Rows.size() != count || Store.SlotCount() != count)
     return TAdoption::NotAPermutation;
-  // Each row once: a bit per row.
-  std::vector<uint64_t> seen((size_t{count} + 63) / 64, 0);
-  for (uint32_t row : Rows) {
-    if (row >= count || ((seen[row >> 6] >> (row & 63)) & 1))
-      return TAdoption::NotAPermutation;
-    seen[row >> 6] |= uint64_t{1} << (row & 63);
+  if (count == 0) {
+    Rows_ = std::move(Rows);
+    return TAdoption::Adopted;
   }
-  // Neighbours in order; equal keys may stand in any order, as edits leave them. The rows come
-  // in key order, so their slots are scattered: the check first reads each row's first key
-  // into a summary, in row order (one pass through the columns), so that most neighbours are
-  // decided by two summaries, half the size of the slots and fetched well ahead.
+  // The check reads each row's first key as a summary, made in row order (one pass through
+  // the columns), so that most neighbours are decided by two summaries, half the size of the
+  // slots and fetched well ahead; then it walks the order once, marking each row seen (a bit
+  // per row: every row once) and comparing it with the one before. Equal keys may stand in any
+  // order, as edits leave them. The rows come in key order, so the summaries are read at
+  // random (from a large array, LargeArray.h).
   const TKeyField& lead = Fields_[0];
-  std::vector<uint64_t> summary(count);
+  const TLargeArray<uint64_t> summary = MakeLargeArray<uint64_t>(count);
   for (uint32_t row = 0; row < count; ++row)
     summary[row] = Summary(Store, row, lead);
+  std::vector<uint64_t> seen((size_t{count} + 63) / 64, 0);
   auto foldedText = [&](size_t Part, uint32_t A, uint32_t B) {
     const int field = Fields_[Part].Field;
     return CompareFoldedText(Store.Text(A, field), Store.Text(B, field));
   };
   constexpr size_t ahead = 32;
-  for (size_t p = 1; p < Rows.size(); ++p) {
-    if (p + ahead < Rows.size())
-      __builtin_prefetch(&summary[Rows[p + ahead]]);
-    const uint64_t a = summary[Rows[p - 1]], b = summary[Rows[p]];
-    if (a != b && a != NoSummary && b != NoSummary) {
-      if (lead.Descending ? a < b : a > b)
-        return TAdoption::OutOfOrder;
-      continue;
+  const uint32_t* rows = Rows.data();
+  uint32_t before = 0;   // the row at the position before
+  uint64_t previous = 0; // its summary
+  for (size_t p = 0; p < count; ++p) {
+    if (p + ahead < count)
+      __builtin_prefetch(&summary[std::min(rows[p + ahead], count - 1)]);
+    const uint32_t row = rows[p];
+    if (row >= count || ((seen[row >> 6] >> (row & 63)) & 1))
+      return TAdoption::NotAPermutation;
+    seen[row >> 6] |= uint64_t{1} << (row & 63);
+    const uint64_t current = summary[row];
+    if (p > 0) {
+      if (previous != current && previous != NoSummary && current != NoSummary) {
+        if (lead.Descending ? previous < current : previous > current)
+          return TAdoption::OutOfOrder;
+      } else {
+        const int c = CompareRows(Store, before, row, foldedText);
+        if (c > 0)
+          return TAdoption::OutOfOrder;
+        if (c == 0 && Unique_)
+          return TAdoption::Repeats;
+      }
     }
-    const int c = CompareRows(Store, Rows[p - 1], Rows[p], foldedText);
-    if (c > 0)
-      return TAdoption::OutOfOrder;
-    if (c == 0 && Unique_)
-      return TAdoption::Repeats;
+    before = row;
+    previous = current;
   }
   Rows_ = std::move(Rows);
   return TAdoption::Adopted;

@@ -33,30 +33,44 @@ void ReserveOneMore(std::vector<uint32_t>& Rows) {
 void TChunkedSlots::Reserve(uint32_t Slots) {
   if (Slots <= Capacity_)
     return;
+  // Room in the tables first, so that a failure leaves the slots as they were.
+  const size_t whole = Slots > ChunkSlots ? (size_t{Slots} - 1) / ChunkSlots + 1 : 1;
+  if (whole > Chunks_.capacity())
+    Chunks_.reserve(std::max(whole, Chunks_.capacity() * 2));
+  if (Allocated_.size() + 2 > Allocated_.capacity())
+    Allocated_.reserve(Allocated_.size() * 2 + 2);
   if (Capacity_ < ChunkSlots) {
     // The first chunk grows by doubling, copying its few slots, until it is whole.
     const uint32_t grown = std::min(ChunkSlots, std::max({Slots, Capacity_ * 2, uint32_t{64}}));
-    auto chunk = std::make_unique<std::byte[]>(size_t{grown} * Width_);
+    TLargeArray<std::byte> chunk = MakeLargeArray<std::byte>(size_t{grown} * Width_);
     if (Capacity_ > 0)
-      std::memcpy(chunk.get(), Chunks_[0].get(), size_t{Capacity_} * Width_);
-    if (Chunks_.empty())
-      Chunks_.push_back(std::move(chunk));
-    else
-      Chunks_[0] = std::move(chunk);
+      std::memcpy(chunk.get(), Chunks_[0], size_t{Capacity_} * Width_);
+    if (Chunks_.empty()) {
+      Chunks_.push_back(chunk.get());
+      Allocated_.push_back(std::move(chunk));
+    } else {
+      Bytes_ -= LargeArrayBytes(size_t{Capacity_} * Width_);
+      Chunks_[0] = chunk.get();
+      Allocated_[0] = std::move(chunk);
+    }
+    Bytes_ += LargeArrayBytes(size_t{grown} * Width_);
     Capacity_ = grown;
   }
-  // Allocate the whole chunks first, so that a failure leaves the slots as they were.
-  std::vector<std::unique_ptr<std::byte[]>> added;
-  for (uint64_t capacity = Capacity_; capacity < Slots; capacity += ChunkSlots)
-    added.push_back(std::make_unique<std::byte[]>(size_t{ChunkSlots} * Width_));
-  Chunks_.reserve(Chunks_.size() + added.size());
-  for (auto& chunk : added)
-    Chunks_.push_back(std::move(chunk));
-  Capacity_ += static_cast<uint32_t>(added.size()) * ChunkSlots;
+  if (Slots <= Capacity_)
+    return;
+  const size_t added = whole - Chunks_.size();
+  const size_t chunkBytes = size_t{ChunkSlots} * Width_;
+  TLargeArray<std::byte> chunks = MakeLargeArray<std::byte>(added * chunkBytes);
+  for (size_t i = 0; i < added; ++i)
+    Chunks_.push_back(chunks.get() + i * chunkBytes);
+  Allocated_.push_back(std::move(chunks));
+  Bytes_ += LargeArrayBytes(added * chunkBytes);
+  Capacity_ += static_cast<uint32_t>(added) * ChunkSlots;
 }
 
 size_t TChunkedSlots::AllocatedBytes() const noexcept {
-  return size_t{Capacity_} * Width_ + Chunks_.capacity() * sizeof(Chunks_[0]);
+  return Bytes_ + Chunks_.capacity() * sizeof(Chunks_[0]) +
+         Allocated_.capacity() * sizeof(Allocated_[0]);
 }
 
 // ---- TTextArena

@@ -9,6 +9,8 @@
 // growing never copies a whole column and never leaves more than one chunk unused.
 #pragma once
 
+#include "LargeArray.h"
+
 #include "db/FieldDef.h"
 #include "rtl/Variant.h"
 
@@ -36,7 +38,9 @@ template <class T> T Load(const std::byte* P) noexcept {
 void ReserveOneMore(std::vector<uint32_t>& Rows);
 
 // Slots of one fixed width in chunks. The first chunk grows geometrically up to a full chunk,
-// so that small data sets stay small; later chunks are allocated whole.
+// so that small data sets stay small; later chunks are allocated whole, all those one Reserve
+// adds in one large array (LargeArray.h), so that a load that reserves its rows up front fills
+// its columns in large pages.
 class TChunkedSlots {
 public:
   static constexpr unsigned ChunkShift = 14;
@@ -52,18 +56,21 @@ public:
 
   // The bytes of slot Slot, which must be below Capacity(); valid until the next Reserve.
   std::byte* At(uint32_t Slot) noexcept {
-    return Chunks_[Slot >> ChunkShift].get() + size_t{Slot & (ChunkSlots - 1)} * Width_;
+    return Chunks_[Slot >> ChunkShift] + size_t{Slot & (ChunkSlots - 1)} * Width_;
   }
   const std::byte* At(uint32_t Slot) const noexcept {
-    return Chunks_[Slot >> ChunkShift].get() + size_t{Slot & (ChunkSlots - 1)} * Width_;
+    return Chunks_[Slot >> ChunkShift] + size_t{Slot & (ChunkSlots - 1)} * Width_;
   }
   // Heap bytes the slots occupy, chunk table included.
   size_t AllocatedBytes() const noexcept;
 
 private:
-  uint32_t Width_;                                   // bytes per slot
-  uint32_t Capacity_ = 0;                            // slots allocated
-  std::vector<std::unique_ptr<std::byte[]>> Chunks_; // chunk i holds slots [i * ChunkSlots, ...)
+  uint32_t Width_;                                // bytes per slot
+  uint32_t Capacity_ = 0;                         // slots allocated
+  size_t Bytes_ = 0;                              // bytes the arrays below take
+  std::vector<std::byte*> Chunks_;                // chunk i holds slots [i * ChunkSlots, ...)
+  std::vector<TLargeArray<std::byte>> Allocated_; // the arrays the chunks lie in; the first
+                                                  // holds chunk 0 alone
 };
 
 // The slot of one text value. Text of up to InlineBytes bytes lives in Head; longer text keeps
@@ -171,6 +178,15 @@ public:
   // decide.
   int CompareText(uint32_t Row, int Field, const TTextProbe& Probe) const noexcept {
     return CompareTextSlot(Columns_[static_cast<size_t>(Field)].Slots.At(Row), Probe);
+  }
+  // The first 8 bytes of a text field's non-null value in Row, zero-padded, as a big-endian
+  // number: where two of these differ, they order as the texts' bytes do.
+  uint64_t TextHead8(uint32_t Row, int Field) const noexcept {
+    const std::byte* at = Columns_[static_cast<size_t>(Field)].Slots.At(Row);
+    if (Load<uint32_t>(at) > TTextSlot::InlineBytes) // 13 bytes or more, in the arena
+      return __builtin_bswap64(
+          Load<uint64_t>(reinterpret_cast<const std::byte*>(SlotText(at).data())));
+    return __builtin_bswap64(Load<uint64_t>(at + offsetof(TTextSlot, Head))); // zero-padded
   }
   // The slots of a text field's rows when all of them lie in one chunk (rows below
   // TChunkedSlots::ChunkSlots), so that a search reaches row R's slot at Base + 16 * R without
