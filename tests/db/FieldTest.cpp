@@ -45,6 +45,10 @@ std::vector<TCoerceCase> CoerceCases() {
       {T::ftString, 5, Variant("äöüäö"), Variant("äöüäö")},   // 10 bytes
       {T::ftString, 5, Variant("äöüäöü"), raises},
       {T::ftString, 2, Variant("😀😀"), Variant("😀😀")}, // 8 bytes
+      // continuation bytes that continue nothing count one character each
+      {T::ftString, 5, Variant(std::string(6, '\x85')), raises},
+      {T::ftString, 5, Variant(std::string(5, '\x85')), Variant(std::string(5, '\x85'))},
+      {T::ftString, 2, Variant("\xc3\xa4\x85\x85"), raises},
       {T::ftString, 0, Variant(std::string(1000, 'x')), Variant(std::string(1000, 'x'))},
       {T::ftString, 5, Variant(int32_t{12345}), Variant("12345")},
       {T::ftString, 5, Variant(int32_t{123456}), raises}, // the converted text is counted too

@@ -12,11 +12,20 @@
 namespace db {
 namespace {
 
-// Characters (code points) of UTF-8 text: every byte that does not continue a sequence.
+// Characters (code points) of UTF-8 text: every byte that does not continue a sequence its
+// lead byte opened. A continuation byte no lead byte asked for (invalid UTF-8) counts as a
+// character of its own, so that a megabyte of them is no text of zero characters.
 size_t CharCount(std::string_view Text) noexcept {
   size_t n = 0;
-  for (unsigned char c : Text)
-    n += (c & 0xC0) != 0x80;
+  int pending = 0; // continuation bytes the last lead byte asks for
+  for (unsigned char c : Text) {
+    if ((c & 0xC0) == 0x80 && pending > 0) {
+      --pending;
+      continue;
+    }
+    ++n;
+    pending = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  }
   return n;
 }
 
