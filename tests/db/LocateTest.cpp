@@ -233,6 +233,14 @@ TEST_F(LocateFixture, NoMatchLeavesEofAndTheRecordAsTheyWere) {
   EXPECT_EQ(DataSet_.FieldByName("NAME").AsString(), "Smith");
 }
 
+TEST_F(LocateFixture, AnErrorMidSearchLeavesTheRecordWhereItWas) {
+  GoToStart();
+  DataSet_.FailNext = true;
+  EXPECT_THROW(DataSet_.Locate("NAME", Variant("nobody"), None), db::EDatabaseError);
+  DataSet_.FailNext = false;
+  EXPECT_EQ(DataSet_.RecNo(), StartRecNo);
+}
+
 struct TLocateErrorCase {
   const char* KeyFields;
   Variant KeyValues;

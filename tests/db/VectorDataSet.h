@@ -32,6 +32,7 @@ public:
 
   const std::vector<TRow>& Rows() const noexcept { return Rows_; }
   bool FailFirst = false; // InternalFirst raises, to see that a failed Open leaves it closed
+  bool FailNext = false;  // InternalNext moves and then raises, as an engine that fails mid-walk
   int Closes = 0;         // InternalClose calls
   mutable int Reads = 0;  // InternalGetValue calls
 
@@ -52,7 +53,12 @@ protected:
     return Goto(0);
   }
   bool InternalLast() override { return Goto(static_cast<int64_t>(Rows_.size()) - 1); }
-  bool InternalNext() override { return Goto(Cursor_ + 1); }
+  bool InternalNext() override {
+    const bool moved = Goto(Cursor_ + 1);
+    if (FailNext)
+      throw db::EDatabaseError("cannot read the next row");
+    return moved;
+  }
   bool InternalPrior() override { return Goto(Cursor_ - 1); }
   int64_t InternalRecNo() override { return Cursor_ + 1; }
   int64_t InternalRecordCount() override { return static_cast<int64_t>(Rows_.size()); }

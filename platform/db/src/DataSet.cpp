@@ -291,8 +291,19 @@ bool TDataSet::LocateRecord(const TKeyMatcher& Matcher) {
     First();
     return HasRecord_;
   }
-  if (Matcher.Unmatchable() || !InternalLocate(Matcher))
+  if (Matcher.Unmatchable())
     return false;
+  // A search that fails (an engine that refuses the key, say) may have moved the family's
+  // cursor: it goes back to the record the search started from before the error goes on.
+  const TBookmark start = HasRecord_ ? InternalGetBookmark() : TBookmark();
+  try {
+    if (!InternalLocate(Matcher))
+      return false;
+  } catch (...) {
+    if (!start.IsEmpty())
+      InternalGotoBookmark(start);
+    throw;
+  }
   SetCursorFlags(true, false, false);
   return true;
 }
