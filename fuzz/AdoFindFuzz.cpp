@@ -153,7 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const uint8_t how = in.Byte();
   try {
     const Variant key = in.Value(2);
+    // Seek takes the array's elements in order, the base search element i for index field i.
     std::vector<Variant> values = qvfuzz::KeyValues(key);
+    if (!s.Seeks && how % 3 != 2)
+      values = qvfuzz::BaseKeyValues(key, s.Panel->FindIndex().Items().size());
     Qvlset::TQVFindIndex& index = s.Panel->FindIndex();
     const std::span<const Qvlindex::TIndexFieldDef> items = index.Items();
     const std::vector<Qvlindex::TIndexFieldDef> fields(items.begin(), items.end());

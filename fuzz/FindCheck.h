@@ -37,6 +37,17 @@ inline std::vector<rtl::Variant> KeyValues(const rtl::Variant& Key) {
   return {Key};
 }
 
+// The values the base module's searches give the index fields: element i of the array for
+// index field i, from 0 up to the array's high bound and the field count. Raises
+// rtl::EVariantError as the searches do for a key that is no array or lacks an element.
+inline std::vector<rtl::Variant> BaseKeyValues(const rtl::Variant& Key, size_t FieldCount) {
+  std::vector<rtl::Variant> values;
+  const int32_t high = rtl::VarArrayHighBound(Key, 1);
+  for (int32_t i = 0; i <= high && static_cast<size_t>(i) < FieldCount; ++i)
+    values.push_back(rtl::VarArrayGet(Key, {i}));
+  return values;
+}
+
 // Where the cursor stands: the value of its ID field, or -1 at the end (or in an empty set).
 inline int64_t Where(db::TDataSet& Set) {
   return Set.Eof() ? -1 : Set.FieldByName("ID").AsLargeInt();
