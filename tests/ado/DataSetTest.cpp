@@ -364,6 +364,10 @@ TEST_F(AdoDataSet, SeekPositionsByTheCurrentIndexAndStandsAtTheEndWhenNothingIsF
       << "NOCASE folds ASCII letters only";
   EXPECT_TRUE(table->Seek(rtl::VarArrayOf({Variant("Müller"), Variant("KARL")})));
   EXPECT_EQ(table->FieldByName("id").Value(), Variant(int64_t(3)));
+  // A key that needs converting beside one that does not: both reach the engine.
+  EXPECT_TRUE(
+      table->Seek(rtl::VarArrayOf({Variant("Müller"), Variant(0)}), TSeekOption::soAfterEQ));
+  EXPECT_EQ(table->FieldByName("id").Value(), Variant(int64_t(2))) << "'0' sorts before 'Jörg'";
   // A key holding SQL is a key.
   EXPECT_TRUE(table->Seek(Variant("O'Brien; DROP TABLE x")));
   EXPECT_EQ(table->FieldByName("id").Value(), Variant(int64_t(4)));

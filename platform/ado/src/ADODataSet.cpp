@@ -258,21 +258,31 @@ bool TCustomADODataSet::Seek(const rtl::Variant& KeyValues, TSeekOption SeekOpti
                          rtl::Quoted(Source_->Table()->Name),
                      DisplayName());
   });
+  // Text keys go as text, whatever their length: a key longer than the field finds nothing
+  // rather than failing. Every other key takes its field's type. Keys that are so already (the
+  // usual case) go as the caller gave them, without a copy; the others are converted into
+  // SeekKeys_, beside copies of the rest.
   SeekKeys_.resize(values.size());
+  bool converted = false;
   for (size_t i = 0; i < values.size(); ++i) {
     const db::TField& field = Fields(KeyFields_[i]);
     const rtl::Variant& value = values[i];
-    // Text keys go as text, whatever their length: a key longer than the field finds nothing
-    // rather than failing. Every other key takes its field's type.
+    rtl::Variant& key = SeekKeys_[i];
     if (db::IsStringType(field.DataType()) && value.VarType() == rtl::TVarType::String)
-      SeekKeys_[i] = value;
+      key = rtl::Variant();
     else if (db::IsStringType(field.DataType()) && !value.IsNull() && !value.IsEmpty())
-      SeekKeys_[i] = rtl::Variant(value.AsString());
-    else
-      SeekKeys_[i] = field.Coerce(value);
+      key = rtl::Variant(value.AsString());
+    else if (&field.Coerce(value, key) == &value)
+      key = rtl::Variant();
+    converted = converted || !key.IsEmpty();
   }
+  if (converted)
+    for (size_t i = 0; i < values.size(); ++i)
+      if (SeekKeys_[i].IsEmpty())
+        SeekKeys_[i] = values[i];
   const bool hadRecord = !IsEmpty();
-  const bool found = Source_->Seek(SeekKeys_, SeekOption);
+  const bool found =
+      Source_->Seek(converted ? std::span<const rtl::Variant>(SeekKeys_) : values, SeekOption);
   SeekMissed_ = !found;
   if (found)
     SetCursorFlags(true, false, false);
