@@ -344,8 +344,7 @@ void TRecordStore::ReleaseText(uint32_t Row) noexcept {
     }
 }
 
-void TRecordStore::CommitUpdate(uint32_t Row, const TStaged& Staged) noexcept {
-  ReleaseText(Row);
+void TRecordStore::WriteStaged(uint32_t Row, const TStaged& Staged) noexcept {
   const std::byte* p = Staged.Cells.data();
   for (size_t i = 0; i < Columns_.size(); ++i) {
     TColumn& column = Columns_[i];
@@ -357,22 +356,18 @@ void TRecordStore::CommitUpdate(uint32_t Row, const TStaged& Staged) noexcept {
   }
 }
 
+void TRecordStore::CommitUpdate(uint32_t Row, const TStaged& Staged) noexcept {
+  ReleaseText(Row);
+  WriteStaged(Row, Staged);
+}
+
 void TRecordStore::CommitNew(uint32_t Row, const TStaged& Staged, uint32_t NaturalPos) noexcept {
   if (!Free_.empty() && Free_.back() == Row)
     Free_.pop_back();
   else
     SlotCount_ = Row + 1;
   Live_[Row >> 6] |= uint64_t{1} << (Row & 63);
-  // A fresh row has no text of its own to release: write its cells directly.
-  const std::byte* p = Staged.Cells.data();
-  for (size_t i = 0; i < Columns_.size(); ++i) {
-    TColumn& column = Columns_[i];
-    const uint32_t width = WidthOf(column.Storage);
-    std::memcpy(column.Slots.At(Row), p, width);
-    if (column.Storage != TStorage::Text)
-      SetNull(column, Row, Staged.Nulls[i]);
-    p += width;
-  }
+  WriteStaged(Row, Staged);                        // a fresh row has no text of its own to release
   Order_.insert(Order_.begin() + NaturalPos, Row); // capacity made by PrepareNewRow
 }
 

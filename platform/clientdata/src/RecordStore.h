@@ -362,6 +362,8 @@ private:
   }
 
   void ReleaseText(uint32_t Row) noexcept;
+  // Writes a staged record's cells and Null flags into Row's slots.
+  void WriteStaged(uint32_t Row, const TStaged& Staged) noexcept;
   void ReserveSlots(uint32_t Slots);
 
   std::vector<TColumn> Columns_; // one per field, in field order
