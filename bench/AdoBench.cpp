@@ -15,6 +15,8 @@
 // data set opens to the end of the run (heap_growth_MB: the cursor, its statements and
 // SQLite's page cache together), SQLite's own peak allocations in that time (sqlite_peak_MB,
 // its page cache included), and the page cache's budget (page_cache_MB).
+#include "KeyProbes.h"
+
 #include "QuorvelAdo7/QvlAdoSet.h"
 #include "ado/ADODB.h"
 #include "support/TempFolder.h"
@@ -37,16 +39,11 @@
 
 namespace {
 
-constexpr size_t ProbeCount = 4096;
+using qvbench::KeyOf;
+using qvbench::ProbeCount;
+
 constexpr int PageCacheKiB = 2000; // the engine's default, set alike on both connections
 constexpr int64_t MmapBytes = int64_t(256) << 20; // the ADO connection's default mapping
-
-// The key of row I: "KEY" and nine digits of 2 * I, twelve bytes; odd numbers are absent.
-std::string KeyOf(uint64_t I) {
-  char text[32];
-  std::snprintf(text, sizeof text, "KEY%09llu", static_cast<unsigned long long>(I));
-  return text;
-}
 
 void Check(int Code, sqlite3* Db, const char* What) {
   if (Code != SQLITE_OK && Code != SQLITE_ROW && Code != SQLITE_DONE)
@@ -96,11 +93,9 @@ const TCorpus& CorpusFor(size_t N) {
   Exec(db, "CREATE INDEX ik ON t (k)");
   Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
   sqlite3_close(db);
-  for (size_t p = 0; p < ProbeCount; ++p) {
-    const uint64_t i = random() % N;
-    c.Probes.push_back(KeyOf(p % 10 == 9 ? 2 * i + 1 : 2 * i));
-    c.Keys.push_back(rtl::VarArrayOf({rtl::Variant(c.Probes.back())}));
-  }
+  qvbench::TProbes probes = qvbench::MakeProbes(N, random);
+  c.Probes = std::move(probes.Texts);
+  c.Keys = std::move(probes.Keys);
   return c;
 }
 
@@ -137,7 +132,9 @@ void ReportMemory(benchmark::State& State, double HeapBefore, int64_t SqliteBefo
   State.counters["mmap_MB"] = static_cast<double>(MmapBytes) / MB;
 }
 
-void AdoFindKey(benchmark::State& State) {
+// A search case: Find(index, key) for every probe in turn, on a fresh cursor whose memory the
+// run reports.
+template <class Find> void AdoFind(benchmark::State& State, Find&& Search) {
   const TCorpus& c = CorpusFor(static_cast<size_t>(State.range(0)));
   const double heap = HeapInUse();
   const int64_t sqlite = sqlite3_memory_used();
@@ -145,31 +142,22 @@ void AdoFindKey(benchmark::State& State) {
   {
     TAdoSearch search(c);
     Qvlset::TQVFindIndex& index = search.Panel.FindIndex();
-    size_t p = 0, found = 0;
-    for (auto _ : State) {
-      found += index.FindKey(c.Keys[p]);
-      p = (p + 1) % ProbeCount;
-    }
-    benchmark::DoNotOptimize(found);
+    qvbench::SearchProbes(State, c.Keys,
+                          [&](const rtl::Variant& Key) { return Search(index, Key); });
     ReportMemory(State, heap, sqlite);
   }
 }
 
+void AdoFindKey(benchmark::State& State) {
+  AdoFind(State,
+          [](Qvlset::TQVFindIndex& Index, const rtl::Variant& Key) { return Index.FindKey(Key); });
+}
+
 void AdoFindNearest(benchmark::State& State) {
-  const TCorpus& c = CorpusFor(static_cast<size_t>(State.range(0)));
-  const double heap = HeapInUse();
-  const int64_t sqlite = sqlite3_memory_used();
-  sqlite3_memory_highwater(1); // the peak from here on
-  {
-    TAdoSearch search(c);
-    Qvlset::TQVFindIndex& index = search.Panel.FindIndex();
-    size_t p = 0;
-    for (auto _ : State) {
-      index.FindNearest(c.Keys[p]);
-      p = (p + 1) % ProbeCount;
-    }
-    ReportMemory(State, heap, sqlite);
-  }
+  AdoFind(State, [](Qvlset::TQVFindIndex& Index, const rtl::Variant& Key) {
+    Index.FindNearest(Key);
+    return false;
+  });
 }
 
 // One prepared SELECT of Sql run for every probe in turn on a connection set up as the ADO
@@ -186,15 +174,12 @@ void SqliteFloor(benchmark::State& State, const char* Sql) {
         "preparing the seek");
   Exec(db, "BEGIN");
   Exec(db, "SELECT count(*) FROM (SELECT 1 FROM t LIMIT 1)"); // the read transaction starts here
-  size_t p = 0, found = 0;
-  for (auto _ : State) {
-    const std::string& probe = c.Probes[p];
-    sqlite3_bind_text(seek, 1, probe.data(), static_cast<int>(probe.size()), SQLITE_STATIC);
-    found += sqlite3_step(seek) == SQLITE_ROW;
+  qvbench::SearchProbes(State, c.Probes, [&](const std::string& Probe) {
+    sqlite3_bind_text(seek, 1, Probe.data(), static_cast<int>(Probe.size()), SQLITE_STATIC);
+    const bool found = sqlite3_step(seek) == SQLITE_ROW;
     sqlite3_reset(seek);
-    p = (p + 1) % ProbeCount;
-  }
-  benchmark::DoNotOptimize(found);
+    return found;
+  });
   Exec(db, "COMMIT");
   sqlite3_finalize(seek);
   sqlite3_close(db);

@@ -8,6 +8,8 @@
 // it (ClientFindNearest's floor). Each case also reports the bytes per record the data
 // set holds against the raw bytes of its field values and the budget of twice those plus 8
 // bytes per record per index.
+#include "KeyProbes.h"
+
 #include "QuorvelClient7/QvlClientSet.h"
 #include "clientdata/ClientDataSet.h"
 
@@ -23,14 +25,8 @@
 
 namespace {
 
-constexpr size_t ProbeCount = 4096;
-
-// The key of record I: "KEY" and nine digits of 2 * I, twelve bytes; odd numbers are absent.
-std::string KeyOf(uint64_t I) {
-  char text[32];
-  std::snprintf(text, sizeof text, "KEY%09llu", static_cast<unsigned long long>(I));
-  return text;
-}
+using qvbench::KeyOf;
+using qvbench::ProbeCount;
 
 struct TCorpus {
   std::vector<std::string> Sorted;              // every key, sorted: the floor's data
@@ -57,11 +53,9 @@ TCorpus& CorpusFor(size_t N) {
     raw += c.Sorted.back().size();
   }
   c.RawBytesPerRecord = static_cast<double>(raw) / static_cast<double>(N);
-  for (size_t p = 0; p < ProbeCount; ++p) {
-    const uint64_t i = random() % N;
-    c.Probes.push_back(KeyOf(p % 10 == 9 ? 2 * i + 1 : 2 * i));
-    c.Keys.push_back(rtl::VarArrayOf({rtl::Variant(c.Probes.back())}));
-  }
+  qvbench::TProbes probes = qvbench::MakeProbes(N, random);
+  c.Probes = std::move(probes.Texts);
+  c.Keys = std::move(probes.Keys);
 
   std::vector<size_t> order(N);
   for (size_t i = 0; i < N; ++i)
@@ -90,42 +84,34 @@ void ReportMemory(benchmark::State& State, const TCorpus& C, size_t N) {
   State.counters["budget_per_row"] = 2 * C.RawBytesPerRecord + 8;
 }
 
-void ClientFindKey(benchmark::State& State) {
+// A search case: Find(index, key) for every probe in turn.
+template <class Find> void ClientFind(benchmark::State& State, Find&& Search) {
   const size_t n = static_cast<size_t>(State.range(0));
   TCorpus& c = CorpusFor(n);
   Qvlset::TQVFindIndex& index = c.Panel->FindIndex();
-  size_t p = 0, found = 0;
-  for (auto _ : State) {
-    found += index.FindKey(c.Keys[p]);
-    p = (p + 1) % ProbeCount;
-  }
-  benchmark::DoNotOptimize(found);
+  qvbench::SearchProbes(State, c.Keys, [&](const rtl::Variant& Key) { return Search(index, Key); });
   ReportMemory(State, c, n);
+}
+
+void ClientFindKey(benchmark::State& State) {
+  ClientFind(State, [](Qvlset::TQVFindIndex& Index, const rtl::Variant& Key) {
+    return Index.FindKey(Key);
+  });
 }
 
 void ClientFindNearest(benchmark::State& State) {
-  const size_t n = static_cast<size_t>(State.range(0));
-  TCorpus& c = CorpusFor(n);
-  Qvlset::TQVFindIndex& index = c.Panel->FindIndex();
-  size_t p = 0;
-  for (auto _ : State) {
-    index.FindNearest(c.Keys[p]);
-    p = (p + 1) % ProbeCount;
-  }
-  ReportMemory(State, c, n);
+  ClientFind(State, [](Qvlset::TQVFindIndex& Index, const rtl::Variant& Key) {
+    Index.FindNearest(Key);
+    return false;
+  });
 }
 
 void LowerBoundFloor(benchmark::State& State) {
-  const size_t n = static_cast<size_t>(State.range(0));
-  const TCorpus& c = CorpusFor(n);
-  size_t p = 0, found = 0;
-  for (auto _ : State) {
-    const std::string& probe = c.Probes[p];
-    const auto it = std::lower_bound(c.Sorted.begin(), c.Sorted.end(), probe);
-    found += it != c.Sorted.end() && *it == probe;
-    p = (p + 1) % ProbeCount;
-  }
-  benchmark::DoNotOptimize(found);
+  const TCorpus& c = CorpusFor(static_cast<size_t>(State.range(0)));
+  qvbench::SearchProbes(State, c.Probes, [&](const std::string& Probe) {
+    const auto it = std::lower_bound(c.Sorted.begin(), c.Sorted.end(), Probe);
+    return it != c.Sorted.end() && *it == Probe;
+  });
 }
 
 // The floor of the nearest search: the first key not less than the probe (a >= lookup), or the
@@ -133,12 +119,12 @@ void LowerBoundFloor(benchmark::State& State) {
 void NearestFloor(benchmark::State& State) {
   const size_t n = static_cast<size_t>(State.range(0));
   const TCorpus& c = CorpusFor(n);
-  size_t p = 0, at = 0;
-  for (auto _ : State) {
-    const auto it = std::lower_bound(c.Sorted.begin(), c.Sorted.end(), c.Probes[p]);
+  size_t at = 0;
+  qvbench::SearchProbes(State, c.Probes, [&](const std::string& Probe) {
+    const auto it = std::lower_bound(c.Sorted.begin(), c.Sorted.end(), Probe);
     at += it == c.Sorted.end() ? n - 1 : static_cast<size_t>(it - c.Sorted.begin());
-    p = (p + 1) % ProbeCount;
-  }
+    return false;
+  });
   benchmark::DoNotOptimize(at);
 }
 

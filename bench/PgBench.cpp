@@ -8,6 +8,7 @@
 // fields). PgSeekFloor makes the same lookups as one prepared indexed SELECT through libpq on the
 // same Unix socket, the key bound, executed and the row's values read: the least a client of the
 // server pays per lookup, one round trip and one index descent.
+#include "KeyProbes.h"
 #include "support/PostgresCluster.h"
 
 #include "QuorvelAdo7/QvlAdoSet.h"
@@ -25,15 +26,6 @@
 #include <vector>
 
 namespace {
-
-constexpr size_t ProbeCount = 4096;
-
-// The key of row I: "KEY" and nine digits of 2 * I, twelve bytes; odd numbers are absent.
-std::string KeyOf(uint64_t I) {
-  char text[32];
-  std::snprintf(text, sizeof text, "KEY%09llu", static_cast<unsigned long long>(I));
-  return text;
-}
 
 // The benchmark's cluster, started on first use; null, with the reason, when it cannot run.
 qvtest::TPostgresCluster* StartedCluster(std::string& Why) {
@@ -77,11 +69,9 @@ const TCorpus& CorpusFor(qvtest::TPostgresCluster& Cluster, size_t N) {
   Cluster.Execute("ALTER TABLE " + table + " OWNER TO " + qvtest::TPostgresCluster::User);
   Cluster.Execute("VACUUM ANALYZE " + table);
   std::mt19937_64 random(N);
-  for (size_t p = 0; p < ProbeCount; ++p) {
-    const uint64_t i = random() % N;
-    c.Probes.push_back(KeyOf(p % 10 == 9 ? 2 * i + 1 : 2 * i));
-    c.Keys.push_back(rtl::VarArrayOf({rtl::Variant(c.Probes.back())}));
-  }
+  qvbench::TProbes probes = qvbench::MakeProbes(N, random);
+  c.Probes = std::move(probes.Texts);
+  c.Keys = std::move(probes.Keys);
   c.Table = table;
   return c;
 }
@@ -122,12 +112,8 @@ void AdoPgFindKey(benchmark::State& State) {
   QvlAdoSet::TQVAdoFindPanel panel(nullptr);
   panel.SetDataSet(&table);
   Qvlset::TQVFindIndex& index = panel.FindIndex();
-  size_t p = 0, found = 0;
-  for (auto _ : State) {
-    found += index.FindKey(c.Keys[p]);
-    p = (p + 1) % ProbeCount;
-  }
-  benchmark::DoNotOptimize(found);
+  const size_t found = qvbench::SearchProbes(
+      State, c.Keys, [&](const rtl::Variant& Key) { return index.FindKey(Key); });
   State.counters["found_share"] = static_cast<double>(found) / State.iterations();
 }
 
@@ -151,18 +137,17 @@ void PgSeekFloor(benchmark::State& State) {
   const std::string sql =
       "SELECT id, k, v FROM " + c.Table + " WHERE k = $1 ORDER BY k, id LIMIT 1";
   PQclear(PQprepare(conn, "seek", sql.c_str(), 1, nullptr));
-  size_t p = 0, found = 0, bytes = 0;
-  for (auto _ : State) {
-    const char* param[] = {c.Probes[p].c_str()};
+  size_t bytes = 0;
+  const size_t found = qvbench::SearchProbes(State, c.Probes, [&](const std::string& Probe) {
+    const char* param[] = {Probe.c_str()};
     PGresult* result = PQexecPrepared(conn, "seek", 1, param, nullptr, nullptr, 0);
-    if (PQntuples(result) == 1) {
-      ++found;
+    const bool one = PQntuples(result) == 1;
+    if (one)
       for (int column = 0; column < 3; ++column)
         bytes += static_cast<size_t>(PQgetlength(result, 0, column));
-    }
     PQclear(result);
-    p = (p + 1) % ProbeCount;
-  }
+    return one;
+  });
   benchmark::DoNotOptimize(bytes);
   State.counters["found_share"] = static_cast<double>(found) / State.iterations();
   PQfinish(conn);
