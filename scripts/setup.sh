@@ -12,7 +12,7 @@ packages=(
   libpq-dev postgresql-15
   binutils file
   time hyperfine
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev llvm-14
   qt6-base-dev xvfb xauth fonts-dejavu-core
 )
 
