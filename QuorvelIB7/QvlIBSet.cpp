@@ -2,6 +2,7 @@
 #include "QuorvelIB7/QvlIBSet.h"
 
 #include "interbase/IBQuery.h"
+#include "rtl/Exception.h"
 
 #include <vector>
 
@@ -63,10 +64,14 @@ bool TQVIBFindIndex::TableFindKey(const rtl::Variant& Values, bool Exact) {
   const int32_t high = rtl::VarArrayHighBound(Values, 1);
   // One value is passed as itself, every other count as the whole array.
   const rtl::Variant keyValue = high == 0 ? rtl::VarArrayGet(Values, {0}) : Values;
+  // The index fields, checked once for the whole key and read in place; a value past them
+  // raises as GetItem does.
+  const std::span<const Qvlindex::TIndexFieldDef> items = Items();
   db::TLocateOptions options;
   std::string fieldNames;
   for (int32_t i = 0; i <= high; ++i) {
-    const Qvlindex::TIndexFieldDef def = GetItem(i);
+    rtl::CheckListIndex(i, static_cast<long long>(items.size()), "Index fields");
+    const Qvlindex::TIndexFieldDef& def = items[static_cast<size_t>(i)];
     const db::TField& field = Qvlindex::IndexField(def, i);
     fieldNames += field.FieldName();
     fieldNames += ';';
