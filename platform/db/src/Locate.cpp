@@ -75,6 +75,7 @@ void TKeyMatcher::Add(const TField& Field, const rtl::Variant& Key, bool CaseIns
     part.Match = TMatch::Bytes;
   else if (part.Key.VarType() == rtl::TVarType::Integer)
     part.Match = TMatch::Integer;
+  Unmatchable_ = Unmatchable_ || part.Unmatchable;
   if (Count_ < InlineParts) {
     Inline_[Count_++] = std::move(part);
     return;
@@ -86,13 +87,6 @@ void TKeyMatcher::Add(const TField& Field, const rtl::Variant& Key, bool CaseIns
   }
   More_.push_back(std::move(part));
   ++Count_;
-}
-
-bool TKeyMatcher::Unmatchable() const noexcept {
-  for (const Part& p : Parts())
-    if (p.Unmatchable)
-      return true;
-  return false;
 }
 
 bool TKeyMatcher::MatchesGeneral(const Part& p, const rtl::Variant& Value) {

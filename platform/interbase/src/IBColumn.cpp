@@ -149,10 +149,15 @@ int TColumn::CompareTo(size_t Row, const rtl::Variant& Key, size_t Prefix) const
 
 size_t TColumn::LowerBoundText(std::string_view Key, size_t Prefix, bool Descending, size_t From,
                                size_t To) const noexcept {
+  // True when the value at Row sorts before Key in the column's direction (a Null sorts
+  // before any key ascending, after every one descending).
+  auto before = [&](size_t Row) {
+    const int c = Ends_[Row] & NullBit ? -1 : CompareBytes(TextAt(Row).substr(0, Prefix), Key);
+    return Descending ? c > 0 : c < 0;
+  };
   while (From < To) {
     const size_t mid = From + (To - From) / 2;
-    const int c = Ends_[mid] & NullBit ? -1 : CompareBytes(TextAt(mid).substr(0, Prefix), Key);
-    if (Descending ? c > 0 : c < 0)
+    if (before(mid))
       From = mid + 1;
     else
       To = mid;

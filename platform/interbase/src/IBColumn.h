@@ -47,6 +47,11 @@ public:
   // sorts first.
   size_t LowerBoundText(std::string_view Key, size_t Prefix, bool Descending, size_t From,
                         size_t To) const noexcept;
+  // For a text column: true when the value at Row is not Null and (its first Prefix bytes,
+  // unless npos) equal Key byte for byte.
+  bool TextEquals(size_t Row, std::string_view Key, size_t Prefix) const noexcept {
+    return !(Ends_[Row] & NullBit) && TextAt(Row).substr(0, Prefix) == Key;
+  }
   bool IsText() const noexcept { return Text_; }
   // Reorders the values: the value at Order[i] moves to row i.
   void Permute(const std::vector<uint32_t>& Order);

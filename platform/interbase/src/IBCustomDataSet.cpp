@@ -212,13 +212,19 @@ bool TIBCustomDataSet::LocateByHalves(const db::TKeyMatcher& Matcher) {
   const TColumn& column = Columns_[static_cast<size_t>(only.FieldIndex)];
   const bool oneText =
       Matcher.Parts().size() == 1 && column.IsText() && only.Key.VarType() == rtl::TVarType::String;
+  const std::string_view key = only.Key.StringView();
+  const size_t prefix = only.Partial ? key.size() : std::string_view::npos;
   for (size_t low = 0;;) {
     // The first buffered row at or after low that does not sort before the key.
     size_t high = Count_;
     if (oneText) {
-      const std::string_view key = only.Key.StringView();
-      low = column.LowerBoundText(key, only.Partial ? key.size() : std::string_view::npos,
-                                  Order_.front().Descending, low, high);
+      low = column.LowerBoundText(key, prefix, Order_.front().Descending, low, high);
+      if (low < Count_) {
+        if (!column.TextEquals(low, key, prefix))
+          return false;
+        Current_ = low;
+        return true;
+      }
       high = low;
     }
     while (low < high) {

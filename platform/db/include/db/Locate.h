@@ -57,7 +57,7 @@ public:
   }
   bool Empty() const noexcept { return Count_ == 0; }
   // True when some part can never match, so a search can answer false at once.
-  bool Unmatchable() const noexcept;
+  bool Unmatchable() const noexcept { return Unmatchable_; }
 
   // True when Value (a value of the part's field) meets part I's condition.
   bool Matches(size_t I, const rtl::Variant& Value) const {
@@ -99,6 +99,7 @@ private:
   Part Inline_[InlineParts]; // the conditions while there are at most InlineParts of them
   std::vector<Part> More_;   // every condition once there are more; empty until then
   size_t Count_ = 0;         // conditions added; a record must meet all of them
+  bool Unmatchable_ = false; // some condition can never be met
 };
 
 // The nearest search's key: of the records offered, it keeps the first whose key, in the order
