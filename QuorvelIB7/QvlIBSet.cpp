@@ -62,8 +62,16 @@ void TQVIBFindIndex::FindNearest(const rtl::Variant& Values) {
 
 bool TQVIBFindIndex::TableFindKey(const rtl::Variant& Values, bool Exact) {
   const int32_t high = rtl::VarArrayHighBound(Values, 1);
-  // One value is passed as itself, every other count as the whole array.
-  const rtl::Variant keyValue = high == 0 ? rtl::VarArrayGet(Values, {0}) : Values;
+  // One value is passed as itself (read in place from a plain array of one element), every
+  // other count as the whole array.
+  rtl::Variant element;
+  const rtl::Variant* keyValue = &Values;
+  if (high == 0 && rtl::VarArrayDimCount(Values) == 1 && rtl::VarArrayLowBound(Values, 1) == 0) {
+    keyValue = &rtl::VarArrayElements(Values).front();
+  } else if (high == 0) {
+    element = rtl::VarArrayGet(Values, {0});
+    keyValue = &element;
+  }
   // The index fields, checked once for the whole key and read in place; a value past them
   // raises as GetItem does.
   const std::span<const Qvlindex::TIndexFieldDef> items = Items();
@@ -80,7 +88,7 @@ bool TQVIBFindIndex::TableFindKey(const rtl::Variant& Values, bool Exact) {
   }
   if (!Exact)
     options.Include(db::TLocateOption::loPartialKey);
-  return DataSet->Locate(fieldNames, keyValue, options);
+  return DataSet->Locate(fieldNames, *keyValue, options);
 }
 
 // ---- TQVIBFindPanel
