@@ -26,28 +26,38 @@ inline uint64_t OrderedWord(const char* P) noexcept {
 }
 
 // The order of A against B by unsigned bytes, then by length: -1, 0 or 1, as memcmp and a
-// length compare answer. The first two words are compared inline (a search by halves does
-// this once per step, and most keys differ within sixteen bytes); memcmp only past them.
+// length compare answer. Up to 24 common bytes are compared inline a word at a time, the last
+// word overlapping the one before it (their shared bytes are equal by then, so the overlap
+// cannot decide wrongly); a search by halves does this once per step, and keys rarely share
+// more. Longer common prefixes go to memcmp past the first two words.
 inline int CompareBytes(std::string_view A, std::string_view B) noexcept {
+  constexpr size_t W = sizeof(uint64_t);
   const size_t common = std::min(A.size(), B.size());
-  size_t at = 0;
-  for (; at + sizeof(uint64_t) <= common && at < 2 * sizeof(uint64_t); at += sizeof(uint64_t)) {
-    const uint64_t a = OrderedWord(A.data() + at), b = OrderedWord(B.data() + at);
-    if (a != b)
-      return a < b ? -1 : 1;
-  }
-  if (at < common) {
-    int c = 0;
-    if (at < 2 * sizeof(uint64_t)) {
-      for (; at < common && c == 0; ++at)
-        c = static_cast<int>(static_cast<unsigned char>(A[at])) -
-            static_cast<int>(static_cast<unsigned char>(B[at]));
-    } else {
-      c = std::memcmp(A.data() + at, B.data() + at, common - at);
+  const char* a = A.data();
+  const char* b = B.data();
+  int c = 0;
+  if (common >= W) {
+    const size_t inlineEnd = common < 3 * W ? common - W : 2 * W;
+    size_t at = 0;
+    for (; at < inlineEnd; at += W) {
+      const uint64_t x = OrderedWord(a + at), y = OrderedWord(b + at);
+      if (x != y)
+        return x < y ? -1 : 1;
     }
-    if (c != 0)
-      return c < 0 ? -1 : 1;
+    if (common < 3 * W) {
+      const uint64_t x = OrderedWord(a + common - W), y = OrderedWord(b + common - W);
+      if (x != y)
+        return x < y ? -1 : 1;
+    } else {
+      c = std::memcmp(a + at, b + at, common - at);
+    }
+  } else {
+    for (size_t at = 0; at < common && c == 0; ++at)
+      c = static_cast<int>(static_cast<unsigned char>(a[at])) -
+          static_cast<int>(static_cast<unsigned char>(b[at]));
   }
+  if (c != 0)
+    return c < 0 ? -1 : 1;
   return (A.size() > B.size()) - (A.size() < B.size());
 }
 
@@ -63,6 +73,7 @@ size_t FindBytes(const uint64_t* Ends, const char* Bytes, std::string_view Key, 
     // cover any key of up to sixteen, and memcmp sees only the middle of longer ones.
     const uint64_t head = Word(key), tail = Word(key + length - sizeof(uint64_t));
     const size_t middle = length > 2 * sizeof(uint64_t) ? length - 2 * sizeof(uint64_t) : 0;
+#pragma GCC unroll 4
     for (size_t row = From; row < To; ++row) {
       const uint64_t end = Ends[row];
       const char* text = Bytes + begin;
