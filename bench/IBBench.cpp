@@ -2,17 +2,24 @@
 // beside the floor of the same searches as a plain loop over the same text laid out as the
 // data set keeps it (the values back to back, one end offset per row) and compared as tightly as
 // a fixed width allows: the length, then the key's sixteen bytes as two words. The rows are in
-// no order of their names. IBSortedFindKey searches the same names in a data set that sorted
-// them by its index, so that it searches by halves, beside LowerBoundFloor (std::lower_bound
-// over sorted strings).
+// no order of their names. IBSortedFindKey searches a data set that sorted its rows by its
+// index, so that it searches by halves, with the keys and probes every family's keyed search
+// uses (KeyProbes.h: rows appended in shuffled order, probes spread at random, one in ten
+// absent), so that it runs beside LowerBoundFloor (std::lower_bound over the same keys sorted,
+// the same probes in the same order).
+#include "KeyProbes.h"
+
 #include "QuorvelIB7/QvlIBSet.h"
 #include "interbase/IBCustomDataSet.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,41 +45,61 @@ std::vector<std::string> Probes(size_t Rows) {
   return keys;
 }
 
-struct Fixture {
-  Fixture(size_t Rows, bool Sorted) : Sorted(Sorted) {
-    ds.FieldDefs().Add("ID", db::TFieldType::ftInteger);
-    ds.FieldDefs().Add("NAME", db::TFieldType::ftString, 40);
-    ds.FieldDefs().Add("CITY", db::TFieldType::ftString, 40);
-    ds.CreateDataSet();
-    // Unsorted, the index is set before the rows come in no order of it, so the data set
-    // scans; sorted, the data set sorts the rows when the index is set.
-    if (!Sorted)
-      ds.SetIndexFieldNames("NAME");
+// Rows (ID, NAME, CITY) of one size, for the scan: the names in no order, the index set before
+// the rows come, so that the data set knows no order and scans.
+struct TScanFixture {
+  explicit TScanFixture(size_t Rows) {
+    Define(ds);
+    ds.SetIndexFieldNames("NAME");
     for (size_t i = 0; i < Rows; ++i)
       ds.AppendRecord({rtl::Variant(static_cast<int32_t>(i)), rtl::Variant(ScatteredName(i, Rows)),
                        rtl::Variant("Springfield")});
-    if (Sorted)
-      ds.SetIndexFieldNames("NAME");
     panel.SetDataSet(&ds);
   }
-  bool Sorted;
+  static void Define(ib::TIBBufferDataSet& Ds) {
+    Ds.FieldDefs().Add("ID", db::TFieldType::ftInteger);
+    Ds.FieldDefs().Add("NAME", db::TFieldType::ftString, 40);
+    Ds.FieldDefs().Add("CITY", db::TFieldType::ftString, 40);
+    Ds.CreateDataSet();
+  }
+  ib::TIBBufferDataSet ds{nullptr};
+  QvlIBSet::TQVIBFindPanel panel{nullptr};
+};
+
+// The keyed-search corpus of N rows: the keys appended in shuffled order, then sorted by the
+// index, and the probes LowerBoundFloor searches for the same N.
+struct TSortedFixture {
+  explicit TSortedFixture(size_t Rows) {
+    std::mt19937_64 random(Rows);
+    Keys = qvbench::MakeProbes(Rows, random).Keys;
+    std::vector<size_t> order(Rows);
+    for (size_t i = 0; i < Rows; ++i)
+      order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    TScanFixture::Define(ds);
+    for (size_t i : order)
+      ds.AppendRecord({rtl::Variant(static_cast<int32_t>(i)), rtl::Variant(qvbench::KeyOf(2 * i)),
+                       rtl::Variant("Springfield")});
+    ds.SetIndexFieldNames("NAME");
+    panel.SetDataSet(&ds);
+  }
+  std::vector<rtl::Variant> Keys; // the probes as key arrays of one element
   ib::TIBBufferDataSet ds{nullptr};
   QvlIBSet::TQVIBFindPanel panel{nullptr};
 };
 
 // One fixture per size for the whole run: building a million rows is not what is measured.
-Fixture& FixtureFor(size_t Rows, bool Sorted) {
-  static std::vector<std::unique_ptr<Fixture>> fixtures;
-  for (auto& f : fixtures)
-    if (static_cast<size_t>(f->ds.RecordCount()) == Rows && f->Sorted == Sorted)
-      return *f;
-  fixtures.push_back(std::make_unique<Fixture>(Rows, Sorted));
-  return *fixtures.back();
+template <class TFixture> TFixture& FixtureFor(size_t Rows) {
+  static std::map<size_t, std::unique_ptr<TFixture>> fixtures;
+  std::unique_ptr<TFixture>& slot = fixtures[Rows];
+  if (!slot)
+    slot = std::make_unique<TFixture>(Rows);
+  return *slot;
 }
 
-void FindKeys(benchmark::State& State, bool Sorted) {
+void IBFindKey(benchmark::State& State) {
   const size_t rows = static_cast<size_t>(State.range(0));
-  Fixture& f = FixtureFor(rows, Sorted);
+  TScanFixture& f = FixtureFor<TScanFixture>(rows);
   std::vector<rtl::Variant> keys;
   for (const std::string& k : Probes(rows))
     keys.push_back(rtl::VarArrayOf({rtl::Variant(k)}));
@@ -84,12 +111,10 @@ void FindKeys(benchmark::State& State, bool Sorted) {
   }
 }
 
-void IBFindKey(benchmark::State& State) {
-  FindKeys(State, false);
-}
-
 void IBSortedFindKey(benchmark::State& State) {
-  FindKeys(State, true);
+  TSortedFixture& f = FixtureFor<TSortedFixture>(static_cast<size_t>(State.range(0)));
+  Qvlset::TQVFindIndex& index = f.panel.FindIndex();
+  qvbench::SearchProbes(State, f.Keys, [&](const rtl::Variant& Key) { return index.FindKey(Key); });
 }
 
 void IBScanFloor(benchmark::State& State) {
