@@ -455,7 +455,8 @@ std::string TIBTable::KeyCondition(const std::vector<rtl::Variant>& Key, bool At
 }
 
 bool TIBTable::MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
-                              std::vector<rtl::Variant>& Params) const {
+                              std::vector<rtl::Variant>& Params, size_t& Equal) const {
+  Equal = 0;
   using TMatch = db::TKeyMatcher::TMatch;
   const auto& parts = Matcher.Parts();
   if (parts.size() > Keys_.size())
@@ -501,6 +502,8 @@ bool TIBTable::MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
     }
     if (condition.empty())
       break;
+    if (Equal == i && condition.find("STARTING WITH") == std::string::npos)
+      ++Equal;
     Sql += (Sql.empty() ? "" : " AND ") + condition;
   }
   return !Sql.empty();
@@ -831,7 +834,24 @@ bool TIBTable::InternalLocate(const db::TKeyMatcher& Matcher) {
   if (EngineMatchesExactly(Matcher)) {
     if (LocateFromTheKey(Matcher))
       return true;
-  } else if (MatchCondition(Matcher, where, params)) {
+  } else if (size_t equal = 0; MatchCondition(Matcher, where, params, equal)) {
+    // The platform's matches are among the values the engine holds equal to the key on the
+    // first Equal fields, so they all come at or after it; where the first row from there
+    // matches, it is the first match, and one statement answers.
+    if (equal > 0) {
+      std::vector<rtl::Variant> key;
+      for (size_t i = 0; i < equal; ++i) {
+        const db::TKeyMatcher::Part& p = Matcher.Parts()[i];
+        key.push_back(p.Match == db::TKeyMatcher::TMatch::Null ? rtl::Null() : p.Key);
+      }
+      OpenWindow(std::move(key));
+      bool first = FetchThrough(0);
+      SetCurrentRow(0);
+      for (size_t i = 0; first && i < Matcher.Parts().size(); ++i)
+        first = Matcher.Matches(i, InternalGetValue(Matcher.Parts()[i].FieldIndex));
+      if (first)
+        return true;
+    }
     // The engine's candidates in the index order; the first the platform accepts opens the
     // window. Where the engine compares exactly, the first candidate is the one.
     client::TStatement& probe =
@@ -847,11 +867,13 @@ bool TIBTable::InternalLocate(const db::TKeyMatcher& Matcher) {
         found = Matcher.Matches(i, key[i]);
     }
     probe.CloseCursor();
-    if (!found)
-      return false;
-    OpenWindow(std::move(key));
-    if (TIBCustomDataSet::InternalLocate(Matcher))
-      return true;
+    if (!found && equal == 0)
+      return false; // nothing moved
+    if (found) {
+      OpenWindow(std::move(key));
+      if (TIBCustomDataSet::InternalLocate(Matcher))
+        return true;
+    }
   } else {
     // The engine would not answer as the platform does: scan from the first row.
     if (!Window_.empty())

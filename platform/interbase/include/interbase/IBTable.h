@@ -181,9 +181,10 @@ private:
   // window stays open there).
   bool LocateFromTheKey(const db::TKeyMatcher& Matcher);
   // The WHERE of the probe for Matcher, appending its parameters, or false when the engine
-  // does not compare as the platform does for it.
+  // does not compare as the platform does for it. Equal: how many leading fields it holds
+  // to values the engine compares equal to the key (not by a prefix).
   bool MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
-                      std::vector<rtl::Variant>& Params) const;
+                      std::vector<rtl::Variant>& Params, size_t& Equal) const;
 
   std::string TableName_;                   // as stored in the database
   std::vector<std::string> ColumnNames_;    // the table's columns as stored, read at open
