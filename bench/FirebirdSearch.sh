@@ -11,8 +11,9 @@
 # to 11. The database (the samples' schema: CUSTOMERS with LAST_NAME in UNICODE_CI and the
 # index BY_NAME on LAST_NAME, FIRST_NAME; ID is left without its primary key, so that BY_NAME
 # is the table's only index, which the search takes when none is named) is built once and kept
-# in ${XDG_CACHE_HOME:-~/.cache}/quorvel/. Times come from hyperfine when it is installed, else
-# from RUNS timed runs; memory from RUNS runs under /usr/bin/time.
+# in ${XDG_CACHE_HOME:-~/.cache}/quorvel/. Times and peak memory come from RUNS pairs of runs
+# under /usr/bin/time, search and isql-fb one after the other; the ratio is the median of the
+# pairs' ratios, which a changing load on the machine disturbs least.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -69,36 +70,31 @@ floor=(isql-fb -q -ch UTF8 -i "$work/select.sql" "$file")
 "${search[@]}"
 "${floor[@]}"
 
-# The median of RUNS values printed by a command, one per run.
-median_of() {
-  local values=()
-  for ((i = 0; i < runs; ++i)); do values+=("$("$@")"); done
-  printf '%s\n' "${values[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+# RUNS pairs of runs, each search followed at once by an isql-fb run, so that a change of the
+# machine's load between runs touches both alike: the wall-clock time of each (from the shell's
+# clock, around the same /usr/bin/time that reads its peak memory), and the ratio of each pair.
+measure() {
+  local start end peak
+  start=$EPOCHREALTIME
+  peak=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1)
+  end=$EPOCHREALTIME
+  echo "$start $end $peak"
 }
-wall() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $((end - start))
-}
-peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
-
-if command -v hyperfine >/dev/null; then
-  hyperfine --warmup 2 --runs "$runs" --export-json "$work/times.json" \
-    --command-name search "${search[*]@Q}" --command-name isql "${floor[*]@Q}" >&2
-  read -r searchTime floorTime < <(python3 -c '
-import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-print(r["search"], r["isql"])' "$work/times.json")
-else
-  wall "${search[@]}" >/dev/null # warm the page cache
-  searchTime=$(median_of wall "${search[@]}" | awk '{ print $1 / 1e9 }')
-  floorTime=$(median_of wall "${floor[@]}" | awk '{ print $1 / 1e9 }')
-fi
-searchPeak=$(median_of peak "${search[@]}")
-floorPeak=$(median_of peak "${floor[@]}")
-awk -v s="$searchTime" -v f="$floorTime" -v sm="$searchPeak" -v fm="$floorPeak" -v n="$rows" 'BEGIN {
-  printf "rows %d: search %.1f ms, isql-fb %.1f ms, ratio %.2f (target <= 1.5)\n", n, s * 1000, f * 1000, s / f
-  printf "peak memory: search %.1f MiB, isql-fb %.1f MiB, ratio %.2f (target <= 2)\n", sm / 1024, fm / 1024, sm / fm
-}'
+for ((i = 0; i < 2; ++i)); do measure "${search[@]}" >/dev/null; measure "${floor[@]}" >/dev/null; done
+for ((i = 0; i < runs; ++i)); do
+  echo "$(measure "${search[@]}") $(measure "${floor[@]}")"
+done >"$work/pairs"
+python3 - "$work/pairs" "$rows" <<'PY'
+import statistics, sys
+pairs = [list(map(float, line.split())) for line in open(sys.argv[1])]
+search = [p[1] - p[0] for p in pairs]
+floor = [p[4] - p[3] for p in pairs]
+ratio = [s / f for s, f in zip(search, floor)]
+sm = statistics.median(p[2] for p in pairs)
+fm = statistics.median(p[5] for p in pairs)
+print(f"rows {sys.argv[2]}: search {statistics.median(search) * 1000:.1f} ms, isql-fb "
+      f"{statistics.median(floor) * 1000:.1f} ms, median ratio of {len(pairs)} pairs "
+      f"{statistics.median(ratio):.2f} (target <= 1.5)")
+print(f"peak memory: search {sm / 1024:.1f} MiB, isql-fb {fm / 1024:.1f} MiB, ratio "
+      f"{sm / fm:.2f} (target <= 2)")
+PY
