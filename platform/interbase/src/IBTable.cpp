@@ -620,17 +620,17 @@ bool TIBTable::GotoRow(const std::vector<rtl::Variant>& Key, size_t Skip,
                        const std::vector<rtl::Variant>& Primary) {
   if (Key != Window_)
     OpenWindow(Key);
-  // The window starts at the first row the engine holds not below Key: the rows of Key come
-  // first, after at most a few the engine holds equal to it (text differing in trailing spaces).
+  // The window starts at the first row the engine holds not below Key. Those it holds equal to
+  // Key come first, in its order, with values the platform tells apart among them (another
+  // letter case on a collation without case, trailing spaces); the search gives up a batch of
+  // rows past the last row of Key, or past the start without one.
   const std::vector<int> fields = KeyFields();
-  bool inRun = false;
-  for (size_t row = 0; FetchThrough(row); ++row) {
+  for (size_t row = 0, since = 0; since < BatchSize && FetchThrough(row); ++row) {
     if (!SameValues(RowValues(row, fields), Key)) {
-      if (inRun || row >= BatchSize)
-        return false;
+      ++since;
       continue;
     }
-    inRun = true;
+    since = 0;
     const bool match =
         Primary.empty() ? Skip-- == 0 : SameValues(RowValues(row, PrimaryFields_), Primary);
     if (match) {
@@ -650,10 +650,12 @@ db::TBookmark TIBTable::InternalGetBookmark() {
   const size_t row = CurrentRow();
   const std::vector<int> fields = KeyFields();
   const std::vector<rtl::Variant> key = RowValues(row, fields);
+  // Without a primary key: the rows of an equal key before it in the window, which a window
+  // opened on the key holds in the same order (a walk over the window's rows before it).
   int64_t skip = 0;
   if (PrimaryFields_.empty())
-    for (size_t r = row; r > 0 && SameValues(RowValues(r - 1, fields), key); --r)
-      ++skip;
+    for (size_t r = 0; r < row; ++r)
+      skip += SameValues(RowValues(r, fields), key) ? 1 : 0;
   return rtl::VarArrayOf(
       {rtl::VarArrayOf(key), rtl::Variant(skip),
        PrimaryFields_.empty() ? rtl::Null() : rtl::VarArrayOf(RowValues(row, PrimaryFields_))});

@@ -404,4 +404,39 @@ TEST_P(IBKeyedCursorTest, NearestGoesWhereTheScanGoesWithoutReadingEveryRow) {
       rtl::EConvertError);
 }
 
+// The engine holds "AB" and "AB " equal and keeps them in the order it stored them, one among
+// the other: a bookmark still names its own row, by the primary key or without one.
+TEST_P(IBKeyedCursorTest, BookmarksAmongValuesTheEngineHoldsEqual) {
+  for (const char* table : {"PADDED", "PADDED_KEY"}) {
+    const bool key = std::string(table) == "PADDED_KEY";
+    Exec(std::string("CREATE TABLE ") + table + " (ID INTEGER" +
+         (key ? " NOT NULL PRIMARY KEY" : "") + ", V VARCHAR(20))");
+    Exec(std::string("CREATE INDEX ") + table + "_V ON " + table + " (V)");
+    ib::TIBQuery insert(nullptr);
+    insert.SetDatabase(&Db);
+    insert.SetSQL(std::string("INSERT INTO ") + table + " VALUES (:ID, :V)");
+    for (int32_t i = 1; i <= 1500; ++i) {
+      insert.ParamByName("ID").Value = Variant(i);
+      insert.ParamByName("V").Value = Variant(i % 3 == 0 ? "AB" : i % 3 == 1 ? "AB " : "AC");
+      insert.ExecSQL();
+    }
+    Tr.Commit();
+    ib::TIBTable padded(nullptr);
+    padded.SetDatabase(&Db);
+    padded.SetTableName(table);
+    padded.IndexDefs().Update();
+    padded.SetIndexName(std::string(table) + "_V");
+    padded.Open();
+    std::vector<std::pair<db::TBookmark, int32_t>> marks;
+    for (padded.First(); !padded.Eof(); padded.Next())
+      if (Id(padded) % 37 == 0)
+        marks.emplace_back(padded.GetBookmark(), Id(padded));
+    ASSERT_EQ(marks.size(), 1500u / 37) << table;
+    for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark) {
+      padded.GotoBookmark(mark->first);
+      EXPECT_EQ(Id(padded), mark->second) << table;
+    }
+  }
+}
+
 } // namespace
