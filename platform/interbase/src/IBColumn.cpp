@@ -64,10 +64,10 @@ inline int CompareBytes(std::string_view A, std::string_view B) noexcept {
 // The first row in [From, To) whose text (Ends, Bytes: a column's arena) equals Key byte for
 // byte, or To.
 size_t FindBytes(const uint64_t* Ends, const char* Bytes, std::string_view Key, size_t From,
-                 size_t To, uint64_t NullBit) noexcept {
+                 size_t To, const std::vector<bool>& Nulls) noexcept {
   const uint64_t length = Key.size();
   const char* key = Key.data();
-  uint64_t begin = From == 0 ? 0 : Ends[From - 1] & ~NullBit;
+  uint64_t begin = From == 0 ? 0 : Ends[From - 1];
   if (length >= sizeof(uint64_t)) {
     // The first and the last word overlap for keys shorter than sixteen bytes; together they
     // cover any key of up to sixteen, and memcmp sees only the middle of longer ones.
@@ -82,20 +82,21 @@ size_t FindBytes(const uint64_t* Ends, const char* Bytes, std::string_view Key, 
           (middle == 0 ||
            std::memcmp(text + sizeof(uint64_t), key + sizeof(uint64_t), middle) == 0))
         return row;
-      begin = end & ~NullBit;
+      begin = end;
     }
     return To;
   }
   for (size_t row = From; row < To; ++row) {
     const uint64_t end = Ends[row];
-    if (end - begin == length) {
+    // A Null is held as an empty value: only the empty key can mistake one for it.
+    if (end - begin == length && !(length == 0 && Nulls[row])) {
       size_t k = 0;
       while (k < length && Bytes[begin + k] == key[k])
         ++k;
       if (k == length)
         return row;
     }
-    begin = end & ~NullBit;
+    begin = end;
   }
   return To;
 }
@@ -108,7 +109,8 @@ void TColumn::Push(rtl::Variant&& Value) {
     return;
   }
   if (Value.IsNull() || Value.IsEmpty()) {
-    Ends_.push_back((Bytes_.size()) | NullBit);
+    Ends_.push_back(Bytes_.size());
+    Nulls_.push_back(true);
     return;
   }
   if (Value.VarType() == rtl::TVarType::String)
@@ -116,12 +118,13 @@ void TColumn::Push(rtl::Variant&& Value) {
   else
     Bytes_.append(Value.AsString());
   Ends_.push_back(Bytes_.size());
+  Nulls_.push_back(false);
 }
 
 rtl::Variant TColumn::Get(size_t Row) const {
   if (!Text_)
     return Values_[Row];
-  if (Ends_[Row] & NullBit)
+  if (Nulls_[Row])
     return rtl::Null();
   return rtl::Variant(TextAt(Row));
 }
@@ -129,7 +132,7 @@ rtl::Variant TColumn::Get(size_t Row) const {
 size_t TColumn::FindFirst(const db::TKeyMatcher& Matcher, size_t I, size_t From, size_t To) const {
   const db::TKeyMatcher::Part& part = Matcher.Parts()[I];
   if (Text_ && part.Match == db::TKeyMatcher::TMatch::Bytes)
-    return FindBytes(Ends_.data(), Bytes_.data(), part.Key.StringView(), From, To, NullBit);
+    return FindBytes(Ends_.data(), Bytes_.data(), part.Key.StringView(), From, To, Nulls_);
   for (size_t row = From; row < To; ++row)
     if (Matches(Matcher, I, row))
       return row;
@@ -139,7 +142,7 @@ size_t TColumn::FindFirst(const db::TKeyMatcher& Matcher, size_t I, size_t From,
 int TColumn::Compare(size_t A, size_t B, bool CaseInsensitive) const {
   if (!Text_)
     return db::CompareValues(Values_[A], Values_[B], CaseInsensitive);
-  const bool nullA = (Ends_[A] & NullBit) != 0, nullB = (Ends_[B] & NullBit) != 0;
+  const bool nullA = Nulls_[A], nullB = Nulls_[B];
   if (nullA || nullB)
     return nullB - nullA;
   if (CaseInsensitive)
@@ -150,7 +153,7 @@ int TColumn::Compare(size_t A, size_t B, bool CaseInsensitive) const {
 int TColumn::CompareTo(size_t Row, const rtl::Variant& Key, size_t Prefix) const {
   if (!Text_)
     return db::CompareValues(Values_[Row], Key);
-  const bool nullRow = (Ends_[Row] & NullBit) != 0, nullKey = Key.IsNull() || Key.IsEmpty();
+  const bool nullRow = Nulls_[Row], nullKey = Key.IsNull() || Key.IsEmpty();
   if (nullRow || nullKey)
     return nullKey - nullRow;
   if (Key.VarType() != rtl::TVarType::String)
@@ -163,7 +166,7 @@ size_t TColumn::LowerBoundText(std::string_view Key, size_t Prefix, bool Descend
   // True when the value at Row sorts before Key in the column's direction (a Null sorts
   // before any key ascending, after every one descending).
   auto before = [&](size_t Row) {
-    const int c = Ends_[Row] & NullBit ? -1 : CompareBytes(TextAt(Row).substr(0, Prefix), Key);
+    const int c = Nulls_[Row] ? -1 : CompareBytes(TextAt(Row).substr(0, Prefix), Key);
     return Descending ? c > 0 : c < 0;
   };
   while (From < To) {
@@ -186,24 +189,25 @@ void TColumn::Permute(const std::vector<uint32_t>& Order) {
     return;
   }
   std::vector<uint64_t> ends;
+  std::vector<bool> nulls;
   std::string bytes;
   ends.reserve(Order.size());
+  nulls.reserve(Order.size());
   bytes.reserve(Bytes_.size());
   for (uint32_t row : Order) {
-    if (Ends_[row] & NullBit) {
-      ends.push_back(bytes.size() | NullBit);
-      continue;
-    }
-    bytes.append(TextAt(row));
+    bytes.append(TextAt(row)); // empty for a Null
     ends.push_back(bytes.size());
+    nulls.push_back(Nulls_[row]);
   }
   Ends_ = std::move(ends);
+  Nulls_ = std::move(nulls);
   Bytes_ = std::move(bytes);
 }
 
 void TColumn::Clear() noexcept {
   Values_.clear();
   Ends_.clear();
+  Nulls_.clear();
   Bytes_.clear();
 }
 

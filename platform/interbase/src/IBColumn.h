@@ -28,13 +28,13 @@ public:
   bool Matches(const db::TKeyMatcher& Matcher, size_t I, size_t Row) const {
     if (!Text_)
       return Matcher.Matches(I, Values_[Row]);
-    if (Ends_[Row] & NullBit)
+    if (Nulls_[Row])
       return Matcher.Matches(I, rtl::Null());
     return Matcher.MatchesText(I, TextAt(Row));
   }
   // The first row in [From, To) whose value meets part I of Matcher, or To. A part that wants
-  // text equal byte for byte runs a loop of its own: lengths first (a Null's end carries
-  // NullBit, so its length never equals a key's), then the key's first and last eight bytes
+  // text equal byte for byte runs a loop of its own: lengths first (a Null is held as an empty
+  // value, told apart only for the empty key), then the key's first and last eight bytes
   // compared as words, memcmp only for the bytes between them.
   size_t FindFirst(const db::TKeyMatcher& Matcher, size_t I, size_t From, size_t To) const;
   // The order of the values at rows A and B: Null first, text by bytes or case folding.
@@ -50,7 +50,7 @@ public:
   // For a text column: true when the value at Row is not Null and (its first Prefix bytes,
   // unless npos) equal Key byte for byte.
   bool TextEquals(size_t Row, std::string_view Key, size_t Prefix) const noexcept {
-    return !(Ends_[Row] & NullBit) && TextAt(Row).substr(0, Prefix) == Key;
+    return !Nulls_[Row] && TextAt(Row).substr(0, Prefix) == Key;
   }
   bool IsText() const noexcept { return Text_; }
   // Reorders the values: the value at Order[i] moves to row i.
@@ -58,17 +58,16 @@ public:
   void Clear() noexcept;
 
 private:
-  static constexpr uint64_t NullBit = uint64_t{1} << 63; // marks a Null text value in Ends_
-
   std::string_view TextAt(size_t Row) const noexcept {
-    const uint64_t begin = Row == 0 ? 0 : Ends_[Row - 1] & ~NullBit;
-    const uint64_t end = Ends_[Row] & ~NullBit;
+    const uint64_t begin = Row == 0 ? 0 : Ends_[Row - 1];
+    const uint64_t end = Ends_[Row];
     return std::string_view(Bytes_.data() + begin, end - begin);
   }
 
   bool Text_;                        // values are text in the arena, not variants
   std::vector<rtl::Variant> Values_; // the values of a column that is not text
-  std::vector<uint64_t> Ends_;       // text: where each value ends in Bytes_, NullBit for Null
+  std::vector<uint64_t> Ends_;       // text: where each value ends in Bytes_ (a Null is empty)
+  std::vector<bool> Nulls_;          // text: which values are Null
   std::string Bytes_;                // text: the values back to back
 };
 
