@@ -166,7 +166,9 @@ size_t TColumn::LowerBoundText(std::string_view Key, size_t Prefix, bool Descend
   // True when the value at Row sorts before Key in the column's direction (a Null sorts
   // before any key ascending, after every one descending).
   auto before = [&](size_t Row) {
-    const int c = Nulls_[Row] ? -1 : CompareBytes(TextAt(Row).substr(0, Prefix), Key);
+    // A Null is held as an empty value: the list is read only for one of those.
+    const std::string_view text = TextAt(Row).substr(0, Prefix);
+    const int c = text.empty() && Nulls_[Row] ? -1 : CompareBytes(text, Key);
     return Descending ? c > 0 : c < 0;
   };
   while (From < To) {

@@ -50,7 +50,8 @@ public:
   // For a text column: true when the value at Row is not Null and (its first Prefix bytes,
   // unless npos) equal Key byte for byte.
   bool TextEquals(size_t Row, std::string_view Key, size_t Prefix) const noexcept {
-    return !Nulls_[Row] && TextAt(Row).substr(0, Prefix) == Key;
+    // Equal text that is not empty cannot be a Null, which is held as an empty value.
+    return TextAt(Row).substr(0, Prefix) == Key && (!Key.empty() || !Nulls_[Row]);
   }
   bool IsText() const noexcept { return Text_; }
   // Reorders the values: the value at Order[i] moves to row i.
