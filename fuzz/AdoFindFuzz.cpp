@@ -204,31 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         QVFUZZ_CHECK(qvfuzz::Where(set) == (expected == -1 ? last : expected));
       break;
     }
-    default: { // the table's Locate over one to three columns
-      std::string names;
-      std::vector<Qvlindex::TIndexFieldDef> located;
-      const bool caseInsensitive = how & 8, partial = how & 16;
-      for (int k = 0, count = 1 + (how >> 5) % 3; k < count; ++k) {
-        const char* name = Columns[in.Byte() % std::size(Columns)];
-        names += std::string(k ? ";" : "") + name;
-        located.push_back({&set.FieldByName(name), name, caseInsensitive, false});
-      }
-      db::TLocateOptions options;
-      if (caseInsensitive)
-        options.Include(db::TLocateOption::loCaseInsensitive);
-      if (partial)
-        options.Include(db::TLocateOption::loPartialKey);
-      qvfuzz::MoveTo(set, steps);
-      const int64_t start = qvfuzz::Where(set);
-      try {
-        if (set.Locate(names, key, options))
-          QVFUZZ_CHECK(!set.Eof() && qvfuzz::Matches(located, values, partial));
-        else
-          QVFUZZ_CHECK(qvfuzz::Where(set) == start);
-      } catch (const rtl::Exception&) {
-        QVFUZZ_CHECK(qvfuzz::Where(set) == start);
-      }
-    }
+    default: // the table's Locate over one to three columns
+      qvfuzz::CheckLocate(in, set, Columns, how, steps, key);
     }
   } catch (const rtl::Exception&) {
     // a platform error is an answer

@@ -4,15 +4,19 @@
 // nearest record is the first one not below it.
 #pragma once
 
+#include "FuzzInput.h"
+
 #include "Quorvel7/Qvlindex.h"
 #include "db/DataSet.h"
 #include "db/Locate.h"
+#include "rtl/Exception.h"
 #include "rtl/Variant.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace qvfuzz {
@@ -89,6 +93,37 @@ inline void MoveTo(db::TDataSet& Set, int Steps) {
   Set.First();
   for (int i = 0; i < Steps && !Set.Eof(); ++i)
     Set.Next();
+}
+
+// The data set's own Locate from the record Steps after the first, over one to three of
+// Columns (In picks them; bits 3 and 4 of How ask for loCaseInsensitive and loPartialKey, bits
+// 5 and up for the count): a record found matches Key, and a search that finds nothing or fails
+// leaves the cursor where it was.
+inline void CheckLocate(TInput& In, db::TDataSet& Set, std::span<const char* const> Columns,
+                        uint8_t How, int Steps, const rtl::Variant& Key) {
+  std::string names;
+  std::vector<Qvlindex::TIndexFieldDef> located;
+  const bool caseInsensitive = How & 8, partial = How & 16;
+  for (int k = 0, count = 1 + (How >> 5) % 3; k < count; ++k) {
+    const char* name = Columns[In.Byte() % Columns.size()];
+    names += std::string(k ? ";" : "") + name;
+    located.push_back({&Set.FieldByName(name), name, caseInsensitive, false});
+  }
+  db::TLocateOptions options;
+  if (caseInsensitive)
+    options.Include(db::TLocateOption::loCaseInsensitive);
+  if (partial)
+    options.Include(db::TLocateOption::loPartialKey);
+  MoveTo(Set, Steps);
+  const int64_t start = Where(Set);
+  try {
+    if (Set.Locate(names, Key, options))
+      QVFUZZ_CHECK(!Set.Eof() && Matches(located, KeyValues(Key), partial));
+    else
+      QVFUZZ_CHECK(Where(Set) == start);
+  } catch (const rtl::Exception&) {
+    QVFUZZ_CHECK(Where(Set) == start);
+  }
 }
 
 } // namespace qvfuzz
