@@ -18,28 +18,37 @@ namespace qvfuzz {
 
 inline constexpr std::string_view SecretMarker = "QvSecretMarker";
 
+// Where Text holds the marker, without case, from At on; npos for nowhere.
+inline size_t FindMarker(std::string_view Text, size_t At = 0) {
+  const auto same = [](char A, char B) {
+    return std::tolower(static_cast<unsigned char>(A)) ==
+           std::tolower(static_cast<unsigned char>(B));
+  };
+  const auto found = std::search(Text.begin() + static_cast<std::ptrdiff_t>(At), Text.end(),
+                                 SecretMarker.begin(), SecretMarker.end(), same);
+  return found == Text.end() ? std::string_view::npos : static_cast<size_t>(found - Text.begin());
+}
+
 // The text: one byte picks the key among Keys, one the separator among Separators, one where
-// in the rest of the input the planted piece goes.
+// in the rest of the input the planted piece goes. A copy of the marker the fuzzer's own bytes
+// hold (it learns it soon) is defaced, so that the marker stands for the planted secret alone.
 inline std::string PlantSecret(TInput& In, std::initializer_list<std::string_view> Keys,
                                std::initializer_list<std::string_view> Separators) {
   const std::string_view key = Keys.begin()[In.Byte() % Keys.size()];
   const std::string_view separator = Separators.begin()[In.Byte() % Separators.size()];
   const uint8_t where = In.Byte();
-  const std::string_view rest = In.Rest();
+  std::string rest(In.Rest());
+  for (size_t at = FindMarker(rest); at != std::string::npos; at = FindMarker(rest, at + 1))
+    rest[at] = '#';
   const size_t at = rest.empty() ? 0 : where % (rest.size() + 1);
-  std::string text(rest.substr(0, at));
+  std::string text = rest.substr(0, at);
   text.append(key).append(separator).append(SecretMarker).append(rest.substr(at));
   return text;
 }
 
 // Aborts when Text shows the marker, printing it.
 inline void CheckHidden(std::string_view Text) {
-  const auto same = [](char A, char B) {
-    return std::tolower(static_cast<unsigned char>(A)) ==
-           std::tolower(static_cast<unsigned char>(B));
-  };
-  if (std::search(Text.begin(), Text.end(), SecretMarker.begin(), SecretMarker.end(), same) !=
-      Text.end()) {
+  if (FindMarker(Text) != std::string_view::npos) {
     std::fprintf(stderr, "the marker shows in: %.*s\n", static_cast<int>(Text.size()), Text.data());
     std::abort();
   }
