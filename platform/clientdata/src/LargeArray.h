@@ -1,22 +1,24 @@
 // Arrays of megabytes that a client data set fills once and then reads or writes all over: a
-// load's columns and the scratch of its order checks. They are placed in memory the kernel may
-// back with 2 MiB pages (a request it is free to ignore), so that filling one takes a page
-// fault per 2 MiB instead of per 4 KiB, and random reads over it do not each miss the
-// processor's address cache. Smaller arrays come from the ordinary heap.
+// load's columns and the scratch of its order checks. They are mapped on their own, apart from
+// the heap, in whole 2 MiB pages the kernel is asked to back with large pages (a request it is
+// free to ignore), so that filling one takes a page fault per 2 MiB instead of per 4 KiB,
+// random reads over it do not each miss the processor's address cache, and its memory goes
+// back to the system the moment it is released. Smaller arrays come from the ordinary heap.
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 
 namespace cds {
 
+// Releases what AllocateLarge gave for Bytes bytes.
 struct TLargeArrayFree {
-  void operator()(void* Memory) const noexcept { std::free(Memory); }
+  size_t Bytes = 0; // as asked of AllocateLarge
+  void operator()(void* Memory) const noexcept;
 };
 template <class T> using TLargeArray = std::unique_ptr<T[], TLargeArrayFree>;
 
-// Bytes bytes, uninitialised, to be released with std::free. Raises std::bad_alloc.
+// Bytes bytes, uninitialised, to be released by TLargeArrayFree{Bytes}. Raises std::bad_alloc.
 void* AllocateLarge(size_t Bytes);
 // The bytes AllocateLarge(Bytes) takes: Bytes, rounded up to whole 2 MiB pages from one such
 // page on.
@@ -24,7 +26,8 @@ size_t LargeArrayBytes(size_t Bytes) noexcept;
 
 // Count uninitialised values of a trivial type T. Raises std::bad_alloc.
 template <class T> TLargeArray<T> MakeLargeArray(size_t Count) {
-  return TLargeArray<T>(static_cast<T*>(AllocateLarge(Count * sizeof(T))));
+  const size_t bytes = Count * sizeof(T);
+  return TLargeArray<T>(static_cast<T*>(AllocateLarge(bytes)), TLargeArrayFree{bytes});
 }
 
 } // namespace cds
