@@ -40,8 +40,9 @@ function(qv_debian_packages dev_packages)
   list(JOIN dev_packages "" dev_packages)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${runtime} ${same}${dev_packages}")
   set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${runtime} ${same}")
-  # The embedded Firebird engine, which opens a database file without a server.
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS firebird3.0-server-core)
+  # The embedded Firebird engine, which opens a database file without a server; libpq, which the
+  # ADO family loads at its first PostgreSQL open (dpkg-shlibdeps cannot see it: nothing links it).
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "firebird3.0-server-core, libpq5")
   set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "Quorvel find components: the libraries and the add-on modules")
   set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION

@@ -11,6 +11,7 @@
 #include "ado/ADODB.h"
 #include "ado/ADOError.h"
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +127,26 @@ TEST_F(AdoDataSet, TheProviderKeyChoosesTheProviderAndSQLiteIsTheDefault) {
   // The known providers are named.
   EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { unknown.Open(); }, {"[Jet]", "SQLite"}));
   EXPECT_FALSE(unknown.Connected());
+}
+
+TEST_F(AdoDataSet, OnlyAPostgreSQLOpenLoadsLibpq) {
+  const auto libpqLoaded = [] {
+    void* handle = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+      ::dlclose(handle);
+    return handle != nullptr;
+  };
+  TADOConnection sqlite(nullptr);
+  sqlite.SetConnectionString("Data Source=" + Path);
+  sqlite.Open();
+  EXPECT_EQ(sqlite.TableNames().size(), 1u);
+  EXPECT_FALSE(libpqLoaded()) << "an SQLite open loaded libpq";
+  // Nothing listens on port 1 of the loopback address: the open loads libpq, then fails.
+  TADOConnection postgres(nullptr);
+  postgres.SetConnectionString(
+      "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=none;Connect Timeout=2");
+  EXPECT_TRUE(qvtest::Raises<EADOError>([&] { postgres.Open(); }, {"[none on 127.0.0.1:1]"}));
+  EXPECT_TRUE(libpqLoaded());
 }
 
 TEST_F(AdoDataSet, NoMalformedConnectionStringShowsItsPassword) {

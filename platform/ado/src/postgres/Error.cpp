@@ -1,8 +1,7 @@
 #include "postgres/Error.h"
+#include "postgres/LibPq.h"
 
 #include "ado/ADOError.h"
-
-#include <libpq-fe.h>
 
 #include <string>
 
@@ -32,20 +31,20 @@ void RaiseEngineError(pg_conn* Conn, pg_result* Result, std::string_view Context
   std::string message;
   int status = 0;
   if (Result != nullptr) {
-    status = static_cast<int>(PQresultStatus(Result));
-    if (const char* code = PQresultErrorField(Result, PG_DIAG_SQLSTATE))
+    status = static_cast<int>(LibPq().PQresultStatus(Result));
+    if (const char* code = LibPq().PQresultErrorField(Result, PG_DIAG_SQLSTATE))
       state = code;
-    message = Trimmed(PQresultErrorField(Result, PG_DIAG_MESSAGE_PRIMARY));
-    if (const char* detail = PQresultErrorField(Result, PG_DIAG_MESSAGE_DETAIL))
+    message = Trimmed(LibPq().PQresultErrorField(Result, PG_DIAG_MESSAGE_PRIMARY));
+    if (const char* detail = LibPq().PQresultErrorField(Result, PG_DIAG_MESSAGE_DETAIL))
       message += " (" + Trimmed(detail) + ")";
     if (message.empty())
-      message = Trimmed(PQresultErrorMessage(Result));
+      message = Trimmed(LibPq().PQresultErrorMessage(Result));
   }
   if (message.empty() && Conn != nullptr)
-    message = Trimmed(PQerrorMessage(Conn));
+    message = Trimmed(LibPq().PQerrorMessage(Conn));
   if (message.empty())
     message = "the server gave no reason";
-  if (state.empty() && (Conn == nullptr || PQstatus(Conn) != CONNECTION_OK))
+  if (state.empty() && (Conn == nullptr || LibPq().PQstatus(Conn) != CONNECTION_OK))
     state = ConnectFailedState;
   CutOut(message, Password);
   std::string text = std::string(Context) + ": " + message;

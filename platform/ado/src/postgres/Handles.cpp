@@ -1,10 +1,9 @@
 #include "postgres/Handles.h"
 
 #include "postgres/Error.h"
+#include "postgres/LibPq.h"
 
 #include "rtl/Message.h"
-
-#include <libpq-fe.h>
 
 #include <cstdlib>
 #include <utility>
@@ -31,7 +30,7 @@ TResult::TResult(TResult&& Other) noexcept : Result_(std::exchange(Other.Result_
 TResult& TResult::operator=(TResult&& Other) noexcept {
   if (this != &Other) {
     if (Result_ != nullptr)
-      PQclear(Result_);
+      LibPq().PQclear(Result_);
     Result_ = std::exchange(Other.Result_, nullptr);
   }
   return *this;
@@ -39,23 +38,24 @@ TResult& TResult::operator=(TResult&& Other) noexcept {
 
 TResult::~TResult() {
   if (Result_ != nullptr)
-    PQclear(Result_);
+    LibPq().PQclear(Result_);
 }
 
 int TResult::Rows() const noexcept {
-  return Result_ ? PQntuples(Result_) : 0;
+  return Result_ ? LibPq().PQntuples(Result_) : 0;
 }
 int TResult::Columns() const noexcept {
-  return Result_ ? PQnfields(Result_) : 0;
+  return Result_ ? LibPq().PQnfields(Result_) : 0;
 }
 bool TResult::IsNull(int Row, int Column) const noexcept {
-  return PQgetisnull(Result_, Row, Column) != 0;
+  return LibPq().PQgetisnull(Result_, Row, Column) != 0;
 }
 std::string_view TResult::Text(int Row, int Column) const noexcept {
-  return {PQgetvalue(Result_, Row, Column), static_cast<size_t>(PQgetlength(Result_, Row, Column))};
+  return {LibPq().PQgetvalue(Result_, Row, Column),
+          static_cast<size_t>(LibPq().PQgetlength(Result_, Row, Column))};
 }
 int64_t TResult::ChangedRows() const noexcept {
-  const char* count = Result_ ? PQcmdTuples(Result_) : nullptr;
+  const char* count = Result_ ? LibPq().PQcmdTuples(Result_) : nullptr;
   return count == nullptr || *count == 0 ? 0 : std::strtoll(count, nullptr, 10);
 }
 
@@ -85,14 +85,14 @@ TConnection::TConnection(const TConnectOptions& Options) {
   keys.push_back(nullptr);
   values.push_back(nullptr);
   // expand_dbname 0: a database name is a name, never a connection string of its own.
-  Conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
-  if (Conn_ == nullptr || PQstatus(Conn_) != CONNECTION_OK) {
+  Conn_ = LibPq().PQconnectdbParams(keys.data(), values.data(), 0);
+  if (Conn_ == nullptr || LibPq().PQstatus(Conn_) != CONNECTION_OK) {
     pg_conn* failed = std::exchange(Conn_, nullptr);
     try {
       RaiseEngineError(failed, nullptr, "Cannot connect to database " + Description_,
                        Options.Password);
     } catch (...) {
-      PQfinish(failed);
+      LibPq().PQfinish(failed);
       throw;
     }
   }
@@ -100,40 +100,41 @@ TConnection::TConnection(const TConnectOptions& Options) {
 
 TConnection::~TConnection() {
   if (Conn_ != nullptr)
-    PQfinish(Conn_);
+    LibPq().PQfinish(Conn_);
 }
 
 TResult TConnection::Checked(pg_result* Result, std::string_view Context) const {
   TResult result(Result);
-  const ExecStatusType status = Result ? PQresultStatus(Result) : PGRES_FATAL_ERROR;
+  const ExecStatusType status = Result ? LibPq().PQresultStatus(Result) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
     RaiseEngineError(Conn_, Result, Context);
   return result;
 }
 
 void TConnection::Execute(std::string_view Sql, std::string_view Context) {
-  Checked(PQexec(Conn_, std::string(Sql).c_str()), Context);
+  Checked(LibPq().PQexec(Conn_, std::string(Sql).c_str()), Context);
 }
 
 TResult TConnection::Query(std::string_view Sql, std::span<const TParam> Params,
                            std::string_view Context) {
   const std::vector<const char*> values = Values(Params);
-  return Checked(PQexecParams(Conn_, std::string(Sql).c_str(), static_cast<int>(Params.size()),
-                              nullptr, values.data(), nullptr, nullptr, 0),
+  return Checked(LibPq().PQexecParams(Conn_, std::string(Sql).c_str(),
+                                      static_cast<int>(Params.size()), nullptr, values.data(),
+                                      nullptr, nullptr, 0),
                  Context);
 }
 
 std::string TConnection::Prepare(std::string_view Sql, std::string_view Context) {
   std::string name = "qv_" + std::to_string(NextName_++);
-  Checked(PQprepare(Conn_, name.c_str(), std::string(Sql).c_str(), 0, nullptr), Context);
+  Checked(LibPq().PQprepare(Conn_, name.c_str(), std::string(Sql).c_str(), 0, nullptr), Context);
   return name;
 }
 
 TResult TConnection::RunPrepared(const std::string& Name, std::span<const TParam> Params,
                                  std::string_view Context) {
   const std::vector<const char*> values = Values(Params);
-  return Checked(PQexecPrepared(Conn_, Name.c_str(), static_cast<int>(Params.size()), values.data(),
-                                nullptr, nullptr, 0),
+  return Checked(LibPq().PQexecPrepared(Conn_, Name.c_str(), static_cast<int>(Params.size()),
+                                        values.data(), nullptr, nullptr, 0),
                  Context);
 }
 
@@ -146,15 +147,15 @@ TResult TConnection::QueryPrepared(const std::string& Sql, std::span<const TPara
 }
 
 TResult TConnection::DescribePrepared(const std::string& Name, std::string_view Context) {
-  return Checked(PQdescribePrepared(Conn_, Name.c_str()), Context);
+  return Checked(LibPq().PQdescribePrepared(Conn_, Name.c_str()), Context);
 }
 
 void TConnection::Deallocate(const std::string& Name) noexcept {
-  PQclear(PQexec(Conn_, ("DEALLOCATE " + Name).c_str()));
+  LibPq().PQclear(LibPq().PQexec(Conn_, ("DEALLOCATE " + Name).c_str()));
 }
 
 bool TConnection::InTransaction() const noexcept {
-  const PGTransactionStatusType status = PQtransactionStatus(Conn_);
+  const PGTransactionStatusType status = LibPq().PQtransactionStatus(Conn_);
   return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 

@@ -3,6 +3,7 @@
 #include "postgres/Provider.h"
 
 #include "postgres/Handles.h"
+#include "postgres/LibPq.h"
 #include "postgres/Schema.h"
 #include "postgres/ServerCursor.h"
 #include "postgres/Values.h"
@@ -11,8 +12,6 @@
 
 #include "db/DatabaseError.h"
 #include "rtl/Strings.h"
-
-#include <libpq-fe.h>
 
 #include <cctype>
 #include <charconv>
@@ -51,7 +50,7 @@ public:
       : Engine_(Engine), Name_(std::move(Name)), Names_(std::move(Names)),
         Context_("Running the SQL of " + Who) {
     Description_ = Engine_.DescribePrepared(Name_, Context_);
-    Params_.resize(static_cast<size_t>(PQnparams(Description_.Handle())));
+    Params_.resize(static_cast<size_t>(LibPq().PQnparams(Description_.Handle())));
   }
   ~TProviderCommand() override { Engine_.Deallocate(Name_); }
 
@@ -61,13 +60,13 @@ public:
                                                                   : std::string();
   }
   void Bind(int Param, const rtl::Variant& Value) override {
-    const uint32_t type = PQparamtype(Description_.Handle(), Param - 1);
+    const uint32_t type = LibPq().PQparamtype(Description_.Handle(), Param - 1);
     Params_.at(static_cast<size_t>(Param - 1)) = ParamOf(Value, MapType(type, -1).Kind.Type, Param);
   }
 
   int ColumnCount() const override { return Description_.Columns(); }
   std::string ColumnName(int Column) const override {
-    return PQfname(Description_.Handle(), Column);
+    return LibPq().PQfname(Description_.Handle(), Column);
   }
   TFieldKind ColumnKind(int Column) const override { return Declared(Column).Kind; }
   int ColumnLength(int Column) const override { return Declared(Column).Length; }
@@ -91,7 +90,8 @@ public:
 
 private:
   TColumnType Declared(int Column) const {
-    return MapType(PQftype(Description_.Handle(), Column), PQfmod(Description_.Handle(), Column));
+    return MapType(LibPq().PQftype(Description_.Handle(), Column),
+                   LibPq().PQfmod(Description_.Handle(), Column));
   }
 
   TConnection& Engine_;
