@@ -44,13 +44,11 @@ void TQVClientFindIndex::FindNearest(const rtl::Variant& Values) {
 }
 
 bool TQVClientFindIndex::TableFindKey(const rtl::Variant& Values, bool Exact) {
-  const int32_t high = rtl::VarArrayHighBound(Values, 1);
   // The usual key, one dimension from 0, is read in place: no element is copied.
-  std::span<const rtl::Variant> elements;
-  if (rtl::VarArrayDimCount(Values) == 1)
-    elements = rtl::VarArrayElements(Values);
-  const bool plain =
-      !elements.empty() && static_cast<int64_t>(elements.size()) == int64_t{high} + 1;
+  const std::span<const rtl::Variant> elements = rtl::VarArrayListElements(Values);
+  const bool plain = !elements.empty();
+  const int32_t high =
+      plain ? static_cast<int32_t>(elements.size()) - 1 : rtl::VarArrayHighBound(Values, 1);
   const rtl::Variant null = rtl::Null();
   auto& dataSet = *rtl::Cast<cds::TCustomClientDataSet>(DataSet);
   dataSet.SetKey();

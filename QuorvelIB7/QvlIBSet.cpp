@@ -61,13 +61,15 @@ void TQVIBFindIndex::FindNearest(const rtl::Variant& Values) {
 }
 
 bool TQVIBFindIndex::TableFindKey(const rtl::Variant& Values, bool Exact) {
-  const int32_t high = rtl::VarArrayHighBound(Values, 1);
   // One value is passed as itself (read in place from a plain array of one element), every
   // other count as the whole array.
+  const std::span<const rtl::Variant> list = rtl::VarArrayListElements(Values);
+  const int32_t high =
+      !list.empty() ? static_cast<int32_t>(list.size()) - 1 : rtl::VarArrayHighBound(Values, 1);
   rtl::Variant element;
   const rtl::Variant* keyValue = &Values;
-  if (high == 0 && rtl::VarArrayDimCount(Values) == 1 && rtl::VarArrayLowBound(Values, 1) == 0) {
-    keyValue = &rtl::VarArrayElements(Values).front();
+  if (list.size() == 1) {
+    keyValue = &list.front();
   } else if (high == 0) {
     element = rtl::VarArrayGet(Values, {0});
     keyValue = &element;

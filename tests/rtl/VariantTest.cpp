@@ -280,4 +280,30 @@ TEST(VariantArray, ElementsAreReadableOnlyForOneDimension) {
       qvtest::Raises<rtl::EVariantError>([] { rtl::VarArrayElements(Variant("abc")); }, {}));
 }
 
+TEST(VariantArray, ListElementsAreThoseOfAOneDimensionalArrayFromZeroElseNone) {
+  Variant fromOne = rtl::VarArrayCreate({TVarArrayBound{1, 2}});
+  rtl::VarArrayPut(fromOne, Variant(int32_t{7}), {1});
+  const struct {
+    const char* What;
+    Variant Value;
+    size_t Elements;
+  } cases[] = {
+      {"a list", rtl::VarArrayOf({Variant("a"), Variant(int32_t{2})}), 2},
+      {"a list of one", rtl::VarArrayOf({Variant("a")}), 1},
+      {"no elements", rtl::VarArrayCreate({TVarArrayBound{0, -1}}), 0},
+      {"from one", fromOne, 0},
+      {"two dimensions", rtl::VarArrayCreate({TVarArrayBound{0, 1}, TVarArrayBound{0, 1}}), 0},
+      {"a string", Variant("abc"), 0},
+      {"Null", rtl::Null(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::span<const Variant> list = rtl::VarArrayListElements(c.Value);
+    ASSERT_EQ(list.size(), c.Elements);
+    if (c.Elements > 0) { // in place: the array's own elements, not copies
+      EXPECT_EQ(list.data(), rtl::VarArrayElements(c.Value).data());
+    }
+  }
+}
+
 } // namespace

@@ -283,6 +283,15 @@ void VarArrayPut(Variant& Array, const Variant& Value, std::span<const int32_t> 
   VariantAccess::Unshare(Array)->Items[flat] = std::move(copy);
 }
 
+std::span<const Variant> VarArrayListElements(const Variant& Array) noexcept {
+  if (!Array.IsArray())
+    return {};
+  const Variant::ArrayRep& rep = *VariantAccess::Array(Array);
+  if (rep.Bounds.size() != 1 || rep.Bounds[0].LowBound != 0)
+    return {};
+  return rep.Items;
+}
+
 std::span<const Variant> VarArrayElements(const Variant& Array) {
   const Variant::ArrayRep& rep = CheckedArray(Array, "VarArrayElements");
   if (rep.Bounds.size() != 1)

@@ -199,6 +199,10 @@ inline void VarArrayPut(Variant& Array, const Variant& Value,
 }
 // The elements of a one-dimensional array in index order, without copying.
 QV_RTL_EXPORT std::span<const Variant> VarArrayElements(const Variant& Array);
+// The same for the usual shape of a list of values, a one-dimensional array from 0, checked in
+// one step for hot paths; empty for anything else (not an array, another low bound, more
+// dimensions) and for an array of no elements, which the caller then reads as a general array.
+QV_RTL_EXPORT std::span<const Variant> VarArrayListElements(const Variant& Array) noexcept;
 
 // Date-time helpers: the serial value of a calendar date and time, and back.
 QV_RTL_EXPORT TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour = 0, int Minute = 0,
