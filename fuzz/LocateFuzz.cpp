@@ -1,9 +1,13 @@
 // Keyed searches with arbitrary keys over a client data set: Locate (exact, without case,
-// partial), the index's own search by halves (GotoKey, GotoNearest) and the nearest matcher of
-// the generic find index. Any key of any type, with odd array bounds and huge or invalid UTF-8
-// text, either finds a record that matches it or answers no; only platform errors escape; a
-// search that finds nothing leaves the cursor where it was.
+// partial), the index's own search by halves (GotoKey, GotoNearest), the client find index
+// (QuorvelClient7's FindKey and FindNearest) and the nearest matcher of the generic find index. Any
+// key of any type, with odd array bounds and huge or invalid UTF-8 text, either finds a record that
+// matches it or answers no; only platform errors escape; a search that finds nothing leaves the
+// cursor where it was.
+#include "FindCheck.h"
 #include "FuzzInput.h"
+
+#include "QuorvelClient7/QvlClientSet.h"
 
 #include "clientdata/ClientDataSet.h"
 #include "db/Compare.h"
@@ -30,6 +34,53 @@ void Check(bool Holds) {
 // The record number, or 0 with none.
 int64_t Where(db::TDataSet& Set) {
   return Set.Eof() && Set.Bof() ? 0 : Set.RecNo();
+}
+
+// The client find index answers as the data set's own search by key does when given element i
+// of the key for index field i and Null for the fields past the key's elements: the same
+// record, and on an exact search that finds nothing, or a key it refuses, the record it started
+// from with the data set browsing again.
+void CheckFindIndex(cds::TClientDataSet& Set, const rtl::Variant& Key, bool Exact) {
+  QvlClientSet::TQVClientFindPanel panel(nullptr);
+  panel.SetDataSet(&Set);
+  Qvlset::TQVFindIndex& index = panel.FindIndex();
+  const std::span<const Qvlindex::TIndexFieldDef> items = index.Items();
+  const std::vector<Qvlindex::TIndexFieldDef> fields(items.begin(), items.end());
+  const db::TBookmark start = Set.GetBookmark();
+  const int64_t from = Where(Set);
+
+  bool refused = false;
+  bool found = false;
+  try {
+    const std::vector<rtl::Variant> values = qvfuzz::BaseKeyValues(Key, fields.size());
+    Set.SetKey();
+    try {
+      for (size_t i = 0; i < fields.size(); ++i)
+        fields[i].Field->SetValue(i < values.size() ? values[i] : rtl::Null());
+    } catch (const rtl::Exception&) {
+      Set.Cancel();
+      throw;
+    }
+    found = Exact ? Set.GotoKey() : (Set.GotoNearest(), true);
+  } catch (const rtl::Exception&) {
+    refused = true;
+  }
+  const int64_t expected = refused || !found ? from : Where(Set);
+  Set.GotoBookmark(start);
+
+  bool answered = false;
+  try {
+    if (Exact)
+      answered = index.FindKey(Key);
+    else
+      index.FindNearest(Key);
+  } catch (const rtl::Exception&) {
+    Check(refused);
+  }
+  Check(Set.State() == db::TDataSetState::dsBrowse);
+  Check(Where(Set) == expected);
+  if (Exact && !refused)
+    Check(answered == found);
 }
 
 } // namespace
@@ -81,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     } catch (const rtl::Exception&) {
       return 0; // a field listed twice, say
     }
+    CheckFindIndex(set, key, how & 4);
     const int64_t start = Where(set);
     set.SetKey();
     try {
