@@ -61,7 +61,12 @@ void CheckFindIndex(cds::TClientDataSet& Set, const rtl::Variant& Key, bool Exac
       Set.Cancel();
       throw;
     }
-    found = Exact ? Set.GotoKey() : (Set.GotoNearest(), true);
+    if (Exact) {
+      found = Set.GotoKey();
+    } else {
+      Set.GotoNearest();
+      found = true;
+    }
   } catch (const rtl::Exception&) {
     refused = true;
   }
