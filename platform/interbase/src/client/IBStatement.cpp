@@ -7,6 +7,9 @@
 
 #include "db/DatabaseError.h"
 
+#include <string>
+#include <vector>
+
 namespace ib::client {
 
 namespace {
@@ -175,6 +178,33 @@ void TStatement::CloseCursor() noexcept {
     return;
   TStatusVector status;
   isc_dsql_free_statement(status.Get(), Handle_.Ref(), DSQL_close);
+}
+
+std::string TStatement::Plan() {
+  if (!Prepared())
+    throw db::EDatabaseError("Cannot read the plan of a statement that is not prepared");
+  // isc_info_sql_get_plan, a length of two bytes, the text; a longer plan than the answer holds
+  // comes back as isc_info_truncated, and is asked once more with all the room there is.
+  const char request[] = {isc_info_sql_get_plan};
+  std::vector<char> answer(1024);
+  TStatusVector status;
+  for (;;) {
+    if (isc_dsql_sql_info(status.Get(), Handle_.Ref(), sizeof request, request,
+                          static_cast<short>(answer.size()), answer.data()) != 0)
+      RaiseStatus(status.Vector, "Cannot read the statement's plan");
+    if (answer[0] != isc_info_truncated || answer.size() == 32767)
+      break;
+    answer.resize(32767); // the most an answer's length can say
+  }
+  if (answer[0] != isc_info_sql_get_plan)
+    return std::string();
+  const short length = static_cast<short>(InfoNumber(answer.data() + 1, 2));
+  if (length <= 0 || static_cast<size_t>(length) + 3 > answer.size())
+    return std::string();
+  std::string plan(answer.data() + 3, static_cast<size_t>(length));
+  // The engine starts the text with a line break.
+  const size_t first = plan.find_first_not_of(" \n\r");
+  return first == std::string::npos ? std::string() : plan.substr(first);
 }
 
 int64_t TStatement::RowsAffected() {

@@ -85,6 +85,11 @@ public:
   void CloseCursor() noexcept;
   bool CursorOpen() const noexcept { return CursorOpen_; }
 
+  // The engine's plan for the prepared statement, as it writes it ("PLAN (T ORDER BY_NAME)",
+  // "PLAN SORT (T NATURAL)"); empty for a statement without one. Raises db::EDatabaseError when
+  // not prepared, EIBInterBaseError when the engine fails to answer.
+  std::string Plan();
+
   // Rows the last Execute inserted, updated or deleted (for a SELECT, rows fetched so far).
   // Raises EIBInterBaseError when the engine fails to answer.
   int64_t RowsAffected();
