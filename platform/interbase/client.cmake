@@ -6,6 +6,7 @@
 # "client/..." from src/).
 set(QV_IB_CLIENT_SOURCES
   src/IBDatabase.cpp
+  src/IBKeyedCursor.cpp
   src/IBQuery.cpp
   src/IBTable.cpp
   src/client/IBConnection.cpp

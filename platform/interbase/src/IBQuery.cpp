@@ -11,7 +11,9 @@
 #include "db/DatabaseError.h"
 #include "rtl/Exception.h"
 
+#include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 
 namespace ib {
@@ -193,6 +195,7 @@ struct TSqlToken {
   enum class TKind : uint8_t { Word, Quoted, Other } Kind;
   std::string Text; // the word or the name; the sign for Other (literals: empty)
   int Depth;        // parentheses open around it
+  size_t At;        // where it starts in the text
 };
 
 // The tokens of Sql, comments and blanks left out; false when a literal, quoted identifier or
@@ -228,24 +231,26 @@ bool SqlTokens(std::string_view Sql, std::vector<TSqlToken>& Tokens) {
       if (j >= n)
         return false;
       Tokens.push_back({c == '"' ? TSqlToken::TKind::Quoted : TSqlToken::TKind::Other,
-                        c == '"' ? text : std::string(), depth});
+                        c == '"' ? text : std::string(), depth, i});
       i = j + 1;
     } else if ((c == 'q' || c == 'Q') && next == '\'' && i + 2 < n) {
       const char closer[] = {QuoteCloser(Sql[i + 2]), '\'', '\0'};
+      const size_t at = i;
       if (!skipPast(i + 3, closer))
         return false;
-      Tokens.push_back({TSqlToken::TKind::Other, std::string(), depth});
+      Tokens.push_back({TSqlToken::TKind::Other, std::string(), depth, at});
     } else if (IsIdentifierStart(c)) {
       size_t j = i;
       std::string word;
       for (; j < n && IsIdentifierChar(Sql[j]); ++j)
         word += static_cast<char>(std::toupper(static_cast<unsigned char>(Sql[j])));
-      Tokens.push_back({TSqlToken::TKind::Word, std::move(word), depth});
+      Tokens.push_back({TSqlToken::TKind::Word, std::move(word), depth, i});
       i = j;
     } else {
       if (c == ')' && --depth < 0)
         return false;
-      Tokens.push_back({TSqlToken::TKind::Other, std::string(1, c), c == ')' ? depth + 1 : depth});
+      Tokens.push_back(
+          {TSqlToken::TKind::Other, std::string(1, c), c == ')' ? depth + 1 : depth, i});
       if (c == '(')
         ++depth;
       ++i;
@@ -256,6 +261,60 @@ bool SqlTokens(std::string_view Sql, std::vector<TSqlToken>& Tokens) {
 
 bool IsWord(const TSqlToken& Token, std::string_view Word) {
   return Token.Kind == TSqlToken::TKind::Word && Token.Text == Word;
+}
+
+// Where Sql's trailing ORDER BY starts, when Sql is one SELECT whose rows a derived table holds
+// with the same meaning once that ORDER BY is gone: it starts with SELECT (no WITH), has no
+// UNION, and neither FIRST, SKIP, ROWS, OFFSET nor FETCH at its top (they choose rows by the
+// order) nor a window function anywhere (OVER: its values follow the rows around). npos
+// otherwise, or without an ORDER BY.
+size_t KeyableOrderByAt(std::string_view Sql) {
+  std::vector<TSqlToken> tokens;
+  if (!SqlTokens(Sql, tokens) || tokens.empty() || !IsWord(tokens.front(), "SELECT"))
+    return std::string_view::npos;
+  size_t at = std::string_view::npos;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const TSqlToken& t = tokens[i];
+    if (IsWord(t, "OVER"))
+      return std::string_view::npos;
+    if (t.Depth != 0)
+      continue;
+    for (const char* word : {"UNION", "FIRST", "SKIP", "ROWS", "OFFSET", "FETCH"})
+      if (IsWord(t, word))
+        return std::string_view::npos;
+    if (i + 1 < tokens.size() && IsWord(t, "ORDER") && IsWord(tokens[i + 1], "BY"))
+      at = t.At;
+  }
+  return at;
+}
+
+// The one table or view Sql's top FROM names, as stored (a quoted name as written, else in upper
+// case), where that is all it selects from: FROM NAME [[AS] ALIAS] and then WHERE, GROUP,
+// HAVING, PLAN, ORDER or the end, so that each row of the statement is at most one row of it.
+// Empty for a join, a list, a derived table, a procedure, or text that does not scan.
+std::string SingleRelationOf(std::string_view Sql) {
+  std::vector<TSqlToken> tokens;
+  if (!SqlTokens(Sql, tokens))
+    return std::string();
+  size_t i = 0;
+  while (i < tokens.size() && !(tokens[i].Depth == 0 && IsWord(tokens[i], "FROM")))
+    ++i;
+  if (++i >= tokens.size() || tokens[i].Kind == TSqlToken::TKind::Other)
+    return std::string();
+  const std::string relation = tokens[i++].Text;
+  const auto ends = [&](size_t At) {
+    if (At == tokens.size())
+      return true;
+    for (const char* word : {"WHERE", "GROUP", "HAVING", "PLAN", "ORDER"})
+      if (IsWord(tokens[At], word))
+        return true;
+    return false;
+  };
+  if (i < tokens.size() && IsWord(tokens[i], "AS"))
+    ++i;
+  if (!ends(i) && tokens[i].Kind != TSqlToken::TKind::Other)
+    ++i; // the alias
+  return ends(i) ? relation : std::string();
 }
 
 } // namespace
@@ -308,7 +367,11 @@ std::vector<TIBOrderColumn> TrailingOrderBy(std::string_view Sql) {
 
 QV_DEFINE_CLASS(TIBStatementDataSet, TIBCustomDataSet)
 
-TIBStatementDataSet::TIBStatementDataSet(vcl::TComponent* Owner) : TIBCustomDataSet(Owner) {}
+TIBStatementDataSet::TIBStatementDataSet(vcl::TComponent* Owner)
+    : TIBStatementDataSet(Owner, TIBCursorMode::cmBuffered) {}
+
+TIBStatementDataSet::TIBStatementDataSet(vcl::TComponent* Owner, TIBCursorMode Mode)
+    : TIBCustomDataSet(Owner), CursorMode_(Mode) {}
 
 TIBStatementDataSet::~TIBStatementDataSet() {
   Unprepare();
@@ -416,43 +479,49 @@ client::TStatement& TIBStatementDataSet::PreparedStatement(const std::string& Sq
 
 void TIBStatementDataSet::BindParams(client::TStatement&) {}
 
-bool TIBStatementDataSet::LocateNearest(const std::vector<TNearestKey>&) {
-  return false;
-}
-
 bool TIBStatementDataSet::EngineOrdersAsThePlatform(db::TFieldType Type) noexcept {
   return !db::IsStringType(Type) && Type != db::TFieldType::ftBlob &&
          Type != db::TFieldType::ftBoolean && Type != db::TFieldType::ftUnknown;
 }
 
+int TIBStatementDataSet::OrderColumnField(const TIBOrderColumn& Column) const {
+  if (Statement_ == nullptr)
+    return -1;
+  // The one field that is that column of a table under its own name; no other field may take
+  // the name as an alias, which the ORDER BY could mean instead.
+  int field = -1;
+  for (int i = 0; i < Statement_->ColumnCount(); ++i) {
+    const client::TSqlVarInfo& info = Statement_->ColumnInfo(i);
+    const bool named = info.Name == Column.Name && !info.Relation.empty() &&
+                       (info.Alias.empty() || info.Alias == info.Name);
+    if (named || info.Alias == Column.Name) {
+      if (!named || field >= 0)
+        return -1;
+      field = i;
+    }
+  }
+  return field < FieldDefs().Count() ? field : -1;
+}
+
 std::vector<TIBCustomDataSet::TOrderKey>
 TIBStatementDataSet::OrderOfColumns(const std::vector<TIBOrderColumn>& Columns) const {
   std::vector<TOrderKey> order;
-  if (Statement_ == nullptr)
-    return order;
   for (const TIBOrderColumn& c : Columns) {
-    // The one field that is that column of a table under its own name; no other field may
-    // take the name as an alias, which the ORDER BY could mean instead.
-    int field = -1;
-    for (int i = 0; i < Statement_->ColumnCount(); ++i) {
-      const client::TSqlVarInfo& info = Statement_->ColumnInfo(i);
-      const bool named = info.Name == c.Name && !info.Relation.empty() &&
-                         (info.Alias.empty() || info.Alias == info.Name);
-      if (named || info.Alias == c.Name) {
-        if (!named || field >= 0)
-          return order;
-        field = i;
-      }
-    }
-    if (field < 0 || field >= FieldDefs().Count() ||
-        !EngineOrdersAsThePlatform(FieldDefs().Items(field).DataType))
+    const int field = OrderColumnField(c);
+    if (field < 0 || !EngineOrdersAsThePlatform(FieldDefs().Items(field).DataType))
       return order;
     order.push_back({static_cast<size_t>(field), false, c.Descending});
   }
   return order;
 }
 
+const client::TSqlVarInfo& TIBStatementDataSet::ColumnInfo(int Field) const {
+  return Statement_->ColumnInfo(Field);
+}
+
 void TIBStatementDataSet::OpenCursor() {
+  SetKeyColumns({}, {});
+  Probes_.clear();
   client::TStatement& statement = PreparedStatement(StatementText());
   if (statement.ColumnCount() == 0)
     db::DatabaseError(DisplayName(), "the statement gives no rows; run it with ExecSQL");
@@ -490,9 +559,10 @@ void TIBStatementDataSet::OpenCursor() {
 }
 
 void TIBStatementDataSet::ReopenCursor() {
-  // Only this statement's cursor: a descendant's CloseCursor lets go of more (its own
-  // statements), which an open data set keeps.
-  TIBStatementDataSet::CloseCursor();
+  // Only this statement's cursor: CloseCursor lets go of more (the keyed cursor's statements
+  // and state), which an open data set keeps.
+  if (Statement_ != nullptr)
+    Statement_->CloseCursor();
   RestartBuffer();
   client::TStatement& statement = PreparedStatement(StatementText());
   BindParams(statement);
@@ -500,6 +570,8 @@ void TIBStatementDataSet::ReopenCursor() {
 }
 
 void TIBStatementDataSet::CloseCursor() {
+  SetKeyColumns({}, {});
+  Probes_.clear();
   if (Statement_ != nullptr)
     Statement_->CloseCursor();
 }
@@ -600,25 +672,105 @@ void TIBQuery::ParseParams() {
 }
 
 void TIBQuery::OpenCursor() {
+  Source_.clear();
+  OpenParams_.clear();
   TIBStatementDataSet::OpenCursor();
   SetBufferOrder(OrderOfColumns(TrailingOrderBy(EngineSql_)));
+  if (CursorMode() == TIBCursorMode::cmKeyed)
+    OpenKeyed();
+}
+
+void TIBQuery::OpenKeyed() {
+  const size_t orderAt = KeyableOrderByAt(EngineSql_);
+  const std::vector<TIBOrderColumn> order = TrailingOrderBy(EngineSql_);
+  if (orderAt == std::string::npos || order.empty())
+    return;
+  // The order's columns, each the one output column of its name, with the facts of the table
+  // or view column it comes from (read once per relation).
+  std::map<std::string, std::vector<TColumnFacts>> relations;
+  std::vector<TKeyColumn> keys;
+  for (const TIBOrderColumn& c : order) {
+    const int field = OrderColumnField(c);
+    if (field < 0)
+      return;
+    const client::TSqlVarInfo& info = ColumnInfo(field);
+    auto facts = relations.find(info.Relation);
+    if (facts == relations.end())
+      facts = relations.emplace(info.Relation, ReadColumnFacts(info.Relation)).first;
+    const auto column = std::find_if(facts->second.begin(), facts->second.end(),
+                                     [&](const TColumnFacts& f) { return f.Name == info.Name; });
+    keys.push_back(MakeKeyColumn("Q.C" + std::to_string(field + 1), field, c.Descending,
+                                 column == facts->second.end() ? nullptr : &*column));
+  }
+  // The query's rows as a derived table whose columns are named by their place, so that
+  // expressions and columns of equal names need no name of their own.
+  std::string columns;
+  for (int i = 0; i < FieldDefs().Count(); ++i)
+    columns += (i == 0 ? "C" : ", C") + std::to_string(i + 1);
+  Source_ = "(\n" + EngineSql_.substr(0, orderAt) + "\n) Q (" + columns + ")";
+  // Rows of an equal key are told apart by the primary key where the query reads one table
+  // and holds every column of its primary key.
+  std::vector<int> primary;
+  const std::string relation = SingleRelationOf(EngineSql_.substr(0, orderAt));
+  for (const std::string& column :
+       relation.empty() ? std::vector<std::string>() : ReadPrimaryKey(relation)) {
+    int field = -1;
+    for (int i = 0; field < 0 && i < FieldDefs().Count(); ++i)
+      if (ColumnInfo(i).Relation == relation && ColumnInfo(i).Name == column)
+        field = i;
+    if (field < 0) {
+      primary.clear();
+      break;
+    }
+    if (std::none_of(keys.begin(), keys.end(),
+                     [&](const TKeyColumn& k) { return k.Field == field; }))
+      primary.push_back(field);
+  }
+  OpenParams_ = PlaceValues();
+  SetKeyColumns(std::move(keys), std::move(primary));
+  if (!WindowsWalkAnIndex()) {
+    SetKeyColumns({}, {});
+    return;
+  }
+  // From here on every window comes from the same kind of statement, whose rows of an equal
+  // key come in one order.
+  ReopenCursor();
 }
 
 std::string TIBQuery::StatementText() {
   if (SQL_.empty())
     db::DatabaseError(DisplayName(), "no SQL");
-  return EngineSql_;
+  return KeyedCursor() ? WindowStatement() : EngineSql_;
+}
+
+std::string TIBQuery::KeyedSource() const {
+  return Source_;
+}
+
+void TIBQuery::SourceParams(std::vector<rtl::Variant>& Params) const {
+  Params.insert(Params.end(), OpenParams_.begin(), OpenParams_.end());
+}
+
+std::vector<rtl::Variant> TIBQuery::PlaceValues() const {
+  std::vector<rtl::Variant> values;
+  values.reserve(Places_.size());
+  for (const int place : Places_)
+    values.push_back(Params_.Items_[static_cast<size_t>(place)].Value);
+  return values;
 }
 
 void TIBQuery::BindParams(client::TStatement& Statement) {
+  if (KeyedCursor()) {
+    BindWindowParams(Statement);
+    return;
+  }
   if (!ParamCheck_)
     return;
   if (Statement.ParamCount() != static_cast<int>(Places_.size()))
     db::DatabaseError(DisplayName(),
                       "the statement takes " + std::to_string(Statement.ParamCount()) +
                           " parameters but its SQL names " + std::to_string(Places_.size()));
-  for (size_t i = 0; i < Places_.size(); ++i)
-    Statement.SetParam(static_cast<int>(i), Params_.Items_[static_cast<size_t>(Places_[i])].Value);
+  Statement.SetParams(PlaceValues());
 }
 
 void TIBQuery::Prepare() {

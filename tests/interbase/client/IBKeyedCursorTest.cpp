@@ -1,9 +1,10 @@
-// The keyed cursor of TIBTable against the buffered one on the same table: the same rows in the
-// same order walking forward and back across windows, the same records found by Locate (keys
-// at both ends, absent, Null, prefixes, without case on a collation the platform folds
-// otherwise), found without fetching the rows before them; bookmarks and RecNo across
-// windows; rows inserted and deleted by another attachment between two windows; the nearest
-// search answered by the engine where it orders as the platform compares, else left to the scan.
+// The keyed cursor against the buffered one on the same rows, every case on a TIBTable ordered
+// by an index and on a TIBQuery ordered by the same fields: the same rows in the same order
+// walking forward and back across windows, the same records found by Locate (keys at both
+// ends, absent, Null, prefixes, without case on a collation the platform folds otherwise),
+// found without fetching the rows before them; bookmarks and RecNo across windows; rows
+// inserted and deleted by another attachment between two windows; the nearest search answered
+// by the engine where it orders as the platform compares, else left to the scan.
 #include "IBComponentDatabase.h"
 
 #include "db/Field.h"
@@ -11,6 +12,8 @@
 #include "interbase/IBTable.h"
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +36,23 @@ Variant NameOf(int32_t I) {
   return Variant(std::string(text));
 }
 
-class IBKeyedCursorTest : public ibtest::TIBComponentTest {
+// The SELECT of T in the order of each index of the fixture.
+const std::map<std::string, std::string> OrderOfIndex = {
+    {"BY_NAME", "SELECT * FROM T ORDER BY NAME, ID"},
+    {"BY_CI", "SELECT * FROM T ORDER BY CI"},
+    {"BY_CI_NAME", "SELECT * FROM T ORDER BY CI, NAME"},
+    {"BY_ID_DOWN", "SELECT * FROM T ORDER BY ID DESC"},
+};
+
+// The cases, on tables (OnQuery false) or queries.
+class IBKeyedCursorCases : public ibtest::TIBComponentTest {
 protected:
+  explicit IBKeyedCursorCases(bool OnQuery)
+      : OnQuery_(OnQuery),
+        Keyed(OnQuery ? static_cast<ib::TIBStatementDataSet&>(KeyedQuery_) : KeyedTable_),
+        Buffered(OnQuery ? static_cast<ib::TIBStatementDataSet&>(BufferedQuery_) : BufferedTable_) {
+  }
+
   void SetUp() override {
     TIBComponentTest::SetUp();
     Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), "
@@ -53,28 +71,59 @@ protected:
       insert.ExecSQL();
     }
     Tr.Commit();
-    for (ib::TIBTable* table : {&Keyed, &Buffered}) {
+    for (ib::TIBTable* table : {&KeyedTable_, &BufferedTable_}) {
       table->SetDatabase(&Db);
       table->SetTableName("T");
     }
+    for (ib::TIBQuery* query : {&KeyedQuery_, &BufferedQuery_})
+      query->SetDatabase(&Db);
+    ASSERT_EQ(KeyedTable_.CursorMode(), TIBCursorMode::cmKeyed);    // the table's default
+    ASSERT_EQ(KeyedQuery_.CursorMode(), TIBCursorMode::cmBuffered); // the query's
     Buffered.SetCursorMode(TIBCursorMode::cmBuffered);
-    ASSERT_EQ(Keyed.CursorMode(), TIBCursorMode::cmKeyed); // the default
+    Keyed.SetCursorMode(TIBCursorMode::cmKeyed);
   }
+  // Opens both in the order of Index: a table on the index, a query ordered by its fields.
   void OpenBoth(const char* Index) {
-    for (ib::TIBTable* table : {&Keyed, &Buffered}) {
-      table->IndexDefs().Update();
-      table->SetIndexName(Index);
-      table->Open();
+    if (OnQuery_) {
+      for (ib::TIBQuery* query : {&KeyedQuery_, &BufferedQuery_}) {
+        query->Close();
+        query->SetSQL(OrderOfIndex.at(Index));
+        query->Open();
+      }
+    } else {
+      for (ib::TIBTable* table : {&KeyedTable_, &BufferedTable_}) {
+        table->IndexDefs().Update();
+        table->SetIndexName(Index);
+        table->Open();
+      }
     }
+    ASSERT_TRUE(Keyed.KeyedCursor()) << Index;
+    ASSERT_FALSE(Buffered.KeyedCursor()) << Index;
   }
-  static std::vector<int32_t> Forward(ib::TIBTable& Table) {
+  // A keyed data set of Table ordered by its column V: a table on the index Table_V, or a query.
+  std::unique_ptr<ib::TIBStatementDataSet> OrderedBy(const std::string& Table) {
+    if (OnQuery_) {
+      auto query = std::make_unique<ib::TIBQuery>(nullptr);
+      query->SetDatabase(&Db);
+      query->SetCursorMode(TIBCursorMode::cmKeyed);
+      query->SetSQL("SELECT * FROM " + Table + " ORDER BY V");
+      return query;
+    }
+    auto table = std::make_unique<ib::TIBTable>(nullptr);
+    table->SetDatabase(&Db);
+    table->SetTableName(Table);
+    table->IndexDefs().Update();
+    table->SetIndexName(Table + "_V");
+    return table;
+  }
+  static std::vector<int32_t> Forward(db::TDataSet& Table) {
     std::vector<int32_t> ids;
     for (Table.First(); !Table.Eof(); Table.Next())
       ids.push_back(Table.FieldByName("ID").AsInteger());
     return ids;
   }
-  static int32_t Id(ib::TIBTable& Table) { return Table.FieldByName("ID").AsInteger(); }
-  static std::vector<int32_t> Backward(ib::TIBTable& Table) {
+  static int32_t Id(db::TDataSet& Table) { return Table.FieldByName("ID").AsInteger(); }
+  static std::vector<int32_t> Backward(db::TDataSet& Table) {
     std::vector<int32_t> ids;
     for (Table.Last(); !Table.Bof(); Table.Prior())
       ids.push_back(Id(Table));
@@ -97,7 +146,7 @@ protected:
     other.Close();
   }
   // The nearest keys of Fields (fields of Table's current index, Descending as it says).
-  static std::vector<ib::TNearestKey> NearestKeys(ib::TIBTable& Table,
+  static std::vector<ib::TNearestKey> NearestKeys(db::TDataSet& Table,
                                                   const std::vector<std::string>& Fields,
                                                   const std::vector<Variant>& Keys,
                                                   bool Descending) {
@@ -107,7 +156,7 @@ protected:
     return keys;
   }
   // The base module's nearest search as a scan of Table: the ID of the record it goes to.
-  static int32_t ScanNearest(ib::TIBTable& Table, const std::vector<ib::TNearestKey>& Keys) {
+  static int32_t ScanNearest(db::TDataSet& Table, const std::vector<ib::TNearestKey>& Keys) {
     db::TNearestMatcher nearest;
     for (const ib::TNearestKey& k : Keys)
       nearest.Add(*k.Field, k.Key, k.CaseInsensitive, k.Descending);
@@ -120,12 +169,50 @@ protected:
     return best < 0 ? Id(Table) : best;
   }
 
-  ib::TIBTable Keyed{nullptr};
-  ib::TIBTable Buffered{nullptr};
+  // The cases, each on both data sets (see QV_KEYED_CASE below).
+  void WalksTheSameRowsBothWaysAcrossWindows();
+  void LocateFindsWhatTheScanFindsWithoutTheRowsBefore();
+  void WithoutCaseTheScanAnswersWhereTheEngineMayDisagree();
+  void TheEngineNarrowsByTheLeadingFieldsItAnswersAndThePlatformPicks();
+  void BookmarksComeBackAcrossWindows();
+  void RowsChangedByAnotherAttachmentBetweenWindows();
+  void RowsChangedByAnotherAttachmentAfterTheWindow();
+  void EqualKeysAcrossWindowsAndBookmarksAmongThem();
+  void NearestGoesWhereTheScanGoesWithoutReadingEveryRow();
+  void BookmarksAmongValuesTheEngineHoldsEqual();
+
+  const bool OnQuery_;
+  ib::TIBTable KeyedTable_{nullptr};
+  ib::TIBTable BufferedTable_{nullptr};
+  ib::TIBQuery KeyedQuery_{nullptr};
+  ib::TIBQuery BufferedQuery_{nullptr};
+  ib::TIBStatementDataSet& Keyed;    // the keyed one of the two in use
+  ib::TIBStatementDataSet& Buffered; // the buffered one
+};
+
+class IBKeyedCursorTest : public IBKeyedCursorCases {
+protected:
+  IBKeyedCursorTest() : IBKeyedCursorCases(false) {}
 };
 QV_IB_ON_EVERY_ENGINE(IBKeyedCursorTest);
 
-TEST_P(IBKeyedCursorTest, WalksTheSameRowsBothWaysAcrossWindows) {
+class IBKeyedQueryTest : public IBKeyedCursorCases {
+protected:
+  IBKeyedQueryTest() : IBKeyedCursorCases(true) {}
+};
+QV_IB_ON_EVERY_ENGINE(IBKeyedQueryTest);
+
+// Case of IBKeyedCursorCases, run on a table and on a query.
+#define QV_KEYED_CASE(Case)                                                                        \
+  TEST_P(IBKeyedCursorTest, Case) {                                                                \
+    Case();                                                                                        \
+  }                                                                                                \
+  TEST_P(IBKeyedQueryTest, Case) {                                                                 \
+    Case();                                                                                        \
+  }                                                                                                \
+  void IBKeyedCursorCases::Case()
+
+QV_KEYED_CASE(WalksTheSameRowsBothWaysAcrossWindows) {
   OpenBoth("BY_NAME");
   const std::vector<int32_t> forward = Forward(Buffered);
   ASSERT_EQ(forward.size(), static_cast<size_t>(Rows));
@@ -155,7 +242,7 @@ TEST_P(IBKeyedCursorTest, WalksTheSameRowsBothWaysAcrossWindows) {
   EXPECT_EQ(Id(Keyed), forward.front());
 }
 
-TEST_P(IBKeyedCursorTest, LocateFindsWhatTheScanFindsWithoutTheRowsBefore) {
+QV_KEYED_CASE(LocateFindsWhatTheScanFindsWithoutTheRowsBefore) {
   // A value the engine holds equal to N00100, before it in the index order.
   Exec("INSERT INTO T (ID, NAME) VALUES (0, 'N00100 ')");
   OpenBoth("BY_NAME");
@@ -205,7 +292,7 @@ TEST_P(IBKeyedCursorTest, LocateFindsWhatTheScanFindsWithoutTheRowsBefore) {
   }
 }
 
-TEST_P(IBKeyedCursorTest, WithoutCaseTheScanAnswersWhereTheEngineMayDisagree) {
+QV_KEYED_CASE(WithoutCaseTheScanAnswersWhereTheEngineMayDisagree) {
   OpenBoth("BY_CI");
   EXPECT_EQ(Forward(Keyed), Forward(Buffered));
   for (const char* key : {"Łukasz", "łukasz", "LUKASZ", "Straße", "STRASSE", "strasse", "ß", "Łódź",
@@ -229,7 +316,7 @@ TEST_P(IBKeyedCursorTest, WithoutCaseTheScanAnswersWhereTheEngineMayDisagree) {
   EXPECT_LE(Keyed.FetchedCount(), static_cast<int64_t>(ib::TIBCustomDataSet::BatchSize));
 }
 
-TEST_P(IBKeyedCursorTest, TheEngineNarrowsByTheLeadingFieldsItAnswersAndThePlatformPicks) {
+QV_KEYED_CASE(TheEngineNarrowsByTheLeadingFieldsItAnswersAndThePlatformPicks) {
   OpenBoth("BY_CI_NAME");
   // NAME's collation compares by case: only CI goes to the engine, NAME is checked here.
   for (const char* name : {"n00006", "N00013", "n99999"}) {
@@ -244,7 +331,7 @@ TEST_P(IBKeyedCursorTest, TheEngineNarrowsByTheLeadingFieldsItAnswersAndThePlatf
   }
 }
 
-TEST_P(IBKeyedCursorTest, BookmarksComeBackAcrossWindows) {
+QV_KEYED_CASE(BookmarksComeBackAcrossWindows) {
   OpenBoth("BY_NAME");
   ASSERT_TRUE(Keyed.Locate("NAME", NameOf(Rows - 5), {}));
   Keyed.Next();
@@ -256,7 +343,7 @@ TEST_P(IBKeyedCursorTest, BookmarksComeBackAcrossWindows) {
   EXPECT_EQ(Id(Keyed), id);
 }
 
-TEST_P(IBKeyedCursorTest, RowsChangedByAnotherAttachmentBetweenWindows) {
+QV_KEYED_CASE(RowsChangedByAnotherAttachmentBetweenWindows) {
   OpenBoth("BY_NAME");
   ASSERT_TRUE(Keyed.Locate("NAME", NameOf(Rows / 2), {}));
 
@@ -280,7 +367,7 @@ TEST_P(IBKeyedCursorTest, RowsChangedByAnotherAttachmentBetweenWindows) {
   EXPECT_EQ(static_cast<int64_t>(all.size()), Keyed.RecordCount());
 }
 
-TEST_P(IBKeyedCursorTest, RowsChangedByAnotherAttachmentAfterTheWindow) {
+QV_KEYED_CASE(RowsChangedByAnotherAttachmentAfterTheWindow) {
   OpenBoth("BY_NAME");
   ASSERT_TRUE(Keyed.Locate("NAME", NameOf(Rows / 2), {}));
   ElsewhereRun({"DELETE FROM T WHERE ID BETWEEN " + std::to_string(Rows / 2 + 1) + " AND " +
@@ -310,7 +397,7 @@ TEST_P(IBKeyedCursorTest, RowsChangedByAnotherAttachmentAfterTheWindow) {
 
 // BY_CI holds seven keys, each on several hundred rows: windows start inside runs of equal keys
 // going back, and a bookmark names its row among equals by the primary key.
-TEST_P(IBKeyedCursorTest, EqualKeysAcrossWindowsAndBookmarksAmongThem) {
+QV_KEYED_CASE(EqualKeysAcrossWindowsAndBookmarksAmongThem) {
   OpenBoth("BY_CI");
   const std::vector<int32_t> forward = Forward(Buffered);
   EXPECT_EQ(Forward(Keyed), forward);
@@ -345,7 +432,7 @@ TEST_P(IBKeyedCursorTest, EqualKeysAcrossWindowsAndBookmarksAmongThem) {
   EXPECT_THROW(Keyed.GotoBookmark(mark), db::EDatabaseError);
 }
 
-TEST_P(IBKeyedCursorTest, NearestGoesWhereTheScanGoesWithoutReadingEveryRow) {
+QV_KEYED_CASE(NearestGoesWhereTheScanGoesWithoutReadingEveryRow) {
   // Text the engine pads otherwise than the platform: a trailing space, a character below it.
   Exec("INSERT INTO T (ID, NAME) VALUES (:ID, :NAME)",
        {{"ID", Variant(Rows + 1)}, {"NAME", Variant("N00777 ")}});
@@ -406,7 +493,7 @@ TEST_P(IBKeyedCursorTest, NearestGoesWhereTheScanGoesWithoutReadingEveryRow) {
 
 // The engine holds "AB" and "AB " equal and keeps them in the order it stored them, one among
 // the other: a bookmark still names its own row, by the primary key or without one.
-TEST_P(IBKeyedCursorTest, BookmarksAmongValuesTheEngineHoldsEqual) {
+QV_KEYED_CASE(BookmarksAmongValuesTheEngineHoldsEqual) {
   for (const char* table : {"PADDED", "PADDED_KEY"}) {
     const bool key = std::string(table) == "PADDED_KEY";
     Exec(std::string("CREATE TABLE ") + table + " (ID INTEGER" +
@@ -421,12 +508,10 @@ TEST_P(IBKeyedCursorTest, BookmarksAmongValuesTheEngineHoldsEqual) {
       insert.ExecSQL();
     }
     Tr.Commit();
-    ib::TIBTable padded(nullptr);
-    padded.SetDatabase(&Db);
-    padded.SetTableName(table);
-    padded.IndexDefs().Update();
-    padded.SetIndexName(std::string(table) + "_V");
+    const std::unique_ptr<ib::TIBStatementDataSet> ordered = OrderedBy(table);
+    ib::TIBStatementDataSet& padded = *ordered;
     padded.Open();
+    ASSERT_TRUE(padded.KeyedCursor()) << table;
     std::vector<std::pair<db::TBookmark, int32_t>> marks;
     for (padded.First(); !padded.Eof(); padded.Next())
       if (Id(padded) % 37 == 0)

@@ -136,7 +136,7 @@ private:
   int CompareRowToKey(size_t Row, const db::TKeyMatcher& Matcher) const;
 
   TFetchProgress FetchProgress_; // told after each batch; may be empty
-  size_t NextBatch_ = BatchSize;  // rows the next batch asks for
+  size_t NextBatch_ = BatchSize; // rows the next batch asks for
   std::vector<TColumn> Columns_; // one per field, Count_ values each
   size_t Count_ = 0;             // rows buffered
   size_t Current_ = 0;           // the row under the cursor, when Count_ > 0

@@ -2,6 +2,13 @@
 // TIBDatabase in a TIBTransaction and fills the buffer of TIBCustomDataSet from its cursor, a
 // batch at a time as the cursor moves; TIBQuery runs the SQL it is given, with parameters bound
 // by name (":NAME"), and ExecSQL for statements without rows.
+//
+// The keyed cursor. Where a descendant knows the order of its rows on the engine (the table's
+// index, the query's trailing ORDER BY), the data set can hold them as windows of that order
+// instead of one buffered run: a window is the rows from a key on, fetched forward as the cursor
+// moves, from SELECT * FROM <the rows> WHERE <at or after the key> ORDER BY <the order>. How each
+// move, Locate, the nearest search, RecNo, RecordCount and bookmarks work on it is told in
+// IBTable.h; TIBQuery tells where a query may be keyed and what that changes.
 #pragma once
 
 #include "interbase_export.h"
@@ -9,6 +16,7 @@
 #include "interbase/IBCustomDataSet.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,10 +26,16 @@ namespace ib {
 
 namespace client {
 class TStatement;
-}
+struct TSqlVarInfo;
+} // namespace client
 
 class TIBDatabase;
 class TIBTransaction;
+
+enum class TIBCursorMode : uint8_t {
+  cmBuffered, // one run of the statement, every fetched row kept
+  cmKeyed,    // windows of the order, Locate through the engine where it compares as the platform
+};
 
 // One field of a nearest search, in the order of the data set's current index.
 struct TNearestKey {
@@ -64,16 +78,26 @@ public:
   void Unprepare() noexcept;
   bool Prepared() const noexcept;
 
+  // How the rows are held (the default is the descendant's); setting it closes the data set.
+  TIBCursorMode CursorMode() const noexcept { return CursorMode_; }
+  void SetCursorMode(TIBCursorMode Value);
+  // True while the data set is open on the keyed cursor: the mode asks for it and the order of
+  // the rows allows it. False when closed.
+  bool KeyedCursor() const noexcept { return !Keys_.empty(); }
+
   // The nearest search answered by the engine: goes to the first record, in the data set's
   // order, whose leading fields are not below Keys as db::TNearestMatcher compares them, or to
   // the last record when every record is below them; answers true. Answers false and moves
   // nothing where the engine cannot answer as the platform compares (no keyed cursor, fields
   // that are not the leading fields of the order, a collation that orders otherwise), so that
   // the caller scans. Raises rtl::EConvertError for a key its field cannot hold, as the scan
-  // does. The default answers false.
+  // does. See IBTable.h for where the keyed cursor answers it.
   virtual bool LocateNearest(const std::vector<TNearestKey>& Keys);
 
 protected:
+  // A data set whose cursor mode starts as Mode.
+  TIBStatementDataSet(vcl::TComponent* Owner, TIBCursorMode Mode);
+
   // ---- what a descendant says
   // The SQL text to prepare.
   virtual std::string StatementText() = 0;
@@ -103,11 +127,74 @@ protected:
   // Columns: the leading columns that are fields of the engine-ordered types, each a table's
   // column under its own name that no other field takes as an alias. Empty when not prepared.
   std::vector<TOrderKey> OrderOfColumns(const std::vector<TIBOrderColumn>& Columns) const;
+  // The field of the statement described that is Column under its own name, a table's column
+  // that no other field takes as an alias; -1 when there is no such one field or nothing is
+  // prepared.
+  int OrderColumnField(const TIBOrderColumn& Column) const;
+  // What the describe of the statement prepared says of the column of field Field (in
+  // [0, FieldDefs().Count()), the statement prepared).
+  const client::TSqlVarInfo& ColumnInfo(int Field) const;
 
-  // ---- TIBCustomDataSet's hooks: execute and describe, close, fetch a batch
+  // ---- TIBCustomDataSet's hooks: execute and describe, close (and leave the keyed cursor),
+  // fetch a batch
   void OpenCursor() override;
   void CloseCursor() override;
   bool FetchRows(size_t MaxRows) override;
+
+  // ---- the keyed cursor, for a descendant that knows the order of its rows on the engine
+  // One column of the order, as the keyed cursor uses it.
+  struct TKeyColumn {
+    std::string Sql;                 // the column as the window statements name it
+    int Field;                       // its field's index
+    bool Descending;                 // the order sorts it descending
+    bool Exact;                      // the engine compares its values exactly as the platform does
+    bool FoldsAscii;                 // its collation ignores case, in Unicode
+    std::vector<std::string> Misses; // foldings to ASCII it does not hold equal (see IBTable.h)
+  };
+  // What the engine's metadata tells of one column of a table or view.
+  struct TColumnFacts {
+    std::string Name;          // as stored
+    bool ExactText;            // text compared by its bytes: a binary collation
+    std::string CaseCollation; // its case-insensitive collation of UTF8, or empty
+  };
+  // The columns of Relation (a table or view, as stored) in their order; none for a relation
+  // the database lacks. The transaction is started when it is not active; raises as
+  // PreparedStatement.
+  std::vector<TColumnFacts> ReadColumnFacts(const std::string& Relation);
+  // The columns of Relation's primary key in key order; none without one. Raises as
+  // ReadColumnFacts.
+  std::vector<std::string> ReadPrimaryKey(const std::string& Relation);
+  // The key column for field Field named Sql in the window statements, sorted Descending, its
+  // comparison facts those of the column Facts (null: an expression, or not text of a column):
+  // numbers, dates and times compare exactly; text where its collation is binary.
+  TKeyColumn MakeKeyColumn(std::string Sql, int Field, bool Descending, const TColumnFacts* Facts);
+  // Makes the open data set keyed on Columns, rows of an equal key told apart by PrimaryFields
+  // (fields the columns lack; empty: by their place among the rows of an equal key); an empty
+  // Columns leaves it buffered. Called from a descendant's OpenCursor after the statement is
+  // described, before any row is fetched.
+  void SetKeyColumns(std::vector<TKeyColumn> Columns, std::vector<int> PrimaryFields);
+  // The rows the windows select from, as written after FROM (a table, or a derived table), and
+  // their parameters, appended to Params; the window's come after them.
+  virtual std::string KeyedSource() const;
+  virtual void SourceParams(std::vector<rtl::Variant>& Params) const;
+  // The statement of the current window: SELECT * FROM KeyedSource() [WHERE at or after the
+  // window's key] ORDER BY the key columns; keeps its parameters for BindWindowParams.
+  std::string WindowStatement();
+  void BindWindowParams(client::TStatement& Statement);
+  // True when the engine walks an index for the window statements (their plans hold no SORT),
+  // so that a window costs the rows it sends, not a sort of all of them; false also when the
+  // engine refuses them.
+  bool WindowsWalkAnIndex();
+
+  // ---- the keyed cursor's moves (the buffered ones where the cursor is not keyed)
+  bool InternalFirst() override;
+  bool InternalLast() override;
+  bool InternalPrior() override;
+  int64_t InternalRecNo() override;
+  int64_t InternalRecordCount() override;
+  db::TBookmark InternalGetBookmark() override;
+  bool InternalGotoBookmark(const db::TBookmark& Bookmark) override;
+  bool InternalLocate(const db::TKeyMatcher& Matcher) override;
 
 private:
   friend class TIBDatabase;
@@ -118,6 +205,54 @@ private:
   void TransactionGone(TIBTransaction* Gone) noexcept;
   // Leaves PreparedIn_ (and its user list when it is not also Transaction_).
   void ForgetPreparedIn() noexcept;
+
+  // ---- the keyed cursor's own steps
+  // " FROM " and KeyedSource(), its parameters appended to Params.
+  std::string From(std::vector<rtl::Variant>& Params) const;
+  // The foldings of the characters the platform folds to ASCII ("ss" for the sharp s) that
+  // Collation (a case-insensitive one of UTF8) does not hold equal to their characters; asks
+  // the engine once per open.
+  std::vector<std::string> FoldsTheCollationMisses(const std::string& Collation);
+  // The key columns, separated by commas.
+  std::string KeyColumnList() const;
+  // The ORDER BY clause of the key columns, reversed when Reverse.
+  std::string KeyOrderBy(bool Reverse) const;
+  // The statement for Sql, prepared once per open data set; quietly dropped when it closes.
+  client::TStatement& Probe(const std::string& Sql);
+  // The first row Sql (parameters Params) selects; false when it selects none.
+  bool ProbeKey(const std::string& Sql, const std::vector<rtl::Variant>& Params,
+                std::vector<rtl::Variant>& Key);
+  // The single number Sql (parameters Params) selects.
+  int64_t ProbeCount(const std::string& Sql, const std::vector<rtl::Variant>& Params);
+  // Opens the window from Key (empty: from the first row); the cursor is on no row.
+  void OpenWindow(std::vector<rtl::Variant> Key);
+  // The values of Fields in buffered row Row.
+  std::vector<rtl::Variant> RowValues(size_t Row, const std::vector<int>& Fields);
+  // The fields of the key columns, in order.
+  std::vector<int> KeyFields() const;
+  // Opens (or keeps) the window on key Key and goes to the Skip-th following row whose key
+  // equals Key as the platform compares it and whose primary key equals Primary (when it is not
+  // empty); false when there is none.
+  bool GotoRow(const std::vector<rtl::Variant>& Key, size_t Skip,
+               const std::vector<rtl::Variant>& Primary);
+  // SQL for "the key comes at or after Key" (AtOrAfter) or "before Key" in the order,
+  // appending the parameters to Params.
+  std::string KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
+                           std::vector<rtl::Variant>& Params) const;
+  // True when the engine holds every value the platform matches with Matcher's parts equal to
+  // its key and orders the rest as the platform does: exact keys (numbers, dates, times, Null,
+  // text compared by its bytes that the engine pads as the platform reads it) on the leading
+  // key columns.
+  bool EngineMatchesExactly(const db::TKeyMatcher& Matcher) const;
+  // Opens the window from Matcher's key and goes to the first row that matches it, among the
+  // rows the engine holds equal to the key at the window's start; false when none does (the
+  // window stays open there).
+  bool LocateFromTheKey(const db::TKeyMatcher& Matcher);
+  // The WHERE of the probe for Matcher, appending its parameters, or false when the engine
+  // does not compare as the platform does for it. Equal: how many leading fields it holds
+  // to values the engine compares equal to the key (not by a prefix).
+  bool MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
+                      std::vector<rtl::Variant>& Params, size_t& Equal) const;
 
   TIBDatabase* Database_ = nullptr;               // where statements run; not owned
   TIBTransaction* Transaction_ = nullptr;         // named transaction, or null; not owned
@@ -130,6 +265,14 @@ private:
     int Characters; // its declared length
   };
   std::vector<TPaddedColumn> PaddedColumns_; // whose engine pad goes beyond their length
+
+  TIBCursorMode CursorMode_;               // as set, or the descendant's default
+  std::vector<TKeyColumn> Keys_;           // the order, while the cursor is keyed and open
+  std::vector<int> PrimaryFields_;         // tell rows of an equal key apart; may be empty
+  std::vector<rtl::Variant> Window_;       // the window's starting key; empty: the first row
+  std::vector<rtl::Variant> WindowParams_; // the window statement's parameters
+  int64_t RowsBefore_ = -1;                // rows before the window; -1 until counted
+  std::map<std::string, std::unique_ptr<client::TStatement>> Probes_; // by their SQL
 };
 
 // One parameter of a query: the name written after ':' in its SQL, and the value bound to every
@@ -156,6 +299,34 @@ private:
   std::vector<TIBParam> Items_; // in order of first appearance
 };
 
+// A query's rows from its SQL, with named parameters.
+//
+// Cursor modes. The buffered cursor (cmBuffered, the default) runs the SQL once and keeps every
+// row it fetches. The keyed cursor (cmKeyed) holds windows of the query's order as TIBTable's
+// keyed cursor holds its index order (IBTable.h tells how each move and search works), where
+// that order is known and the engine walks an index for it:
+//  - the SQL is one SELECT (not a WITH, not a UNION, no FIRST, SKIP, ROWS, OFFSET or FETCH at
+//    its top, which choose rows by the order, and no window function, whose values depend on
+//    the rows around) that ends with a plain ORDER BY of column names (TrailingOrderBy), each
+//    the one output column under its own name;
+//  - each window is SELECT * FROM (<the SQL without its ORDER BY>) WHERE <at or after the key>
+//    ORDER BY <the same columns>, the query's parameters (as they were at the open) bound
+//    before the window's: the derived table holds the query's rows exactly, and the engine
+//    filters them after it made them (grouped, distinct, joined);
+//  - the engine's plan for those statements holds no SORT: it walks an index, so that a window
+//    costs the rows it sends. A plan with SORT (no index for the order, a DISTINCT, a selectable
+//    procedure), or statements the engine refuses, leave the query buffered.
+// Text compares exactly where the engine's metadata says that the column an output column comes
+// from (the describe names it) has a binary collation, and folds as IBTable.h tells for
+// UNICODE_CI and UNICODE_CI_AI. Rows of an equal key are told apart by the primary key where the
+// query reads one table (FROM one name, no join) and selects every column of its primary key,
+// else by their place among the rows of that key.
+// What the keyed mode changes: the query runs again for each window, so rows others commit
+// show up as the transaction's isolation lets them, and a query whose rows change with each run
+// (a generator, the time, a procedure that writes) gives other values on the way back;
+// RecordCount is a COUNT(*) over the query; RecNo counts the rows before the window.
+// The buffered cursor is the default because it runs the SQL once, as written: the keyed one is
+// for large ordered results whose SQL reads the same rows each time it runs, chosen knowingly.
 class QV_IB_EXPORT TIBQuery : public TIBStatementDataSet {
   QV_CLASS(TIBQuery)
 public:
@@ -190,23 +361,33 @@ protected:
   // Opens as TIBStatementDataSet does; where the SQL ends with an ORDER BY of plain column names
   // (TrailingOrderBy), the rows are known to be in the order of its leading columns of the
   // types the engine orders as the platform compares, so that a Locate on them searches the
-  // buffer by halves.
+  // buffer by halves. In the keyed mode, where the query may be keyed (see above), the cursor
+  // goes on with the window from the first row.
   void OpenCursor() override;
   // Open raises db::EDatabaseError naming the query when the statement gives no rows (use
   // ExecSQL) and as ExecSQL otherwise.
   std::string StatementText() override;
   void BindParams(client::TStatement& Statement) override;
+  // The derived table of the SQL without its ORDER BY, and the parameters' values at the open.
+  std::string KeyedSource() const override;
+  void SourceParams(std::vector<rtl::Variant>& Params) const override;
 
 private:
   // Rebuilds EngineSql_, Places_ and Params_ from SQL_.
   void ParseParams();
+  // The parameters' values, one per '?' of EngineSql_.
+  std::vector<rtl::Variant> PlaceValues() const;
+  // Makes the open query keyed where it may be (see above).
+  void OpenKeyed();
 
-  std::string SQL_;           // as the program wrote it
-  std::string EngineSql_;     // what the engine prepares: ":NAME" places made '?'
-  std::vector<int> Places_;   // for each '?' of EngineSql_, the index of its parameter
-  TIBParams Params_;          // the named parameters
-  bool ParamCheck_ = true;    // parameters are read from SQL_
-  int64_t RowsAffected_ = -1; // of the last ExecSQL
+  std::string SQL_;                      // as the program wrote it
+  std::string EngineSql_;                // what the engine prepares: ":NAME" places made '?'
+  std::vector<int> Places_;              // for each '?' of EngineSql_, the index of its parameter
+  TIBParams Params_;                     // the named parameters
+  bool ParamCheck_ = true;               // parameters are read from SQL_
+  int64_t RowsAffected_ = -1;            // of the last ExecSQL
+  std::string Source_;                   // the keyed cursor's derived table
+  std::vector<rtl::Variant> OpenParams_; // the parameters' values at the open, for its windows
 };
 
 } // namespace ib

@@ -54,24 +54,19 @@
 //    of it; without a primary key, its place among the rows of an equal index key): going to it
 //    opens a window on that key and finds the row there, so rows inserted or deleted by others
 //    since leave it naming the same row. A bookmark of a row deleted since names no record.
-// Without a current index the keyed cursor is the buffered one.
+// Without a current index the keyed cursor is the buffered one. The keyed cursor itself is
+// TIBStatementDataSet's (IBQuery.h), which TIBQuery shares; the table gives it the table's rows,
+// the index's fields and the primary key.
 #pragma once
 
 #include "interbase_export.h"
 
 #include "interbase/IBQuery.h"
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace ib {
-
-enum class TIBCursorMode : uint8_t {
-  cmBuffered, // one SELECT of the whole table, every fetched row kept
-  cmKeyed,    // windows of the index order, Locate through the index
-};
 
 class QV_IB_EXPORT TIBTable : public TIBStatementDataSet {
   QV_CLASS(TIBTable)
@@ -93,12 +88,7 @@ public:
   // transaction, EIBInterBaseError when the engine fails.
   void UpdateIndexDefs() override;
 
-  // How the rows are held (see above); setting it closes the table.
-  TIBCursorMode CursorMode() const noexcept { return CursorMode_; }
-  void SetCursorMode(TIBCursorMode Value);
-
-  // See TIBStatementDataSet::LocateNearest and, above, where the keyed cursor answers it.
-  bool LocateNearest(const std::vector<TNearestKey>& Keys) override;
+  // The cursor mode (CursorMode, SetCursorMode) is cmKeyed unless set otherwise.
 
 protected:
   // Reads the index definitions and the table's column names, then opens
@@ -112,91 +102,19 @@ protected:
   void IndexOrderChanged() override;
   // Binds the window's starting key.
   void BindParams(client::TStatement& Statement) override;
-  void CloseCursor() override;
-
-  // ---- the keyed cursor's moves (the buffered ones where the cursor is not keyed)
-  bool InternalFirst() override;
-  bool InternalLast() override;
-  bool InternalPrior() override;
-  int64_t InternalRecNo() override;
-  int64_t InternalRecordCount() override;
-  db::TBookmark InternalGetBookmark() override;
-  bool InternalGotoBookmark(const db::TBookmark& Bookmark) override;
-  bool InternalLocate(const db::TKeyMatcher& Matcher) override;
+  // The quoted table.
+  std::string KeyedSource() const override;
 
 private:
-  // One field of the current index, as the keyed cursor uses it.
-  struct TKeyColumn {
-    std::string Sql;                 // the quoted column
-    int Field;                       // its field's index
-    bool Descending;                 // the index sorts it descending
-    bool Exact;                      // the engine compares its values exactly as the platform does
-    bool FoldsAscii;                 // its collation ignores case, in Unicode
-    std::vector<std::string> Misses; // foldings to ASCII it does not hold equal (see below)
-  };
-
   // True when the current index sorts Field descending.
   bool IndexFieldDescending(const std::string& Field);
   // The stored name of Field; raises db::EDatabaseError naming it when the table lacks it.
   std::string StoredColumn(const std::string& Field) const;
-  bool Keyed() const noexcept { return !Keys_.empty(); }
-  // The foldings of the characters the platform folds to ASCII ("ss" for the sharp s) that
-  // Collation (a case-insensitive one of UTF8) does not hold equal to their characters; asks
-  // the engine once per open.
-  std::vector<std::string> FoldsTheCollationMisses(const std::string& Collation);
-  // The index's quoted columns, separated by commas.
-  std::string KeyColumnList() const;
-  // The ORDER BY clause of the index, reversed when Reverse.
-  std::string OrderBy(bool Reverse) const;
-  // The statement for Sql, prepared once per open table; quietly dropped when it closes.
-  client::TStatement& Probe(const std::string& Sql);
-  // The index key of the one row Sql (parameters Params) selects, its columns the index's;
-  // false when it selects none.
-  bool ProbeKey(const std::string& Sql, const std::vector<rtl::Variant>& Params,
-                std::vector<rtl::Variant>& Key);
-  // The single number Sql (parameters Params) selects.
-  int64_t ProbeCount(const std::string& Sql, const std::vector<rtl::Variant>& Params);
-  // Opens the window from Key (empty: from the first row); the cursor is on no row.
-  void OpenWindow(std::vector<rtl::Variant> Key);
-  // The values of Fields in buffered row Row.
-  std::vector<rtl::Variant> RowValues(size_t Row, const std::vector<int>& Fields);
-  // The fields of the current index, in its order.
-  std::vector<int> KeyFields() const;
-  // Opens (or keeps) the window on index key Key and goes to the Skip-th following row whose
-  // index key equals Key as the platform compares it and whose primary key equals Primary
-  // (when it is not empty); false when there is none.
-  bool GotoRow(const std::vector<rtl::Variant>& Key, size_t Skip,
-               const std::vector<rtl::Variant>& Primary);
-  // SQL for "the index key comes at or after Key" (AtOrAfter) or "before Key", appending
-  // the parameters to Params.
-  std::string KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
-                           std::vector<rtl::Variant>& Params) const;
-  // True when the engine holds every value the platform matches with Matcher's parts equal to
-  // its key and orders the rest as the platform does: exact keys (numbers, dates, times, Null,
-  // text compared by its bytes that the engine pads as the platform reads it) on the leading
-  // fields of the index.
-  bool EngineMatchesExactly(const db::TKeyMatcher& Matcher) const;
-  // Opens the window from Matcher's key and goes to the first row that matches it, among the
-  // rows the engine holds equal to the key at the window's start; false when none does (the
-  // window stays open there).
-  bool LocateFromTheKey(const db::TKeyMatcher& Matcher);
-  // The WHERE of the probe for Matcher, appending its parameters, or false when the engine
-  // does not compare as the platform does for it. Equal: how many leading fields it holds
-  // to values the engine compares equal to the key (not by a prefix).
-  bool MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
-                      std::vector<rtl::Variant>& Params, size_t& Equal) const;
+  // The ORDER BY clause of the current index.
+  std::string OrderBy() const;
 
-  std::string TableName_;                   // as stored in the database
-  std::vector<std::string> ColumnNames_;    // the table's columns as stored, read at open
-  std::vector<bool> ExactText_;             // for each of ColumnNames_: a binary collation
-  std::vector<std::string> CaseCollations_; // for each: its case-insensitive collation, or ""
-  TIBCursorMode CursorMode_ = TIBCursorMode::cmKeyed;
-  std::vector<TKeyColumn> Keys_;           // the index, when the cursor is keyed and open
-  std::vector<int> PrimaryFields_;         // the primary key's fields the index does not hold
-  std::vector<rtl::Variant> Window_;       // the window's starting key; empty: the first row
-  std::vector<rtl::Variant> WindowParams_; // its condition's parameters
-  int64_t RowsBefore_ = -1;                // rows before the window; -1 until counted
-  std::map<std::string, std::unique_ptr<client::TStatement>> Probes_; // by their SQL
+  std::string TableName_;             // as stored in the database
+  std::vector<TColumnFacts> Columns_; // the table's columns as stored, read at open
 };
 
 } // namespace ib
