@@ -1,6 +1,6 @@
 // Statements and transactions of the engine layer: parameters that hold quotes and SQL stay
 // data, work rolled back leaves nothing, transaction options reach the engine, and the
-// statement kinds that return rows without a cursor.
+// statement kinds that return rows without a cursor, and the plan the engine tells.
 #include "IBTestDatabase.h"
 
 #include "interbase/IBError.h"
@@ -209,6 +209,33 @@ TEST_P(IBStatementTest, ParameterPositionsAreChecked) {
   } catch (const db::EDatabaseError& e) {
     EXPECT_NE(e.Message().find("Parameter 1"), std::string::npos) << e.Message();
   }
+}
+
+// The plan names the index that orders the rows, or the sort; a long plan comes whole.
+TEST_P(IBStatementTest, ThePlanTellsAnIndexWalkFromASort) {
+  Execute("CREATE INDEX PEOPLE_BY_NAME ON PEOPLE (NAME)");
+  TTransaction tr;
+  tr.Start(Db);
+  TStatement st(Db, tr);
+  EXPECT_THROW(st.Plan(), db::EDatabaseError); // nothing prepared
+  st.Prepare("SELECT * FROM PEOPLE ORDER BY NAME");
+  EXPECT_EQ(st.Plan(), "PLAN (PEOPLE ORDER PEOPLE_BY_NAME)");
+  st.Prepare("SELECT * FROM PEOPLE ORDER BY NAME DESC");
+  EXPECT_EQ(st.Plan(), "PLAN SORT (PEOPLE NATURAL)");
+  st.Prepare("INSERT INTO PEOPLE (ID) VALUES (1)");
+  EXPECT_EQ(st.Plan(), "");
+  // A union of many selects: a plan longer than the first answer holds.
+  std::string sql = "SELECT ID FROM PEOPLE WHERE NAME = 'x'";
+  for (int i = 0; i < 80; ++i)
+    sql += " UNION ALL SELECT ID FROM PEOPLE WHERE NAME = 'x'";
+  st.Prepare(sql);
+  const std::string plan = st.Plan();
+  EXPECT_GT(plan.size(), 1024u);
+  size_t indexes = 0;
+  for (size_t at = plan.find("PEOPLE_BY_NAME"); at != std::string::npos;
+       at = plan.find("PEOPLE_BY_NAME", at + 1))
+    ++indexes;
+  EXPECT_EQ(indexes, 81u) << plan;
 }
 
 } // namespace

@@ -183,8 +183,9 @@ void TStatement::CloseCursor() noexcept {
 std::string TStatement::Plan() {
   if (!Prepared())
     throw db::EDatabaseError("Cannot read the plan of a statement that is not prepared");
-  // isc_info_sql_get_plan, a length of two bytes, the text; a longer plan than the answer holds
-  // comes back as isc_info_truncated, and is asked once more with all the room there is.
+  // isc_info_sql_get_plan, a length of two bytes, the text. A plan longer than the answer
+  // holds comes cut, followed by isc_info_truncated (or as that alone): it is asked once more
+  // with all the room an answer's length can say.
   const char request[] = {isc_info_sql_get_plan};
   std::vector<char> answer(1024);
   TStatusVector status;
@@ -192,16 +193,21 @@ std::string TStatement::Plan() {
     if (isc_dsql_sql_info(status.Get(), Handle_.Ref(), sizeof request, request,
                           static_cast<short>(answer.size()), answer.data()) != 0)
       RaiseStatus(status.Vector, "Cannot read the statement's plan");
-    if (answer[0] != isc_info_truncated || answer.size() == 32767)
+    size_t end = 0;
+    if (answer[0] == isc_info_sql_get_plan)
+      end = 3 + static_cast<size_t>(static_cast<uint16_t>(InfoNumber(answer.data() + 1, 2)));
+    const bool cut = answer[0] == isc_info_truncated ||
+                     (end > 0 && end < answer.size() && answer[end] == isc_info_truncated);
+    if (!cut || answer.size() == 32767)
       break;
-    answer.resize(32767); // the most an answer's length can say
+    answer.resize(32767);
   }
   if (answer[0] != isc_info_sql_get_plan)
     return std::string();
-  const short length = static_cast<short>(InfoNumber(answer.data() + 1, 2));
-  if (length <= 0 || static_cast<size_t>(length) + 3 > answer.size())
+  const size_t length = static_cast<uint16_t>(InfoNumber(answer.data() + 1, 2));
+  if (length == 0 || length + 3 > answer.size())
     return std::string();
-  std::string plan(answer.data() + 3, static_cast<size_t>(length));
+  std::string plan(answer.data() + 3, length);
   // The engine starts the text with a line break.
   const size_t first = plan.find_first_not_of(" \n\r");
   return first == std::string::npos ? std::string() : plan.substr(first);

@@ -86,7 +86,8 @@ public:
   bool CursorOpen() const noexcept { return CursorOpen_; }
 
   // The engine's plan for the prepared statement, as it writes it ("PLAN (T ORDER BY_NAME)",
-  // "PLAN SORT (T NATURAL)"); empty for a statement without one. Raises db::EDatabaseError when
+  // "PLAN SORT (T NATURAL)"); empty for a statement without one. A plan longer than the
+  // engine's answer can hold (about 32 KiB) comes cut. Raises db::EDatabaseError when
   // not prepared, EIBInterBaseError when the engine fails to answer.
   std::string Plan();
 
