@@ -2,9 +2,11 @@
 // two-field index whose first field's collation ignores case, searched through the panel as a
 // user would, exactly, without case, and to the nearest record by Locate's partial key or by
 // the base module's nearest search when Locate finds nothing; every case on the buffered and
-// on the keyed cursor, whose answers must be the same records.
+// on the keyed cursor, whose answers must be the same records, and again on a TIBQuery ordered
+// by the index's fields (its index definitions those the table reads) in both modes.
 #include "QuorvelIB7/QvlIBSet.h"
 #include "interbase/IBDatabase.h"
+#include "interbase/IBQuery.h"
 #include "interbase/IBTable.h"
 #include "interbase/client/IBTempFolder.h"
 
@@ -17,7 +19,13 @@ namespace {
 
 using rtl::Variant;
 
-class FirebirdFind : public ::testing::TestWithParam<ib::TIBCursorMode> {
+// The data set searched and how it holds its rows.
+struct TSearched {
+  bool Query;             // a TIBQuery, else a TIBTable
+  ib::TIBCursorMode Mode; // its cursor mode
+};
+
+class FirebirdFind : public ::testing::TestWithParam<TSearched> {
 protected:
   void SetUp() override {
     Db.SetDatabaseName((Folder.Path() / "customers.fdb").string());
@@ -44,17 +52,42 @@ protected:
     }
     Tr.Commit();
 
-    Table.SetDatabase(&Db);
-    Table.SetTableName("CUSTOMERS");
-    Table.SetCursorMode(GetParam());
-    Table.IndexDefs().Update();
-    Table.SetIndexName("BY_NAME");
-    Table.Open();
+    Table_.SetDatabase(&Db);
+    Table_.SetTableName("CUSTOMERS");
+    Table_.IndexDefs().Update();
+    Query_.SetDatabase(&Db);
+    Table.SetCursorMode(GetParam().Mode);
+    Order("BY_NAME");
     Panel.SetDataSet(&Table);
   }
   void TearDown() override {
     Table.Close();
     Db.DropDatabase();
+  }
+
+  // Opens the data set in the order of the table's index Index: the table on it, or the query
+  // ordered by its fields, with the table's index definitions as its own.
+  void Order(const std::string& Index) {
+    if (!GetParam().Query) {
+      Table_.SetIndexName(Index);
+      Table_.Open();
+      return;
+    }
+    const db::TIndexDef* def = Table_.IndexDefs().FindIndex(Index);
+    ASSERT_NE(def, nullptr) << Index;
+    std::string fields = def->Fields;
+    for (char& c : fields)
+      c = c == ';' ? ',' : c;
+    Query_.SetSQL("SELECT * FROM CUSTOMERS ORDER BY " + fields);
+    Query_.IndexDefs().Clear();
+    for (int i = 0; i < Table_.IndexDefs().Count(); ++i) {
+      const db::TIndexDef& from = Table_.IndexDefs().Items(i);
+      Query_.IndexDefs().Add(from.Name, from.Fields, from.Options).CaseInsFields =
+          from.CaseInsFields;
+    }
+    Query_.SetIndexName(Index);
+    Query_.Open();
+    ASSERT_EQ(Query_.KeyedCursor(), GetParam().Mode == ib::TIBCursorMode::cmKeyed);
   }
 
   void Run(const std::string& Sql) {
@@ -78,7 +111,10 @@ protected:
   ibtest::TTempFolder Folder;
   ib::TIBDatabase Db{nullptr};
   ib::TIBTransaction Tr{nullptr};
-  ib::TIBTable Table{nullptr};
+  ib::TIBTable Table_{nullptr};
+  ib::TIBQuery Query_{nullptr};
+  ib::TIBStatementDataSet& Table =
+      GetParam().Query ? static_cast<ib::TIBStatementDataSet&>(Query_) : Table_; // searched
   QvlIBSet::TQVIBFindPanel Panel{nullptr};
 };
 
@@ -130,7 +166,7 @@ TEST_P(FirebirdFind, NearestSearchThatFallsBackToTheBaseSearch) {
 // CITY's collation compares as the platform does ("ü" after "z"): on the keyed cursor the
 // engine answers the nearest search that Locate leaves open.
 TEST_P(FirebirdFind, NearestSearchOnTextTheEngineOrdersAsThePlatform) {
-  Table.SetIndexName("BY_CITY");
+  Order("BY_CITY");
   const char* cases[][2] = {
       {"A", "Basel"}, {"Bo", "Graz"}, {"Zz", "Zürich"}, {"Zürich!", "Zürich"}, {"Kra", "Kraków"},
   };
@@ -150,10 +186,14 @@ TEST_P(FirebirdFind, TheDialogSearchesTheSameWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cursor, FirebirdFind,
-                         ::testing::Values(ib::TIBCursorMode::cmBuffered,
-                                           ib::TIBCursorMode::cmKeyed),
-                         [](const ::testing::TestParamInfo<ib::TIBCursorMode>& Info) {
-                           return Info.param == ib::TIBCursorMode::cmKeyed ? "Keyed" : "Buffered";
+                         ::testing::Values(TSearched{false, ib::TIBCursorMode::cmBuffered},
+                                           TSearched{false, ib::TIBCursorMode::cmKeyed},
+                                           TSearched{true, ib::TIBCursorMode::cmBuffered},
+                                           TSearched{true, ib::TIBCursorMode::cmKeyed}),
+                         [](const ::testing::TestParamInfo<TSearched>& Info) {
+                           return std::string(Info.param.Query ? "Query" : "Table") +
+                                  (Info.param.Mode == ib::TIBCursorMode::cmKeyed ? "Keyed"
+                                                                                 : "Buffered");
                          });
 
 } // namespace

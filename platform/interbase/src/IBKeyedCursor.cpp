@@ -168,7 +168,14 @@ TIBStatementDataSet::TKeyColumn TIBStatementDataSet::MakeKeyColumn(std::string S
 void TIBStatementDataSet::SetKeyColumns(std::vector<TKeyColumn> Columns,
                                         std::vector<int> PrimaryFields) {
   Keys_ = std::move(Columns);
-  PrimaryFields_ = Keys_.empty() ? std::vector<int>() : std::move(PrimaryFields);
+  // The primary key's fields the key columns lack; none where the data set lacks one of them.
+  PrimaryFields_.clear();
+  if (std::find(PrimaryFields.begin(), PrimaryFields.end(), -1) == PrimaryFields.end() &&
+      !Keys_.empty())
+    for (const int field : PrimaryFields)
+      if (std::none_of(Keys_.begin(), Keys_.end(),
+                       [&](const TKeyColumn& k) { return k.Field == field; }))
+        PrimaryFields_.push_back(field);
   Window_.clear();
   RowsBefore_ = 0;
 }
@@ -200,9 +207,12 @@ bool TIBStatementDataSet::WindowsWalkAnIndex() {
                               "SELECT *" + from + " WHERE " + KeyCondition(key, true, params) +
                                   KeyOrderBy(false)};
   try {
-    for (const std::string& sql : sqls)
-      if (PlanSorts(Probe(sql).Plan()))
+    for (const std::string& sql : sqls) {
+      // A plan too long for the engine's answer comes cut: what it hides may sort.
+      const std::string plan = Probe(sql).Plan();
+      if (PlanSorts(plan) || plan.size() >= 32000)
         return false;
+    }
   } catch (const EIBInterBaseError&) {
     return false; // the engine refuses the derived statement: the buffered cursor answers
   }

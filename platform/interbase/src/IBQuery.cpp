@@ -718,13 +718,7 @@ void TIBQuery::OpenKeyed() {
     for (int i = 0; field < 0 && i < FieldDefs().Count(); ++i)
       if (ColumnInfo(i).Relation == relation && ColumnInfo(i).Name == column)
         field = i;
-    if (field < 0) {
-      primary.clear();
-      break;
-    }
-    if (std::none_of(keys.begin(), keys.end(),
-                     [&](const TKeyColumn& k) { return k.Field == field; }))
-      primary.push_back(field);
+    primary.push_back(field);
   }
   OpenParams_ = PlaceValues();
   SetKeyColumns(std::move(keys), std::move(primary));

@@ -184,16 +184,8 @@ void TIBTable::OpenCursor() {
     const db::TIndexDef& def = IndexDefs().Items(i);
     if (!def.Options.Contains(db::TIndexOption::ixPrimary))
       continue;
-    for (const std::string& field : db::SplitFieldNames(def.Fields)) {
-      const int index = FieldDefs().IndexOf(field);
-      if (index < 0) {
-        primary.clear();
-        break;
-      }
-      if (std::none_of(keys.begin(), keys.end(),
-                       [&](const TKeyColumn& k) { return k.Field == index; }))
-        primary.push_back(index);
-    }
+    for (const std::string& field : db::SplitFieldNames(def.Fields))
+      primary.push_back(FieldDefs().IndexOf(field));
   }
   SetKeyColumns(std::move(keys), std::move(primary));
 }

@@ -525,3 +525,117 @@ QV_KEYED_CASE(BookmarksAmongValuesTheEngineHoldsEqual) {
 }
 
 } // namespace
+
+namespace {
+
+// Every field of the current record, as text: a row told apart from any other.
+std::string RowText(db::TDataSet& DataSet) {
+  std::string text;
+  for (int i = 0; i < DataSet.FieldCount(); ++i)
+    text += DataSet.Fields(i).AsString() + "|";
+  return text;
+}
+
+std::vector<std::string> AllRows(db::TDataSet& DataSet) {
+  std::vector<std::string> rows;
+  for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
+    rows.push_back(RowText(DataSet));
+  return rows;
+}
+
+// The query's own parameters are bound before each window's, with the values they had at the
+// open: setting one afterwards changes nothing until the query opens again.
+TEST_P(IBKeyedQueryTest, AQueryWithItsOwnParametersKeepsThemForEveryWindow) {
+  const std::string sql = "SELECT * FROM T WHERE ID > :LOW AND ID <> :SKIPPED ORDER BY NAME, ID";
+  for (ib::TIBQuery* query : {&KeyedQuery_, &BufferedQuery_}) {
+    query->SetSQL(sql);
+    query->ParamByName("LOW").Value = Variant(500);
+    query->ParamByName("SKIPPED").Value = Variant(1234);
+    query->Open();
+  }
+  ASSERT_TRUE(KeyedQuery_.KeyedCursor());
+  KeyedQuery_.ParamByName("LOW").Value = Variant(0);
+  const std::vector<int32_t> forward = Forward(Buffered);
+  EXPECT_EQ(Forward(Keyed), forward);
+  EXPECT_EQ(Backward(Keyed), forward);
+  EXPECT_EQ(Keyed.RecordCount(), static_cast<int64_t>(forward.size()));
+  for (const int32_t id : {1, 499, 501, 1234, 1235, Rows}) {
+    const Variant key = VarArrayOf({NameOf(id), Variant(id)});
+    const bool found = Buffered.Locate("NAME;ID", key, {});
+    EXPECT_EQ(Keyed.Locate("NAME;ID", key, {}), found) << id;
+    if (found) {
+      EXPECT_EQ(Id(Keyed), Id(Buffered)) << id;
+      EXPECT_EQ(Keyed.RecNo(), Buffered.RecNo()) << id;
+    }
+    const std::vector<ib::TNearestKey> nearest = NearestKeys(Keyed, {"NAME"}, {NameOf(id)}, false);
+    ASSERT_TRUE(Keyed.LocateNearest(nearest)) << id;
+    EXPECT_EQ(Id(Keyed),
+              ScanNearest(Buffered, NearestKeys(Buffered, {"NAME"}, {NameOf(id)}, false)))
+        << id;
+  }
+}
+
+// Queries the keyed mode refuses, because the derived table would not keep their meaning or the
+// engine would sort all their rows for each window, are buffered: the same rows as the
+// buffered cursor, found alike.
+TEST_P(IBKeyedQueryTest, QueriesRefusedTheKeyedModeAnswerAsTheBufferedOne) {
+  struct TCase {
+    const char* Sql;
+    bool Keyed;
+  };
+  const TCase cases[] = {
+      {"SELECT * FROM T ORDER BY NAME, ID", true},
+      {"SELECT ID, NAME FROM T WHERE ID < 2000 GROUP BY NAME, ID ORDER BY NAME, ID", true},
+      {"SELECT * FROM T ORDER BY ID, NAME", false},                 // no index: a SORT plan
+      {"SELECT DISTINCT NAME, CI FROM T ORDER BY NAME, CI", false}, // a sort of its own
+      {"SELECT FIRST 700 * FROM T ORDER BY NAME, ID", false},       // rows picked by the order
+      {"SELECT FIRST 700 SKIP 20 * FROM T ORDER BY NAME, ID", false},
+      {"SELECT * FROM T ORDER BY NAME, ID ROWS 700", false},
+      {"SELECT * FROM T ORDER BY NAME, ID OFFSET 5 ROWS", false},
+      {"SELECT * FROM T ORDER BY UPPER(NAME)", false}, // an expression
+      {"SELECT * FROM T ORDER BY 2, 1", false},        // positions
+      {"SELECT ID, NAME, ROW_NUMBER() OVER (ORDER BY ID) AS R FROM T ORDER BY NAME, ID", false},
+      {"WITH W AS (SELECT * FROM T) SELECT * FROM W ORDER BY NAME, ID", false},
+      {"SELECT * FROM T WHERE ID < 100 UNION ALL SELECT * FROM T WHERE ID > 3000 ORDER BY 2",
+       false},
+  };
+  for (const TCase& c : cases) {
+    for (ib::TIBQuery* query : {&KeyedQuery_, &BufferedQuery_}) {
+      query->SetSQL(c.Sql);
+      query->Open();
+    }
+    EXPECT_EQ(Keyed.KeyedCursor(), c.Keyed) << c.Sql;
+    const std::vector<std::string> rows = AllRows(Buffered);
+    EXPECT_EQ(AllRows(Keyed), rows) << c.Sql;
+    for (const int32_t id : {3, 1500, 3000}) {
+      const bool found = Buffered.Locate("NAME", NameOf(id), {});
+      EXPECT_EQ(Keyed.Locate("NAME", NameOf(id), {}), found) << c.Sql << " " << id;
+      if (found) {
+        EXPECT_EQ(RowText(Keyed), RowText(Buffered)) << c.Sql << " " << id;
+      }
+    }
+  }
+}
+
+// The comparison facts of an output column are those of the column it comes from, through a
+// view too: UNICODE_CI text of a view is not taken for text compared by its bytes.
+TEST_P(IBKeyedQueryTest, TextThroughAViewComparesByItsColumnsCollation) {
+  Exec("CREATE VIEW TV AS SELECT ID, NAME, CI FROM T");
+  for (ib::TIBQuery* query : {&KeyedQuery_, &BufferedQuery_}) {
+    query->SetSQL("SELECT * FROM TV ORDER BY CI");
+    query->Open();
+  }
+  ASSERT_TRUE(Keyed.KeyedCursor());
+  EXPECT_EQ(Forward(Keyed), Forward(Buffered));
+  for (const char* key : {"lukasz", "STRASSE", "strasse", "Straße", "lodz", "LODZ", "Łódź"})
+    for (const db::TLocateOptions options :
+         {db::TLocateOptions{}, db::TLocateOptions{LO::loCaseInsensitive}}) {
+      const bool found = Buffered.Locate("CI", Variant(key), options);
+      EXPECT_EQ(Keyed.Locate("CI", Variant(key), options), found) << key;
+      if (found) {
+        EXPECT_EQ(Id(Keyed), Id(Buffered)) << key;
+      }
+    }
+}
+
+} // namespace

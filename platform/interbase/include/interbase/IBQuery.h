@@ -168,10 +168,11 @@ protected:
   // comparison facts those of the column Facts (null: an expression, or not text of a column):
   // numbers, dates and times compare exactly; text where its collation is binary.
   TKeyColumn MakeKeyColumn(std::string Sql, int Field, bool Descending, const TColumnFacts* Facts);
-  // Makes the open data set keyed on Columns, rows of an equal key told apart by PrimaryFields
-  // (fields the columns lack; empty: by their place among the rows of an equal key); an empty
-  // Columns leaves it buffered. Called from a descendant's OpenCursor after the statement is
-  // described, before any row is fetched.
+  // Makes the open data set keyed on Columns, rows of an equal key told apart by the fields of
+  // PrimaryFields (the primary key's, in any order) that Columns lack; by their place among the
+  // rows of an equal key where PrimaryFields is empty or holds -1 (a field the data set lacks).
+  // An empty Columns leaves it buffered. Called from a descendant's OpenCursor after the statement
+  // is described, before any row is fetched.
   void SetKeyColumns(std::vector<TKeyColumn> Columns, std::vector<int> PrimaryFields);
   // The rows the windows select from, as written after FROM (a table, or a derived table), and
   // their parameters, appended to Params; the window's come after them.
