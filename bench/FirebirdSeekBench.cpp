@@ -2,8 +2,9 @@
 // keyed cursor exactly through the InterBase find index (keys spread over the index, one in
 // eight absent); FirebirdSeekFloor/N runs the same lookups as one prepared indexed
 // SELECT ... ROWS 1 straight on the client API (bound, executed, fetched, closed), the least
-// any search through the engine must pay. The tables are made once per run in a temporary
-// folder and removed at exit.
+// any search through the engine must pay. IBQueryEngineFindKey/N runs the same searches on a
+// keyed TIBQuery SELECT ID, NAME, CITY FROM <the table> ORDER BY NAME, beside the same floor.
+// The tables are made once per run in a temporary folder and removed at exit.
 #include "FirebirdBenchSupport.h"
 #include "QuorvelIB7/QvlIBSet.h"
 #include "interbase/IBDatabase.h"
@@ -60,7 +61,10 @@ struct TSeekFixture {
     }
     Base.Attach();
   }
-  ~TSeekFixture() { Tables.clear(); }
+  ~TSeekFixture() {
+    Tables.clear();
+    Queries.clear();
+  }
 
   // A keyed table on the name index of the table of Rows rows, with its find panel.
   struct TTable {
@@ -81,8 +85,30 @@ struct TSeekFixture {
     return *slot;
   }
 
+  // A keyed query of the table of Rows rows ordered by its indexed name, with its find panel.
+  struct TQuery {
+    ib::TIBQuery Query{nullptr};
+    QvlIBSet::TQVIBFindPanel Panel{nullptr};
+  };
+  TQuery& QueryFor(int64_t Rows) {
+    auto& slot = Queries[Rows];
+    if (!slot) {
+      slot = std::make_unique<TQuery>();
+      slot->Query.SetDatabase(&Base.Db);
+      slot->Query.SetCursorMode(ib::TIBCursorMode::cmKeyed);
+      slot->Query.SetSQL("SELECT ID, NAME, CITY FROM " + TableOf(Rows) + " ORDER BY NAME");
+      slot->Query.SetIndexFieldNames("NAME");
+      slot->Query.Open();
+      if (!slot->Query.KeyedCursor())
+        throw std::runtime_error("the query is not keyed");
+      slot->Panel.SetDataSet(&slot->Query);
+    }
+    return *slot;
+  }
+
   fbbench::TBenchDatabase Base{"seek.fdb"};
-  std::map<int64_t, std::unique_ptr<TTable>> Tables; // closed before the database goes
+  std::map<int64_t, std::unique_ptr<TTable>> Tables;  // closed before the database goes
+  std::map<int64_t, std::unique_ptr<TQuery>> Queries; // likewise
 };
 
 TSeekFixture& SeekFixture() {
@@ -90,19 +116,25 @@ TSeekFixture& SeekFixture() {
   return fixture;
 }
 
-void IBEngineFindKey(benchmark::State& State) {
-  TSeekFixture& f = SeekFixture();
-  TSeekFixture::TTable& t = f.TableFor(State.range(0));
+// Exact searches of the keys of Rows through Index, one per iteration.
+void FindKeys(benchmark::State& State, Qvlset::TQVFindIndex& Index) {
   std::vector<rtl::Variant> keys;
   for (const std::string& k : Keys(State.range(0)))
     keys.push_back(rtl::VarArrayOf({rtl::Variant(k)}));
-  Qvlset::TQVFindIndex& index = t.Panel.FindIndex();
   size_t i = 0, found = 0;
   for (auto _ : State)
-    found += index.FindKey(keys[i++ % keys.size()]);
+    found += Index.FindKey(keys[i++ % keys.size()]);
   if (State.iterations() >= 8 && found == 0)
     State.SkipWithError("no key was found");
   benchmark::DoNotOptimize(found);
+}
+
+void IBEngineFindKey(benchmark::State& State) {
+  FindKeys(State, SeekFixture().TableFor(State.range(0)).Panel.FindIndex());
+}
+
+void IBQueryEngineFindKey(benchmark::State& State) {
+  FindKeys(State, SeekFixture().QueryFor(State.range(0)).Panel.FindIndex());
 }
 
 void FirebirdSeekFloor(benchmark::State& State) {
@@ -131,4 +163,9 @@ void FirebirdSeekFloor(benchmark::State& State) {
 } // namespace
 
 BENCHMARK(IBEngineFindKey)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IBQueryEngineFindKey)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(FirebirdSeekFloor)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
