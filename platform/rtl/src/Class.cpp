@@ -1,16 +1,7 @@
-// Metaclass walks: membership and dynamic-operation lookup along the parent chain.
+// Metaclass walks: dynamic-operation lookup along the parent chain (membership is inline).
 #include "rtl/Class.h"
 
 namespace rtl {
-
-bool TClass::InheritsFrom(const TClass* Other) const noexcept {
-  if (Other == nullptr)
-    return false;
-  for (const TClass* c = this; c != nullptr; c = c->Parent)
-    if (c == Other)
-      return true;
-  return false;
-}
 
 void (*TClass::FindDynamic(int Id) const noexcept)() {
   for (const TClass* c = this; c != nullptr; c = c->Parent)

@@ -54,12 +54,6 @@ Variant::Variant(std::string_view Value) : Type_(TVarType::String) {
   Payload_.String = rep;
 }
 
-Variant Variant::Null() noexcept {
-  Variant v;
-  v.Type_ = TVarType::Null;
-  return v;
-}
-
 Variant Variant::FromDateTime(TDateTime Value) noexcept {
   Variant v;
   v.Type_ = TVarType::DateTime;

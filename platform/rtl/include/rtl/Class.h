@@ -28,8 +28,16 @@ struct QV_RTL_EXPORT TClass {
   TObject* (*Create)(TObject* Owner);      // constructs an instance; null if not creatable
   std::span<const TDynamicEntry> Dynamics; // dynamic operations this class itself defines
 
-  // True when this class is Other or derives from it; false for a null Other.
-  bool InheritsFrom(const TClass* Other) const noexcept;
+  // True when this class is Other or derives from it; false for a null Other. Inline: every
+  // class test walks it, usually for a step or two.
+  bool InheritsFrom(const TClass* Other) const noexcept {
+    if (Other == nullptr)
+      return false;
+    for (const TClass* c = this; c != nullptr; c = c->Parent)
+      if (c == Other)
+        return true;
+    return false;
+  }
   // The nearest implementation of dynamic operation Id along the parent chain, or null.
   void (*FindDynamic(int Id) const noexcept)();
 };

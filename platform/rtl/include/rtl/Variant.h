@@ -58,7 +58,11 @@ public:
   // Keeps other pointers from silently becoming Booleans.
   template <class T> Variant(T*) = delete;
 
-  static Variant Null() noexcept;
+  static Variant Null() noexcept {
+    Variant v;
+    v.Type_ = TVarType::Null;
+    return v;
+  }
   static Variant FromDateTime(TDateTime Value) noexcept;
 
   // Copying a string or an array shares its block (one count more); other values are copied
