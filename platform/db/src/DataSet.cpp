@@ -28,9 +28,8 @@ void TDataSet::SetActive(bool Value) {
     Close();
 }
 
-void TDataSet::CheckActive() const {
-  if (State_ == TDataSetState::dsInactive)
-    DatabaseError(DisplayName(), "cannot perform this operation on a closed data set");
+void TDataSet::RaiseInactive() const {
+  DatabaseError(DisplayName(), "cannot perform this operation on a closed data set");
 }
 
 void TDataSet::CreateFields() {
@@ -89,13 +88,7 @@ TField& TDataSet::FieldByName(std::string_view Name) const {
   return *field;
 }
 
-void TDataSet::SetCursorFlags(bool HasRecord, bool AtBof, bool AtEof) noexcept {
-  HasRecord_ = HasRecord;
-  Bof_ = AtBof || !HasRecord;
-  Eof_ = AtEof || !HasRecord;
-}
-
-void TDataSet::CheckBrowseMode() {
+void TDataSet::LeaveEditing() {
   CheckActive();
   switch (State_) {
   case TDataSetState::dsEdit:

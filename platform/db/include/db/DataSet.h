@@ -143,18 +143,36 @@ protected:
 
   // For descendants: the state machine and the cursor flags.
   void SetState(TDataSetState Value) noexcept { State_ = Value; }
-  // Raises EDatabaseError naming the data set when it is closed.
-  void CheckActive() const;
+  // Raises EDatabaseError naming the data set when it is closed. Inline: every navigation and
+  // every keyed search asks, and the answer is almost always yes.
+  void CheckActive() const {
+    if (State_ == TDataSetState::dsInactive)
+      RaiseInactive();
+  }
   // Ends an edit or insert by posting it, and a key edit by leaving it; called before moving.
-  void CheckBrowseMode();
+  // Raises as CheckActive on a closed data set, and what Post raises. A data set in browse (the
+  // usual case) is answered inline, without a call.
+  void CheckBrowseMode() {
+    if (State_ != TDataSetState::dsBrowse)
+      LeaveEditing();
+  }
   // Records where the cursor stands after a family moved it itself.
-  void SetCursorFlags(bool HasRecord, bool AtBof, bool AtEof) noexcept;
+  void SetCursorFlags(bool HasRecord, bool AtBof, bool AtEof) noexcept {
+    HasRecord_ = HasRecord;
+    Bof_ = AtBof || !HasRecord;
+    Eof_ = AtEof || !HasRecord;
+  }
   // Tells holders of index descriptions that the current index changed.
   void IndexChanged() noexcept { ++LayoutVersion_; }
   // The name used in messages: the component's name, or its class name.
   std::string DisplayName() const;
 
 private:
+  // Raises EDatabaseError naming the data set: the operation needs an open one.
+  [[noreturn]] void RaiseInactive() const;
+  // CheckBrowseMode for a data set that is not in browse: raises when closed, posts an edit or
+  // insert, leaves a key edit.
+  void LeaveEditing();
   void CreateFields();
   // The fields KeyFields names, in order; raises EDatabaseError naming an unknown one. The last
   // list resolved is kept until the layout changes, so that searching again on the same fields
