@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -88,6 +89,8 @@ std::vector<TCoerceCase> CoerceCases() {
       {T::ftBoolean, 0, Variant("True"), Variant(true)},
       {T::ftBoolean, 0, Variant(int32_t{1}), Variant(true)},
       {T::ftBoolean, 0, Variant("maybe"), raises},
+      {T::ftBoolean, 0, Variant(false), Variant(false)},
+      {T::ftFloat, 0, Variant(-0.5), Variant(-0.5)},
       {T::ftFloat, 0, Variant("2.5"), Variant(2.5)},
       {T::ftFloat, 0, Variant(int32_t{3}), Variant(3.0)},
       {T::ftFloat, 0, Variant(TDecimal{125, 2}), Variant(1.25)},
@@ -196,6 +199,20 @@ TEST_F(FieldCoerce, AFittingValueIsAnsweredItselfAConvertedOneInTheHolder) {
   const db::TField number = Field(TFieldType::ftInteger, 0);
   EXPECT_EQ(number.Coerce(Variant("7"), holder), Variant(int32_t{7}));
   EXPECT_TRUE(number.Coerce(rtl::Null(), holder).IsNull());
+  // Text within the size in bytes, a value of the field's own wide type, and Null are answered
+  // themselves; text over the size in bytes but not in characters is answered too.
+  const std::tuple<TFieldType, int, Variant> asTheyCome[] = {
+      {TFieldType::ftInteger, 0, Variant(int32_t{7})},
+      {TFieldType::ftLargeint, 0, Variant(int64_t{1} << 40)},
+      {TFieldType::ftFloat, 0, Variant(0.25)},
+      {TFieldType::ftBoolean, 0, Variant(true)},
+      {TFieldType::ftDate, 0, rtl::Null()},
+      {TFieldType::ftString, 6, Variant("Straße")}};
+  for (const auto& [type, size, value] : asTheyCome) {
+    const db::TField field = Field(type, size);
+    SCOPED_TRACE(field.FieldName());
+    EXPECT_EQ(&field.Coerce(value, holder), &value);
+  }
 }
 
 TEST_F(FieldCoerce, AHugeRefusedValueGivesAShortMessageWithItsLength) {

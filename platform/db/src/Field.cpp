@@ -29,12 +29,41 @@ size_t CharCount(std::string_view Text) noexcept {
   return n;
 }
 
+// The variant type a field of Type stores as it comes, with no conversion and no range check
+// (text still within the size); Null for the types whose every value is converted or checked
+// (the narrow integers, the decimals, the date-times).
+rtl::TVarType AsIsType(TFieldType Type) noexcept {
+  switch (Type) {
+  case TFieldType::ftString:
+  case TFieldType::ftFixedChar:
+  case TFieldType::ftWideString:
+  case TFieldType::ftMemo:
+  case TFieldType::ftBlob:
+    return rtl::TVarType::String;
+  case TFieldType::ftInteger:
+    return rtl::TVarType::Integer;
+  case TFieldType::ftLargeint:
+    return rtl::TVarType::Int64;
+  case TFieldType::ftBoolean:
+    return rtl::TVarType::Boolean;
+  case TFieldType::ftFloat:
+    return rtl::TVarType::Double;
+  default:
+    return rtl::TVarType::Null;
+  }
+}
+
 } // namespace
 
 QV_DEFINE_CLASS(TField, rtl::TObject)
 
 TField::TField(TDataSet& DataSet, int Index, const TFieldDef& FieldDef)
-    : DataSet_(DataSet), Index_(Index), Def_(FieldDef) {}
+    : DataSet_(DataSet), Index_(Index), Def_(FieldDef), AsIs_(AsIsType(FieldDef.DataType)) {
+  const bool sized = FieldDef.DataType == TFieldType::ftString ||
+                     FieldDef.DataType == TFieldType::ftFixedChar ||
+                     FieldDef.DataType == TFieldType::ftWideString;
+  MaxBytes_ = sized && FieldDef.Size > 0 ? static_cast<size_t>(FieldDef.Size) : SIZE_MAX;
+}
 
 TField::~TField() = default;
 
@@ -43,6 +72,10 @@ rtl::Variant TField::Value() const {
 }
 
 void TField::SetValue(const rtl::Variant& Value) {
+  if (TakesAsIs(Value)) {
+    DataSet_.SetFieldData(*this, Value);
+    return;
+  }
   rtl::Variant converted;
   DataSet_.SetFieldData(*this, Coerce(Value, converted));
 }
@@ -90,6 +123,8 @@ rtl::Variant TField::Coerce(const rtl::Variant& Value) const {
 }
 
 const rtl::Variant& TField::Coerce(const rtl::Variant& Value, rtl::Variant& Converted) const {
+  if (TakesAsIs(Value))
+    return Value;
   auto take = [&](rtl::Variant Made) -> const rtl::Variant& {
     Converted = std::move(Made);
     return Converted;

@@ -59,10 +59,22 @@ public:
 
 private:
   template <class T, class F> T ReadAs(T Empty, F Read) const;
+  // True when Coerce would answer Value itself or an equal value: Null, or a value of the one
+  // variant type this field stores without conversion or check (text within the field's size
+  // in bytes, so within it in characters too). Checked before anything else, so that the usual
+  // key or edit costs two comparisons.
+  bool TakesAsIs(const rtl::Variant& Value) const noexcept {
+    const rtl::TVarType type = Value.VarType();
+    return type == rtl::TVarType::Null ||
+           (type == AsIs_ &&
+            (type != rtl::TVarType::String || Value.StringView().size() <= MaxBytes_));
+  }
 
-  TDataSet& DataSet_; // the data set whose records hold this field's values
-  int Index_;         // position among the data set's fields
-  TFieldDef Def_;     // name, type, size, required
+  TDataSet& DataSet_;   // the data set whose records hold this field's values
+  int Index_;           // position among the data set's fields
+  TFieldDef Def_;       // name, type, size, required
+  rtl::TVarType AsIs_;  // the variant type stored unconverted; Null when every type converts
+  size_t MaxBytes_ = 0; // text of at most these bytes needs no counting, when AsIs_ is String
 };
 
 } // namespace db
