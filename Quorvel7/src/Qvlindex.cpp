@@ -17,11 +17,9 @@ bool Listed(const std::vector<std::string>& Names, const std::string& Name) {
 
 } // namespace
 
-db::TField& IndexField(const TIndexFieldDef& Def, int Position) {
-  if (Def.Field == nullptr)
-    db::DatabaseError({}, "index field [" + std::to_string(Position) + "] " +
-                              rtl::Quoted(Def.FieldName) + " has no field in the data set");
-  return *Def.Field;
+void NoIndexField(const TIndexFieldDef& Def, int Position) {
+  db::DatabaseError({}, "index field [" + std::to_string(Position) + "] " +
+                            rtl::Quoted(Def.FieldName) + " has no field in the data set");
 }
 
 bool CaseSensitiveDependent(db::TFieldType DataType) noexcept {

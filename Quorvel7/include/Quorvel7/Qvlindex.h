@@ -22,9 +22,16 @@ struct TIndexFieldDef {
   bool Descending = false;      // sorted descending
 };
 
-// The field of Def, the index field at Position; raises EDatabaseError naming the position
-// and the field name when the data set has no such field.
-QV_QUORVEL7_EXPORT db::TField& IndexField(const TIndexFieldDef& Def, int Position);
+// Raises EDatabaseError naming Position and Def's field name: the data set has no such field.
+[[noreturn]] QV_QUORVEL7_EXPORT void NoIndexField(const TIndexFieldDef& Def, int Position);
+
+// The field of Def, the index field at Position; raises as NoIndexField when the data set has
+// no such field. Inline: a search asks it once per index field.
+inline db::TField& IndexField(const TIndexFieldDef& Def, int Position) {
+  if (Def.Field == nullptr)
+    NoIndexField(Def, Position);
+  return *Def.Field;
+}
 
 // True for the field types whose values compare by letter case: the text types.
 QV_QUORVEL7_EXPORT bool CaseSensitiveDependent(db::TFieldType DataType) noexcept;

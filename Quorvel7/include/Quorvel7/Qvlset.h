@@ -30,8 +30,14 @@ public:
   // Binds the index to a data set (null for none) and rebuilds its index fields.
   void SetDataSet(db::TDataSet* Value);
 
-  db::TDataSet* GetDataSet() const override;
+  // DataSet: the data set a find index searches is the one member every module reads, so no
+  // descendant answers another.
+  db::TDataSet* GetDataSet() const final;
   void DoAfterIndexChanged() override;
+  // As TDataSetIndex answers them, read from DataSet without the virtual GetDataSet: every
+  // search checks its list of index fields through both.
+  bool IsUpdateIndex() const override;
+  bool IsUpdateDataSet() const override;
   // The generic exact search, on any data set: makes current the first record, in the data
   // set's order, whose leading index fields equal Values (a variant array, element i for
   // index field i; the fields beyond its elements are not searched), text compared without
