@@ -227,6 +227,13 @@ rtl::Variant TCustomClientDataSet::GetFieldData(const db::TField& Field) const {
   return db::TDataSet::GetFieldData(Field);
 }
 
+void TCustomClientDataSet::SetFieldData(const db::TField& Field, const rtl::Variant& Value) {
+  if (State() == db::TDataSetState::dsSetKey)
+    Data_->Key.Set(static_cast<size_t>(Field.Index()), Value);
+  else
+    db::TDataSet::SetFieldData(Field, Value);
+}
+
 db::TBookmark TCustomClientDataSet::InternalGetBookmark() {
   const int64_t row = CurrentRow();
   return row < 0 ? db::TBookmark() : db::TBookmark(row);
@@ -281,11 +288,9 @@ void TCustomClientDataSet::InternalCancel() {
   Buffer_.clear();
 }
 
+// Edit and insert only: SetFieldData has taken the search key's values already.
 void TCustomClientDataSet::InternalSetValue(int FieldIndex, const rtl::Variant& Value) {
-  if (State() == db::TDataSetState::dsSetKey)
-    Data_->Key.Set(static_cast<size_t>(FieldIndex), Value);
-  else
-    Buffer_[static_cast<size_t>(FieldIndex)] = Value;
+  Buffer_[static_cast<size_t>(FieldIndex)] = Value;
 }
 
 void TCustomClientDataSet::InternalPost() {
@@ -498,11 +503,10 @@ void TCustomClientDataSet::SetKey() {
 }
 
 TClientIndex& TCustomClientDataSet::BeginKeySearch(const char* Operation) {
-  CheckActive();
   if (State() == db::TDataSetState::dsSetKey)
     SetState(db::TDataSetState::dsBrowse);
   else
-    CheckBrowseMode();
+    CheckBrowseMode(); // raises on a closed data set
   if (Data_->Current == nullptr)
     db::DatabaseError(DisplayName(), std::string(Operation) +
                                          " needs a current index (IndexName or IndexFieldNames)");

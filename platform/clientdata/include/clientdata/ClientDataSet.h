@@ -126,6 +126,9 @@ public:
 
   // In set-key state the field's part of the search key; otherwise as TDataSet.
   rtl::Variant GetFieldData(const db::TField& Field) const override;
+  // In set-key state writes the field's part of the search key straight away (a keyed search
+  // assigns every key field: one call each, not two); otherwise as TDataSet.
+  void SetFieldData(const db::TField& Field, const rtl::Variant& Value) override;
 
 protected:
   void InternalOpen() override;
