@@ -188,7 +188,7 @@ Variant::ArrayRep* VariantAccess::Unshare(Variant& V) {
   Variant::ArrayRep* rep = V.Payload_.Array;
   if (rep->Refs.load(std::memory_order_acquire) == 1)
     return rep;
-  auto* copy = new Variant::ArrayRep{{1}, rep->Bounds, rep->Items};
+  auto* copy = new Variant::ArrayRep(rep->Bounds, rep->Items);
   V = FromArray(copy);
   return copy;
 }
@@ -197,9 +197,8 @@ Variant VarArrayOf(std::span<const Variant> Values) {
   if (Values.size() > kVarArrayMaxElements)
     throw EVariantError("VarArrayOf: " + std::to_string(Values.size()) + " values are more than " +
                         std::to_string(kVarArrayMaxElements) + " elements");
-  auto* rep = new Variant::ArrayRep{{1},
-                                    {TVarArrayBound{0, static_cast<int32_t>(Values.size()) - 1}},
-                                    std::vector<Variant>(Values.begin(), Values.end())};
+  auto* rep = new Variant::ArrayRep({TVarArrayBound{0, static_cast<int32_t>(Values.size()) - 1}},
+                                    std::vector<Variant>(Values.begin(), Values.end()));
   return VariantAccess::FromArray(rep);
 }
 
@@ -244,8 +243,8 @@ Variant VarArrayCreate(std::span<const TVarArrayBound> Bounds) {
                           std::to_string(kVarArrayMaxElements) + " elements");
     count *= extent;
   }
-  auto* rep = new Variant::ArrayRep{
-      {1}, std::vector<TVarArrayBound>(Bounds.begin(), Bounds.end()), std::vector<Variant>(count)};
+  auto* rep = new Variant::ArrayRep(std::vector<TVarArrayBound>(Bounds.begin(), Bounds.end()),
+                                    std::vector<Variant>(count));
   return VariantAccess::FromArray(rep);
 }
 
@@ -281,9 +280,7 @@ std::span<const Variant> VarArrayListElements(const Variant& Array) noexcept {
   if (!Array.IsArray())
     return {};
   const Variant::ArrayRep& rep = *VariantAccess::Array(Array);
-  if (rep.Bounds.size() != 1 || rep.Bounds[0].LowBound != 0)
-    return {};
-  return rep.Items;
+  return rep.List ? std::span<const Variant>(rep.Items) : std::span<const Variant>();
 }
 
 std::span<const Variant> VarArrayElements(const Variant& Array) {
