@@ -5,13 +5,12 @@
 // index order only once it has checked it against the records, and builds a complete data set
 // before anyone sees it.
 #include "ClientFile.h"
+#include "Crc32.h"
 #include "FileAccess.h"
 
 #include "clientdata/ClientFileError.h"
 #include "db/DatabaseError.h"
 #include "rtl/Message.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -88,11 +87,7 @@ bool TypeOf(uint8_t Code, db::TFieldType& Type) noexcept {
 uint32_t Checksum(uint8_t Kind, uint32_t Length, const uint8_t* Payload) noexcept {
   uint8_t header[5] = {Kind, static_cast<uint8_t>(Length), static_cast<uint8_t>(Length >> 8),
                        static_cast<uint8_t>(Length >> 16), static_cast<uint8_t>(Length >> 24)};
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, header, sizeof header);
-  // zlib takes lengths as uInt; a section never exceeds 4 GiB, which uInt holds.
-  crc = crc32(crc, Payload, static_cast<uInt>(Length));
-  return static_cast<uint32_t>(crc);
+  return Crc32(Crc32(0, header, sizeof header), Payload, Length);
 }
 
 // ---- writing
