@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
@@ -403,11 +404,12 @@ void ReadStructure(TFileReader& In, TClientFile& File) {
     In.Damaged(In.Pos(), std::to_string(In.Remaining()) + " unread bytes end the structure");
 }
 
-// Reads one records section's payload into File's store; Total counts the records so far.
-// Values go straight into their slots; the message of a fault is made only when one is found.
-void ReadRecords(TFileReader& In, TClientFile& File, uint64_t& Total) {
+// Reads one records section's payload through Loader into File's store; Total counts the
+// records so far. Values go straight into their slots; the message of a fault is made only
+// when one is found.
+void ReadRecords(TFileReader& In, const TClientFile& File, TRecordStore::TLoader& Loader,
+                 uint64_t& Total) {
   const db::TFieldDefs& defs = File.FieldDefs;
-  TRecordStore& store = File.Data->Store;
   const int fields = defs.Count();
   const size_t nullBytes = (static_cast<size_t>(fields) + 7) / 8;
   const uint32_t count = In.Get<uint32_t>("the record count");
@@ -436,10 +438,10 @@ void ReadRecords(TFileReader& In, TClientFile& File, uint64_t& Total) {
     if (fields % 8 != 0 && (nulls[nullBytes - 1] >> (fields % 8)) != 0)
       In.Damaged(pos + nullBytes - 1, label(-1) + " has Null flags for fields it lacks");
     pos += nullBytes;
-    const uint32_t row = store.AppendLoaded();
+    Loader.Append();
     for (int f = 0; f < fields; ++f) {
       if ((nulls[f / 8] >> (f % 8)) & 1) {
-        store.SetLoadedNull(row, f);
+        Loader.Null(f);
         continue;
       }
       const uint8_t* p = base + (pos - start);
@@ -451,25 +453,25 @@ void ReadRecords(TFileReader& In, TClientFile& File, uint64_t& Total) {
           runsPast(pos, f);
         if (*p > 1)
           In.Damaged(pos, label(f) + " is " + std::to_string(*p) + ", not 0 or 1");
-        store.SetLoadedFixed<uint8_t>(row, f, *p);
+        Loader.Fixed<uint8_t>(f, *p);
         pos += 1;
         break;
       case TFieldType::ftSmallint:
         if (left < 2)
           runsPast(pos, f);
-        store.SetLoadedFixed(row, f, TFileReader::LoadLittle<int16_t>(p));
+        Loader.Fixed(f, TFileReader::LoadLittle<int16_t>(p));
         pos += 2;
         break;
       case TFieldType::ftWord:
         if (left < 2)
           runsPast(pos, f);
-        store.SetLoadedFixed(row, f, TFileReader::LoadLittle<uint16_t>(p));
+        Loader.Fixed(f, TFileReader::LoadLittle<uint16_t>(p));
         pos += 2;
         break;
       case TFieldType::ftInteger:
         if (left < 4)
           runsPast(pos, f);
-        store.SetLoadedFixed(row, f, TFileReader::LoadLittle<int32_t>(p));
+        Loader.Fixed(f, TFileReader::LoadLittle<int32_t>(p));
         pos += 4;
         break;
       case TFieldType::ftLargeint:
@@ -477,7 +479,7 @@ void ReadRecords(TFileReader& In, TClientFile& File, uint64_t& Total) {
       case TFieldType::ftBCD:
         if (left < 8)
           runsPast(pos, f);
-        store.SetLoadedFixed(row, f, TFileReader::LoadLittle<int64_t>(p));
+        Loader.Fixed(f, TFileReader::LoadLittle<int64_t>(p));
         pos += 8;
         break;
       case TFieldType::ftFloat:
@@ -489,7 +491,7 @@ void ReadRecords(TFileReader& In, TClientFile& File, uint64_t& Total) {
         const uint64_t bits = TFileReader::LoadLittle<uint64_t>(p);
         double value;
         std::memcpy(&value, &bits, sizeof value);
-        store.SetLoadedFixed(row, f, value);
+        Loader.Fixed(f, value);
         pos += 8;
         break;
       }
@@ -501,9 +503,9 @@ void ReadRecords(TFileReader& In, TClientFile& File, uint64_t& Total) {
           In.Damaged(pos,
                      label(f) + " of " + std::to_string(size) + " bytes runs past its section");
         if (size <= TTextSlot::InlineBytes && left - 4 >= TTextSlot::InlineBytes)
-          store.SetLoadedShortText(row, f, p + 4, size);
+          Loader.ShortText(f, p + 4, size);
         else
-          store.SetLoadedText(row, f, std::string_view(reinterpret_cast<const char*>(p + 4), size));
+          Loader.Text(f, std::string_view(reinterpret_cast<const char*>(p + 4), size));
         pos += 4 + size;
         break;
       }
@@ -609,6 +611,7 @@ TClientFile ReadClientFile(const std::string& FileName) {
   size_t structureAt = 0;
   uint64_t total = 0;
   std::vector<TStoredOrder> orders;
+  std::optional<TRecordStore::TLoader> loader; // from the structure on
   for (size_t pos = in.Pos();;) {
     if (pos == size)
       in.Truncated(pos, "the file ends before its end section");
@@ -639,6 +642,7 @@ TClientFile ReadClientFile(const std::string& FileName) {
       file.Data = std::make_unique<TClientData>(file.FieldDefs);
       file.Data->Store.ReserveRows(
           TotalHint(in, (static_cast<size_t>(file.FieldDefs.Count()) + 7) / 8));
+      loader.emplace(file.Data->Store);
     } else if (kind == SectionRecords || kind == SectionEnd ||
                (kind == SectionOrder && version >= 2)) {
       if (!haveStructure)
@@ -646,7 +650,7 @@ TClientFile ReadClientFile(const std::string& FileName) {
       if (kind == SectionRecords) {
         if (!orders.empty())
           in.Damaged(pos, "records come after an index order");
-        ReadRecords(in, file, total);
+        ReadRecords(in, file, *loader, total);
       } else if (kind == SectionOrder) {
         ReadOrder(in, pos, file, total, orders);
       } else {
@@ -663,6 +667,7 @@ TClientFile ReadClientFile(const std::string& FileName) {
             in.Damaged(o.At, "the order of index number " + std::to_string(o.Index) + " holds " +
                                  std::to_string(o.Rows.size()) + " of " + std::to_string(total) +
                                  " records");
+        loader->Finish();
         break;
       }
     } else {

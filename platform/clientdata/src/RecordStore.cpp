@@ -215,38 +215,65 @@ void TRecordStore::ReserveRows(uint32_t Rows) {
   ReserveSlots(Rows);
 }
 
-uint32_t TRecordStore::AppendLoaded() {
-  if (SlotCount_ == std::numeric_limits<uint32_t>::max())
-    throw rtl::Exception("a client data set holds at most 4294967295 records");
-  if (Columns_.empty() || SlotCount_ >= Columns_.front().Slots.Capacity())
-    ReserveSlots(SlotCount_ + 1);
-  ReserveOneMore(Order_);
-  const uint32_t row = SlotCount_++;
-  Live_[row >> 6] |= uint64_t{1} << (row & 63);
-  Order_.push_back(row);
-  return row;
+// ---- TRecordStore::TLoader
+
+TRecordStore::TLoader::TLoader(TRecordStore& Store)
+    : Store_(Store), Slots_(Store.Columns_.size(), nullptr) {
+  Widths_.reserve(Store.Columns_.size());
+  for (const TColumn& column : Store.Columns_)
+    Widths_.push_back(WidthOf(column.Storage));
 }
 
-void TRecordStore::SetLoadedNull(uint32_t Row, int Field) noexcept {
-  TColumn& column = Columns_[static_cast<size_t>(Field)];
+void TRecordStore::TLoader::StartRun() {
+  if (Next_ == std::numeric_limits<uint32_t>::max())
+    throw rtl::Exception("a client data set holds at most 4294967295 records");
+  if (Store_.Columns_.empty())
+    return;
+  TChunkedSlots& first = Store_.Columns_.front().Slots;
+  if (Next_ >= first.Capacity())
+    Store_.ReserveSlots(Next_ + 1);
+  const uint64_t chunkEnd =
+      (uint64_t{Next_} / TChunkedSlots::ChunkSlots + 1) * TChunkedSlots::ChunkSlots;
+  RunEnd_ = static_cast<uint32_t>(std::min<uint64_t>(chunkEnd, first.Capacity()));
+  for (size_t i = 0; i < Slots_.size(); ++i)
+    Slots_[i] = Store_.Columns_[i].Slots.At(Next_);
+}
+
+void TRecordStore::TLoader::Null(int Field) noexcept {
+  TColumn& column = Store_.Columns_[static_cast<size_t>(Field)];
+  std::byte* slot = Slots_[static_cast<size_t>(Field)];
   if (column.Storage == TStorage::Text) {
-    StoreAt<uint32_t>(column.Slots.At(Row), TTextSlot::NullSize);
+    StoreAt<uint32_t>(slot, TTextSlot::NullSize);
     return;
   }
-  std::memset(column.Slots.At(Row), 0, WidthOf(column.Storage));
-  SetNull(column, Row, true);
+  std::memset(slot, 0, Widths_[static_cast<size_t>(Field)]);
+  Store_.SetNull(column, Next_ - 1, true);
 }
 
-void TRecordStore::SetLoadedText(uint32_t Row, int Field, std::string_view Text) {
+void TRecordStore::TLoader::Text(int Field, std::string_view Text) {
   TTextSlot slot{};
   slot.Size = static_cast<uint32_t>(Text.size());
   if (slot.Size <= TTextSlot::InlineBytes) {
     std::memcpy(slot.Head, Text.data(), Text.size());
   } else {
     std::memcpy(slot.Head, Text.data(), TTextSlot::PrefixBytes);
-    StoreAt(reinterpret_cast<std::byte*>(slot.Head) + TTextSlot::PrefixBytes, Arena_.Add(Text));
+    StoreAt(reinterpret_cast<std::byte*>(slot.Head) + TTextSlot::PrefixBytes,
+            Store_.Arena_.Add(Text));
   }
-  StoreAt(Columns_[static_cast<size_t>(Field)].Slots.At(Row), slot);
+  StoreAt(Slots_[static_cast<size_t>(Field)], slot);
+}
+
+void TRecordStore::TLoader::Finish() {
+  std::vector<uint32_t>& order = Store_.Order_;
+  order.resize(Next_);
+  for (uint32_t row = 0; row < Next_; ++row)
+    order[row] = row;
+  if (Store_.Live_.size() < (size_t{Next_} + 63) / 64)
+    Store_.Live_.resize((size_t{Next_} + 63) / 64, 0); // no columns: no slots reserved them
+  std::fill(Store_.Live_.begin(), Store_.Live_.begin() + Next_ / 64, ~uint64_t{0});
+  if (Next_ % 64 != 0)
+    Store_.Live_[Next_ / 64] = (uint64_t{1} << (Next_ % 64)) - 1;
+  Store_.SlotCount_ = Next_;
 }
 
 uint32_t TRecordStore::PrepareNewRow() {

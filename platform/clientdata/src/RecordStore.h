@@ -282,39 +282,86 @@ public:
   void CompactIfWasteful();
 
   // ---- loading: records appended in natural order straight into their slots, without
-  // variants, on a store that has never had a row removed.
+  // variants, into a store that has never held a row (TLoader).
   // Makes room for Rows rows in all, so that loading that many allocates nothing more than
   // their long text. Raises std::bad_alloc; the store is unchanged then.
   void ReserveRows(uint32_t Rows);
-  // Appends a row at the end of the natural order and answers its number, its fields
-  // undefined until each is set once by SetLoaded*. Raises std::bad_alloc, or rtl::Exception
-  // when the store is full.
-  uint32_t AppendLoaded();
-  void SetLoadedNull(uint32_t Row, int Field) noexcept;
-  // The value of a fixed-size field, as Fixed reads it back.
-  template <class T> void SetLoadedFixed(uint32_t Row, int Field, T Value) noexcept {
-    TColumn& column = Columns_[static_cast<size_t>(Field)];
-    std::memcpy(column.Slots.At(Row), &Value, sizeof(T));
-    column.Nulls[Row >> 6] &= ~(uint64_t{1} << (Row & 63));
-  }
-  // A text field's value, shorter than 4 GiB; long text is copied into the arena. Raises
-  // std::bad_alloc.
-  void SetLoadedText(uint32_t Row, int Field, std::string_view Text);
-  // The same for text of at most InlineBytes bytes at Bytes, where InlineBytes bytes may be
-  // read (those after Size are ignored): a copy without a call.
-  void SetLoadedShortText(uint32_t Row, int Field, const uint8_t* Bytes, uint32_t Size) noexcept {
-    uint64_t head;
-    uint32_t tail;
-    std::memcpy(&head, Bytes, sizeof head);
-    std::memcpy(&tail, Bytes + 8, sizeof tail);
-    // Keep the first Size bytes (little-endian: the low ones) and zero the rest.
-    head &= Size >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * Size)) - 1;
-    tail &= Size >= 12 ? ~uint32_t{0} : Size <= 8 ? 0u : (uint32_t{1} << (8 * (Size - 8))) - 1;
-    std::byte* slot = Columns_[static_cast<size_t>(Field)].Slots.At(Row);
-    std::memcpy(slot, &Size, sizeof Size);
-    std::memcpy(slot + offsetof(TTextSlot, Head), &head, sizeof head);
-    std::memcpy(slot + offsetof(TTextSlot, Head) + 8, &tail, sizeof tail);
-  }
+
+  // Appends loaded records to a store that has never held a row: Append once per record, then
+  // each of its fields set once (Null, Fixed, ShortText or Text), and Finish after the last.
+  // The loader keeps a pointer to the current row's slot of each field and steps it from row
+  // to row within a chunk, so that setting a field is a store, not a walk through the chunk
+  // table; a fixed-size field's Null flag is only ever set, since a fresh store's are clear.
+  // The rows join the natural order and become live at Finish, in one pass; a loader dropped
+  // before it leaves the store fit only to be destroyed.
+  class TLoader {
+  public:
+    // Loads into Store, which must never have held a row and must outlive the loader.
+    explicit TLoader(TRecordStore& Store);
+
+    // Starts the next row, its fields undefined until set. Raises std::bad_alloc, or
+    // rtl::Exception when the store is full; the rows before stay as they were.
+    void Append() {
+      if (Next_ == RunEnd_) {
+        StartRun();
+      } else {
+        for (size_t i = 0; i < Slots_.size(); ++i)
+          Slots_[i] += Widths_[i];
+      }
+      ++Next_;
+    }
+    // The rows appended so far.
+    uint32_t Count() const noexcept { return Next_; }
+
+    void Null(int Field) noexcept;
+    // The value of a fixed-size field, as Fixed reads it back.
+    template <class T> void Fixed(int Field, T Value) noexcept {
+      std::memcpy(Slots_[static_cast<size_t>(Field)], &Value, sizeof(T));
+    }
+    // A text field's value of at most InlineBytes bytes at Bytes, where InlineBytes bytes may
+    // be read (those after Size are ignored): a copy without a call.
+    void ShortText(int Field, const uint8_t* Bytes, uint32_t Size) noexcept {
+      // Keep the first Size bytes and zero the rest with a mask of Size bytes of ones from
+      // KeepBytes: the lengths of names vary from row to row, and a branch on them would be
+      // mispredicted every other row.
+      uint64_t head, headMask;
+      uint32_t tail, tailMask;
+      const uint8_t* mask = KeepBytes + (TTextSlot::InlineBytes - Size);
+      std::memcpy(&head, Bytes, sizeof head);
+      std::memcpy(&tail, Bytes + 8, sizeof tail);
+      std::memcpy(&headMask, mask, sizeof headMask);
+      std::memcpy(&tailMask, mask + 8, sizeof tailMask);
+      head &= headMask;
+      tail &= tailMask;
+      std::byte* slot = Slots_[static_cast<size_t>(Field)];
+      std::memcpy(slot, &Size, sizeof Size);
+      std::memcpy(slot + offsetof(TTextSlot, Head), &head, sizeof head);
+      std::memcpy(slot + offsetof(TTextSlot, Head) + 8, &tail, sizeof tail);
+    }
+    // A text field's value of any length below 4 GiB; long text is copied into the arena.
+    // Raises std::bad_alloc.
+    void Text(int Field, std::string_view Text);
+
+    // Puts the rows appended into the natural order, in the order appended, and makes them
+    // live. Raises std::bad_alloc when the natural order cannot hold them (never after
+    // ReserveRows for as many).
+    void Finish();
+
+  private:
+    // InlineBytes bytes of ones, then as many of zeros: from byte InlineBytes - N on, a mask
+    // that keeps N bytes.
+    static constexpr uint8_t KeepBytes[2 * TTextSlot::InlineBytes] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+    // Points the slots at row Next_, making room for it, and sets where its chunk ends.
+    void StartRun();
+
+    TRecordStore& Store_;
+    std::vector<std::byte*> Slots_; // per field: the slot of the current row
+    std::vector<uint32_t> Widths_;  // per field: bytes from one row's slot to the next
+    uint32_t Next_ = 0;             // rows appended; the current row is Next_ - 1
+    uint32_t RunEnd_ = 0;           // the first row whose slots Slots_ cannot step to
+  };
 
   // The position of Row in the natural order, or -1 when it is not live. Linear.
   int64_t NaturalPosition(uint32_t Row) const noexcept;
