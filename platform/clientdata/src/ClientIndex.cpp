@@ -369,24 +369,12 @@ std::optional<uint32_t> TClientIndex::Build(const TRecordStore& Store) {
   return std::nullopt;
 }
 
-TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vector<uint32_t> Rows) {
-  const uint32_t count = Store.RecordCount();
-  if (Rows.size() != count || Store.SlotCount() != count)
-    return TAdoption::NotAPermutation;
-  if (count == 0) {
-    Rows_ = std::move(Rows);
-    return TAdoption::Adopted;
-  }
-  // The check reads each row's first key as a summary, made in row order (one pass through
-  // the columns), so that most neighbours are decided by two summaries, half the size of the
-  // slots and fetched well ahead; then it walks the order once, marking each row seen (a bit
-  // per row: every row once) and comparing it with the one before. Equal keys may stand in any
-  // order, as edits leave them. The rows come in key order, so the summaries are read at
-  // random (from a large array, LargeArray.h).
+template <class SummaryOf, class FetchAhead>
+TClientIndex::TAdoption
+TClientIndex::CheckOrder(const TRecordStore& Store, const std::vector<uint32_t>& Rows,
+                         SummaryOf&& SummaryOfRow, FetchAhead&& Fetch) const {
+  const uint32_t count = static_cast<uint32_t>(Rows.size());
   const TKeyField& lead = Fields_[0];
-  const TLargeArray<uint64_t> summary = MakeLargeArray<uint64_t>(count);
-  for (uint32_t row = 0; row < count; ++row)
-    summary[row] = Summary(Store, row, lead);
   std::vector<uint64_t> seen((size_t{count} + 63) / 64, 0);
   auto foldedText = [&](size_t Part, uint32_t A, uint32_t B) {
     const int field = Fields_[Part].Field;
@@ -398,12 +386,12 @@ TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vect
   uint64_t previous = 0; // its summary
   for (size_t p = 0; p < count; ++p) {
     if (p + ahead < count)
-      __builtin_prefetch(&summary[std::min(rows[p + ahead], count - 1)]);
+      Fetch(std::min(rows[p + ahead], count - 1));
     const uint32_t row = rows[p];
     if (row >= count || ((seen[row >> 6] >> (row & 63)) & 1))
       return TAdoption::NotAPermutation;
     seen[row >> 6] |= uint64_t{1} << (row & 63);
-    const uint64_t current = summary[row];
+    const uint64_t current = SummaryOfRow(row);
     if (p > 0) {
       if (previous != current && previous != NoSummary && current != NoSummary) {
         if (lead.Descending ? previous < current : previous > current)
@@ -419,8 +407,37 @@ TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vect
     before = row;
     previous = current;
   }
-  Rows_ = std::move(Rows);
   return TAdoption::Adopted;
+}
+
+TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vector<uint32_t> Rows) {
+  const uint32_t count = Store.RecordCount();
+  if (Rows.size() != count || Store.SlotCount() != count)
+    return TAdoption::NotAPermutation;
+  // The check walks the order once, marking each row seen (a bit per row: every row once) and
+  // comparing it with the one before, most often by a summary of the first key field alone
+  // (Summary); equal keys may stand in any order, as edits leave them. The rows come in key
+  // order, so the summaries are read at random, fetched well ahead. A column of whole numbers
+  // is its own summary, at 1 to 8 bytes a row, and is read where it lies; any other first
+  // field's summaries are made first in row order (one pass through the column) into an array
+  // half the size of text slots (a large array, LargeArray.h).
+  const TKeyField& lead = Fields_[0];
+  TAdoption result;
+  if (Store.IsWhole(lead.Field)) {
+    result = CheckOrder(
+        Store, Rows, [&](uint32_t Row) { return Summary(Store, Row, lead); },
+        [&](uint32_t Row) { Store.Prefetch(Row, lead.Field); });
+  } else {
+    const TLargeArray<uint64_t> summary = MakeLargeArray<uint64_t>(std::max<uint32_t>(count, 1));
+    for (uint32_t row = 0; row < count; ++row)
+      summary[row] = Summary(Store, row, lead);
+    result = CheckOrder(
+        Store, Rows, [&](uint32_t Row) { return summary[Row]; },
+        [&](uint32_t Row) { __builtin_prefetch(&summary[Row]); });
+  }
+  if (result == TAdoption::Adopted)
+    Rows_ = std::move(Rows);
+  return result;
 }
 
 std::unique_ptr<TClientIndex> MakeIndex(const db::TFieldDefs& Defs, const db::TIndexDef& Def,

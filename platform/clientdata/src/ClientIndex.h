@@ -155,6 +155,12 @@ private:
   // values of a case-insensitive text part.
   template <class Folded>
   int CompareRows(const TRecordStore& Store, uint32_t A, uint32_t B, Folded&& CompareFolded) const;
+  // Adopt's check of Rows, a permutation candidate of as many rows as Store holds: the
+  // summary of a row's first key field is SummaryOfRow(Row), and Fetch(Row) asks for it ahead
+  // of its use.
+  template <class SummaryOf, class FetchAhead>
+  TAdoption CheckOrder(const TRecordStore& Store, const std::vector<uint32_t>& Rows,
+                       SummaryOf&& SummaryOfRow, FetchAhead&& Fetch) const;
   // True when Key searches one case-sensitive text field with text.
   bool IsPlainText(const TRecordStore& Store, const TSearchKey& Key) const noexcept;
   // The first position in [0, Rows().size()] whose row is not Before the key; Before must be
