@@ -553,8 +553,11 @@ void ReadOrder(TFileReader& In, size_t SectionAt, const TClientFile& File, uint6
                               " holds more rows than the file's " + std::to_string(Total) +
                               " records");
   const uint8_t* p = In.At(In.Pos());
+  const size_t at = order->Rows.size();
+  order->Rows.resize(at + count); // within the room reserved for Total rows
+  uint32_t* rows = order->Rows.data() + at;
   for (uint32_t i = 0; i < count; ++i)
-    order->Rows.push_back(TFileReader::LoadLittle<uint32_t>(p + 4 * size_t{i}));
+    rows[i] = TFileReader::LoadLittle<uint32_t>(p + 4 * size_t{i});
   In.Seek(In.Pos() + size_t{count} * 4);
 }
 
