@@ -115,6 +115,41 @@ TEST(ClientFile, EveryFieldTypeAndNullRoundTrips) {
   EXPECT_TRUE(loaded.Eof());
 }
 
+TEST(ClientFile, ManyRecordsLoadAcrossChunksWithTheirNullsAndOrders) {
+  // Records beyond the first chunks of slots (16384 rows each), Nulls scattered over fixed-size
+  // and text fields, text that fits its slot and text that does not: every value comes back in
+  // its own row, and the stored orders on whole numbers and on text are taken as saved.
+  TTempFolder folder;
+  constexpr int rows = 40000;
+  cds::TClientDataSet set(nullptr);
+  set.FieldDefs().Add("N", TFieldType::ftInteger);
+  set.FieldDefs().Add("Name", TFieldType::ftString, 40);
+  set.FieldDefs().Add("S", TFieldType::ftSmallint);
+  set.CreateDataSet();
+  for (int i = 0; i < rows; ++i)
+    AppendRecord(set, {i % 13 == 0 ? Variant(Null()) : Variant((i * 7919) % rows),
+                       i % 11 == 0 ? Variant(Null())
+                                   : Variant(std::string(static_cast<size_t>(i % 20),
+                                                         static_cast<char>('A' + i % 26)) +
+                                             std::to_string(i)),
+                       i % 5 == 0 ? Variant(Null()) : Variant(i % 30000 - 15000)});
+  set.AddIndex("ByN", "N");
+  set.AddIndex("ByName", "Name", {TIndexOption::ixCaseInsensitive});
+  set.SetIndexName("ByName");
+  const std::string file = folder.File("many.cds");
+  set.SaveToFile(file);
+
+  cds::TClientDataSet loaded(nullptr);
+  loaded.LoadFromFile(file);
+  ASSERT_EQ(loaded.RecordCount(), rows);
+  for (const char* index : {"", "ByN", "ByName"}) {
+    set.SetIndexName(index);
+    loaded.SetIndexName(index);
+    for (const char* field : {"N", "Name", "S"})
+      ASSERT_EQ(Column(loaded, field), Column(set, field)) << field << " by " << index;
+  }
+}
+
 TEST(ClientFile, AnEditInProgressIsNotSaved) {
   TTempFolder folder;
   cds::TClientDataSet set(nullptr);
