@@ -5,7 +5,7 @@ include_guard(GLOBAL)
 # package configuration finds (the names of cmake/QvInstall.cmake's table).
 set(QV_DEBIAN_DEV_ICU libicu-dev)
 set(QV_DEBIAN_DEV_SQLite3 libsqlite3-dev)
-set(QV_DEBIAN_DEV_ZLIB zlib1g-dev)
+set(QV_DEBIAN_DEV_Libdeflate libdeflate-dev)
 set(QV_DEBIAN_DEV_Firebird firebird-dev)
 set(QV_DEBIAN_DEV_PostgreSQL libpq-dev)
 set(QV_DEBIAN_DEV_Qt6 qt6-base-dev)

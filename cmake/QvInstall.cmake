@@ -22,7 +22,7 @@ include(QvDebian)
 set(QV_PACKAGE_OF_ICU::uc ICU)
 set(QV_PACKAGE_OF_ICU::i18n ICU)
 set(QV_PACKAGE_OF_SQLite::SQLite3 SQLite3)
-set(QV_PACKAGE_OF_ZLIB::ZLIB ZLIB)
+set(QV_PACKAGE_OF_Libdeflate::Libdeflate Libdeflate)
 set(QV_PACKAGE_OF_Firebird::fbclient Firebird)
 set(QV_PACKAGE_OF_PostgreSQL::PostgreSQL PostgreSQL)
 set(QV_PACKAGE_OF_Qt6::Widgets Qt6)
@@ -112,8 +112,9 @@ function(qv_package_config folder destination prefix module_dir)
     PATH_VARS QV_CONFIG_MODULEDIR)
   write_basic_package_version_file(${folder}/QuorvelConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/FindFirebird.cmake ${folder}/FindFirebird.cmake
-                 COPYONLY)
+  foreach(find IN ITEMS FindFirebird FindLibdeflate)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/${find}.cmake ${folder}/${find}.cmake COPYONLY)
+  endforeach()
 endfunction()
 
 function(qv_install)
@@ -164,6 +165,7 @@ function(qv_install)
   install(FILES ${PROJECT_BINARY_DIR}/package/QuorvelConfig.cmake
                 ${PROJECT_BINARY_DIR}/package/QuorvelConfigVersion.cmake
                 ${PROJECT_BINARY_DIR}/package/FindFirebird.cmake
+                ${PROJECT_BINARY_DIR}/package/FindLibdeflate.cmake
     DESTINATION ${package_dir} COMPONENT development)
   # The build tree as a package: find_package(Quorvel) with Quorvel_DIR (or
   # CMAKE_PREFIX_PATH) naming the build folder uses the libraries where they were built.

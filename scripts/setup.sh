@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-  libicu-dev libsqlite3-dev zlib1g-dev
+  libicu-dev libsqlite3-dev libdeflate-dev zlib1g-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-common
   firebird3.0-server firebird3.0-utils
   libpq-dev postgresql-15

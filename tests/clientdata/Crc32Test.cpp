@@ -1,7 +1,7 @@
-// The section checksum against zlib's crc32, which defines it: every length around the folding's
-// thresholds (64 bytes, whole 16-byte blocks, the tail after them), from every alignment, and
-// continued from a running value, so that a fold constant or a tail mishandled shows as a
-// mismatch at the length that exposes it.
+// The section checksum against zlib's crc32, which defines it: every length around the
+// thresholds where a folding method changes (64 bytes, whole 16-byte blocks, the tail after
+// them), from every alignment, and continued from a running value, so that a method that
+// differs from zlib's anywhere shows as a mismatch at the length that exposes it.
 #include "Crc32.h"
 
 #include <gtest/gtest.h>

@@ -133,10 +133,10 @@ if [ -x "$build/bin/qvform" ]; then
   expect 'libqt6widgets6' <(grep '^ Depends:' "$tools.info")
 fi
 refuse '/lib/|include/' "$tools.files"
-for dependency in libsqlite3-0 libfbclient2 zlib1g libicu libstdc++6; do
+for dependency in libsqlite3-0 libfbclient2 libdeflate0 libicu libstdc++6; do
   expect "$dependency" <(grep '^ Depends:' "$runtime.info")
 done
-for dependency in 'libquorvel1.14 (= 1.14.0)' libsqlite3-dev firebird-dev zlib1g-dev libicu-dev; do
+for dependency in 'libquorvel1.14 (= 1.14.0)' libsqlite3-dev firebird-dev libdeflate-dev libicu-dev; do
   expect "$dependency" <(grep '^ Depends:' "$dev.info")
 done
 expect 'libquorvel1.14 (= 1.14.0)' <(grep '^ Depends:' "$tools.info")
