@@ -5,9 +5,10 @@
 //
 // - ClientLoad/N: LoadFromFile of that file into a fresh data set. Its floor FileReadFloor/N
 //   reads the same file's bytes into one buffer and checks every section's checksum, as any
-//   reader must. ClientLoad also reports the load's peak memory (the rise of the process's
-//   peak resident memory over one load) against the loaded data set's steady size (the heap
-//   bytes it holds): peak_ratio is peak / steady.
+//   reader must, with the same CRC routine as the load (libdeflate's, at memory speed). ClientLoad
+//   also reports the load's peak memory (the rise of the process's peak resident memory over one
+//   load) against the loaded data set's steady size (the heap bytes it holds): peak_ratio is peak /
+//   steady.
 // - ClientSave/N: SaveToFile of the data set. Its floor FileWriteFloor/N writes the same bytes
 //   with the same care: a fresh temporary file, flushed to disk, renamed over the target, the
 //   folder flushed.
@@ -16,7 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -167,11 +168,10 @@ void FileReadFloor(benchmark::State& State) {
     for (size_t pos = 12; pos + 5 <= got;) {
       uint32_t length;
       std::memcpy(&length, buffer.data() + pos + 1, 4);
-      uLong crc = crc32(0L, Z_NULL, 0);
-      crc = crc32(crc, buffer.data() + pos, 5 + length);
+      const uint32_t crc = libdeflate_crc32(0, buffer.data() + pos, 5 + size_t{length});
       uint32_t stored;
       std::memcpy(&stored, buffer.data() + pos + 5 + length, 4);
-      sections += stored == static_cast<uint32_t>(crc);
+      sections += stored == crc;
       pos += 5 + size_t{length} + 4;
     }
   }

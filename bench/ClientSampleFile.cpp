@@ -6,10 +6,11 @@
 //                                LAST_NAME;FIRST_NAME, case-insensitive on LAST_NAME, current),
 //                                customer N/2 + 1 being "Nowak, Piotr (Kraków)"
 //   qv_client_file check FILE    reads FILE's bytes and checks every section's checksum, as any
-//                                reader must: the floor of a process that loads the file
+//                                reader must (with the load's CRC routine, libdeflate's): the
+//                                floor of a process that loads the file
 #include "clientdata/ClientDataSet.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,7 +79,7 @@ int Check(const std::string& File) {
     if (bytes.size() - pos < size_t{length} + 9)
       return 1;
     std::memcpy(&stored, bytes.data() + pos + 5 + length, 4);
-    if (crc32(crc32(0L, Z_NULL, 0), bytes.data() + pos, 5 + length) != stored)
+    if (libdeflate_crc32(0, bytes.data() + pos, 5 + size_t{length}) != stored)
       return 1;
     pos += size_t{length} + 9;
     ++sections;
