@@ -127,18 +127,20 @@ private:
   std::vector<uint8_t> Payload_; // the section being gathered
 };
 
-template <class T> void Put(std::vector<uint8_t>& Out, T Value) {
+// Stores Value at Out little-endian and answers the byte after it.
+template <class T> uint8_t* StoreLittle(uint8_t* Out, T Value) noexcept {
   static_assert(std::is_integral_v<T>);
   using U = std::make_unsigned_t<T>;
   const U bits = static_cast<U>(Value);
   for (size_t i = 0; i < sizeof(T); ++i)
-    Out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    Out[i] = static_cast<uint8_t>(bits >> (8 * i));
+  return Out + sizeof(T);
 }
 
-void PutDouble(std::vector<uint8_t>& Out, double Value) {
-  uint64_t bits;
-  std::memcpy(&bits, &Value, sizeof bits);
-  Put(Out, bits);
+template <class T> void Put(std::vector<uint8_t>& Out, T Value) {
+  const size_t at = Out.size();
+  Out.resize(at + sizeof(T));
+  StoreLittle(Out.data() + at, Value);
 }
 
 void PutString(std::vector<uint8_t>& Out, std::string_view Text) {
@@ -146,35 +148,77 @@ void PutString(std::vector<uint8_t>& Out, std::string_view Text) {
   Out.insert(Out.end(), Text.begin(), Text.end());
 }
 
-// Writes the non-null value of Field in Row as the type table says, from its slot.
-void PutValue(std::vector<uint8_t>& Out, db::TFieldType Type, const TRecordStore& Store,
-              uint32_t Row, int Field) {
+// The bytes a non-null value of a fixed-size type takes in a record (the type table).
+size_t FixedBytes(db::TFieldType Type) noexcept {
   using db::TFieldType;
-  if (Store.IsText(Field)) {
-    PutString(Out, Store.Text(Row, Field));
-    return;
-  }
   switch (Type) {
   case TFieldType::ftBoolean:
-    Put<uint8_t>(Out, Store.Fixed<uint8_t>(Row, Field) != 0 ? 1 : 0);
-    break;
+    return 1;
   case TFieldType::ftSmallint:
-    Put(Out, Store.Fixed<int16_t>(Row, Field));
-    break;
   case TFieldType::ftWord:
-    Put(Out, Store.Fixed<uint16_t>(Row, Field));
-    break;
+    return 2;
   case TFieldType::ftInteger:
-    Put(Out, Store.Fixed<int32_t>(Row, Field));
-    break;
+    return 4;
+  default:
+    return 8;
+  }
+}
+
+// Stores the non-null value of a fixed-size field of Type in Row at Out, as the type table
+// says, from its slot; answers the byte after it.
+uint8_t* StoreFixed(uint8_t* Out, db::TFieldType Type, const TRecordStore& Store, uint32_t Row,
+                    int Field) noexcept {
+  using db::TFieldType;
+  switch (Type) {
+  case TFieldType::ftBoolean:
+    return StoreLittle<uint8_t>(Out, Store.Fixed<uint8_t>(Row, Field) != 0 ? 1 : 0);
+  case TFieldType::ftSmallint:
+    return StoreLittle(Out, Store.Fixed<int16_t>(Row, Field));
+  case TFieldType::ftWord:
+    return StoreLittle(Out, Store.Fixed<uint16_t>(Row, Field));
+  case TFieldType::ftInteger:
+    return StoreLittle(Out, Store.Fixed<int32_t>(Row, Field));
   case TFieldType::ftLargeint:
   case TFieldType::ftCurrency:
   case TFieldType::ftBCD:
-    Put(Out, Store.Fixed<int64_t>(Row, Field));
-    break;
-  default:
-    PutDouble(Out, Store.Fixed<double>(Row, Field));
-    break;
+    return StoreLittle(Out, Store.Fixed<int64_t>(Row, Field));
+  default: {
+    uint64_t bits;
+    const double value = Store.Fixed<double>(Row, Field);
+    std::memcpy(&bits, &value, sizeof bits);
+    return StoreLittle(Out, bits);
+  }
+  }
+}
+
+// Appends Row's record to Out: its Null flags, then each non-null value. The record's size is
+// counted first, so that it is appended in place with one resize. Types and Text give each
+// field's type and whether it is held as text.
+void PutRecord(std::vector<uint8_t>& Out, const TRecordStore& Store, uint32_t Row,
+               const std::vector<db::TFieldType>& Types, const std::vector<bool>& Text) {
+  const int fields = static_cast<int>(Types.size());
+  const size_t nullBytes = (Types.size() + 7) / 8;
+  size_t bytes = nullBytes;
+  for (int f = 0; f < fields; ++f)
+    if (!Store.IsNull(Row, f))
+      bytes += Text[static_cast<size_t>(f)] ? 4 + Store.Text(Row, f).size()
+                                            : FixedBytes(Types[static_cast<size_t>(f)]);
+  const size_t at = Out.size();
+  Out.resize(at + bytes); // zeros: every Null flag clear
+  uint8_t* const nulls = Out.data() + at;
+  uint8_t* out = nulls + nullBytes;
+  for (int f = 0; f < fields; ++f) {
+    if (Store.IsNull(Row, f)) {
+      nulls[f / 8] |= static_cast<uint8_t>(1u << (f % 8));
+    } else if (Text[static_cast<size_t>(f)]) {
+      const std::string_view text = Store.Text(Row, f);
+      out = StoreLittle(out, static_cast<uint32_t>(text.size()));
+      if (!text.empty())
+        std::memcpy(out, text.data(), text.size());
+      out += text.size();
+    } else {
+      out = StoreFixed(out, Types[static_cast<size_t>(f)], Store, Row, f);
+    }
   }
 }
 
@@ -185,11 +229,13 @@ void PutOrder(TFileWriter& Out, uint32_t Number, const TClientIndex& Index,
   const std::vector<uint32_t>& rows = Index.Rows();
   for (size_t first = 0; first < rows.size() || first == 0; first += OrderRowsPerSection) {
     const size_t count = std::min<size_t>(OrderRowsPerSection, rows.size() - first);
-    Put(p, Number);
-    Put(p, static_cast<uint32_t>(first));
-    Put(p, static_cast<uint32_t>(count));
+    const size_t at = p.size();
+    p.resize(at + OrderHeaderBytes + 4 * count);
+    uint8_t* out = StoreLittle(p.data() + at, Number);
+    out = StoreLittle(out, static_cast<uint32_t>(first));
+    out = StoreLittle(out, static_cast<uint32_t>(count));
     for (size_t i = first; i < first + count; ++i)
-      Put(p, PlaceOf.empty() ? rows[i] : PlaceOf[rows[i]]);
+      out = StoreLittle(out, PlaceOf.empty() ? rows[i] : PlaceOf[rows[i]]);
     Out.Section(SectionOrder);
     if (rows.empty())
       break;
@@ -741,8 +787,12 @@ void WriteClientFile(const std::string& FileName, const db::TFieldDefs& FieldDef
   PutString(p, choice == 1 ? IndexName : choice == 2 ? IndexFieldNames : std::string());
   out.Section(SectionStructure);
 
-  const int fields = FieldDefs.Count();
-  const size_t nullBytes = (static_cast<size_t>(fields) + 7) / 8;
+  std::vector<db::TFieldType> types;
+  std::vector<bool> text;
+  for (int f = 0; f < FieldDefs.Count(); ++f) {
+    types.push_back(FieldDefs.Items(f).DataType);
+    text.push_back(store.IsText(f));
+  }
   uint32_t inSection = 0;
   auto closeRecords = [&] {
     // The count goes first: patch it into the place kept for it.
@@ -765,15 +815,7 @@ void WriteClientFile(const std::string& FileName, const db::TFieldDefs& FieldDef
       placeOf[row] = place;
     if (inSection == 0)
       Put<uint32_t>(p, 0);
-    const size_t nullsAt = p.size();
-    p.resize(p.size() + nullBytes, 0);
-    for (int f = 0; f < fields; ++f) {
-      if (store.IsNull(row, f)) {
-        p[nullsAt + static_cast<size_t>(f / 8)] |= static_cast<uint8_t>(1u << (f % 8));
-        continue;
-      }
-      PutValue(p, FieldDefs.Items(f).DataType, store, row, f);
-    }
+    PutRecord(p, store, row, types, text);
     ++inSection;
     if (p.size() >= RecordSectionBytes)
       closeRecords();
