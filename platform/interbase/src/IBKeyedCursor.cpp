@@ -15,6 +15,7 @@
 #include "rtl/Strings.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace ib {
@@ -445,23 +446,101 @@ bool TIBStatementDataSet::InternalLast() {
   return TIBCustomDataSet::InternalLast();
 }
 
+bool TIBStatementDataSet::StartBefore(const std::vector<rtl::Variant>& First,
+                                      std::vector<rtl::Variant>& Start, int64_t& Rows) {
+  // Integers only: their values step back by a distance the type can hold.
+  const TKeyColumn& k = Keys_.front();
+  int64_t low = 0, high = 0; // the values the type holds
+  switch (FieldDefs().Items(k.Field).DataType) {
+  case db::TFieldType::ftSmallint:
+    low = INT16_MIN, high = INT16_MAX;
+    break;
+  case db::TFieldType::ftWord:
+    low = 0, high = UINT16_MAX;
+    break;
+  case db::TFieldType::ftInteger:
+    low = INT32_MIN, high = INT32_MAX;
+    break;
+  case db::TFieldType::ftLargeint:
+    low = INT64_MIN, high = INT64_MAX;
+    break;
+  default:
+    return false;
+  }
+  if (First.front().IsNull())
+    return false;
+  const int64_t from = First.front().AsInt64();
+  // The first row's value in the order, where the steps end: the index walk's first entry.
+  std::vector<rtl::Variant> params, row;
+  const std::string firstSql = "SELECT FIRST 1 " + k.Sql + From(params) + KeyOrderBy(false);
+  if (!ProbeKey(firstSql, params, row))
+    return false;
+  if (!row[0].IsNull())
+    (k.Descending ? high : low) = row[0].AsInt64();
+  // Values a distance 1, 2, 4, ... before First's in the order, until the rows from there to
+  // First fill half a batch; past the first row's value, the window opens from the first row.
+  for (int64_t step = 1;; step = step > INT64_MAX / 2 ? INT64_MAX : step * 2) {
+    const bool past = k.Descending ? from > high - step : from < low + step;
+    if (past || step == INT64_MAX) {
+      Start.clear();
+      Rows = -1;
+      return true;
+    }
+    const std::vector<rtl::Variant> candidate{
+        rtl::Variant(k.Descending ? from + step : from - step)};
+    std::vector<rtl::Variant> countParams;
+    std::string count = "SELECT COUNT(*)" + From(countParams) + " WHERE ";
+    count += KeyCondition(candidate, true, countParams) + " AND ";
+    count += KeyCondition(First, false, countParams);
+    Rows = ProbeCount(count, countParams);
+    if (Rows >= static_cast<int64_t>(BatchSize / 2)) {
+      Start = candidate;
+      return true;
+    }
+  }
+}
+
 bool TIBStatementDataSet::InternalPrior() {
   if (!KeyedCursor() || CurrentRow() > 0 || Window_.empty())
     return TIBCustomDataSet::InternalPrior();
   // Before the window's first row: a window that starts some rows earlier, up to that row.
   const std::vector<rtl::Variant> first = Window_;
-  std::vector<rtl::Variant> params{rtl::Variant(static_cast<int64_t>(BatchSize - 1))};
-  std::string sql = "SELECT FIRST 1 SKIP ? " + KeyColumnList() + From(params);
-  sql += " WHERE " + KeyCondition(first, false, params) + KeyOrderBy(true);
+  // The rows from Start (empty: the first row) to First, counted by the engine.
+  const auto countFrom = [&](const std::vector<rtl::Variant>& Start) {
+    std::vector<rtl::Variant> params;
+    std::string count = "SELECT COUNT(*)" + From(params) + " WHERE ";
+    if (!Start.empty())
+      count += KeyCondition(Start, true, params) + " AND ";
+    count += KeyCondition(first, false, params);
+    return ProbeCount(count, params);
+  };
   std::vector<rtl::Variant> start;
-  if (!ProbeKey(sql, params, start))
-    start.clear(); // fewer rows than that before it: from the first row
-  std::vector<rtl::Variant> countParams;
-  std::string count = "SELECT COUNT(*)" + From(countParams) + " WHERE ";
-  if (!start.empty())
-    count += KeyCondition(start, true, countParams) + " AND ";
-  count += KeyCondition(first, false, countParams);
-  const int64_t rows = ProbeCount(count, countParams);
+  int64_t rows = -1;
+  if (!StartBefore(first, start, rows)) {
+    // A descending walk from the window's start, which the engine sorts unless a descending
+    // index serves it: the key a batch of rows before.
+    std::vector<rtl::Variant> params{rtl::Variant(static_cast<int64_t>(BatchSize - 1))};
+    std::string sql = "SELECT FIRST 1 SKIP ? " + KeyColumnList() + From(params);
+    sql += " WHERE " + KeyCondition(first, false, params) + KeyOrderBy(true);
+    if (!ProbeKey(sql, params, start))
+      start.clear(); // fewer rows than that before it: from the first row
+  }
+  if (rows < 0)
+    rows = countFrom(start);
+  if (rows > static_cast<int64_t>(4 * BatchSize)) {
+    // Too many rows from there for one window: the key a batch before First, found walking up
+    // the index from the start (the engine reads those rows but sorts none).
+    std::vector<rtl::Variant> params{rtl::Variant(rows - static_cast<int64_t>(BatchSize))};
+    std::string sql = "SELECT FIRST 1 SKIP ? " + KeyColumnList() + From(params) + " WHERE ";
+    if (!start.empty())
+      sql += KeyCondition(start, true, params) + " AND ";
+    sql += KeyCondition(first, false, params) + KeyOrderBy(false);
+    std::vector<rtl::Variant> nearer;
+    if (ProbeKey(sql, params, nearer)) {
+      start = std::move(nearer);
+      rows = countFrom(start);
+    }
+  }
   if (rows == 0)
     return false; // nothing before it any more
   OpenWindow(std::move(start));

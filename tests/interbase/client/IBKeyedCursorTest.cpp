@@ -11,6 +11,7 @@
 #include "db/Locate.h"
 #include "interbase/IBTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -100,20 +101,24 @@ protected:
     ASSERT_TRUE(Keyed.KeyedCursor()) << Index;
     ASSERT_FALSE(Buffered.KeyedCursor()) << Index;
   }
-  // A keyed data set of Table ordered by its column V: a table on the index Table_V, or a query.
-  std::unique_ptr<ib::TIBStatementDataSet> OrderedBy(const std::string& Table) {
+  // A data set of Table ordered by its column V (Descending: from high to low) in Mode: a table
+  // on the index Table_V (Table_VD), or a query.
+  std::unique_ptr<ib::TIBStatementDataSet> OrderedBy(const std::string& Table,
+                                                     bool Descending = false,
+                                                     TIBCursorMode Mode = TIBCursorMode::cmKeyed) {
     if (OnQuery_) {
       auto query = std::make_unique<ib::TIBQuery>(nullptr);
       query->SetDatabase(&Db);
-      query->SetCursorMode(TIBCursorMode::cmKeyed);
-      query->SetSQL("SELECT * FROM " + Table + " ORDER BY V");
+      query->SetCursorMode(Mode);
+      query->SetSQL("SELECT * FROM " + Table + " ORDER BY V" + (Descending ? " DESC" : ""));
       return query;
     }
     auto table = std::make_unique<ib::TIBTable>(nullptr);
     table->SetDatabase(&Db);
     table->SetTableName(Table);
+    table->SetCursorMode(Mode);
     table->IndexDefs().Update();
-    table->SetIndexName(Table + "_V");
+    table->SetIndexName(Table + (Descending ? "_VD" : "_V"));
     return table;
   }
   static std::vector<int32_t> Forward(db::TDataSet& Table) {
@@ -180,6 +185,7 @@ protected:
   void EqualKeysAcrossWindowsAndBookmarksAmongThem();
   void NearestGoesWhereTheScanGoesWithoutReadingEveryRow();
   void BookmarksAmongValuesTheEngineHoldsEqual();
+  void PriorOverWindowsOfIntegerKeys();
 
   const bool OnQuery_;
   ib::TIBTable KeyedTable_{nullptr};
@@ -525,6 +531,40 @@ QV_KEYED_CASE(BookmarksAmongValuesTheEngineHoldsEqual) {
 }
 
 } // namespace
+
+// Integer keys step back over a window's start by their values: dense runs, a gap of a billion,
+// a run of equal keys longer than several batches, Nulls; ascending and on a descending index.
+QV_KEYED_CASE(PriorOverWindowsOfIntegerKeys) {
+  Exec("CREATE TABLE STEPS (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER)");
+  Exec("CREATE INDEX STEPS_V ON STEPS (V)");
+  Exec("CREATE DESCENDING INDEX STEPS_VD ON STEPS (V)");
+  ExecBlock("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 9000) DO BEGIN "
+            "INSERT INTO STEPS VALUES (:I, CASE WHEN :I < 2500 THEN :I - 1000000000 "
+            "WHEN :I < 7500 THEN 7 WHEN :I < 8000 THEN NULL "
+            "WHEN :I < 8990 THEN :I * 3 ELSE 2000000000 + :I END); I = I + 1; END END");
+  for (const bool descending : {false, true}) {
+    const auto keyed = OrderedBy("STEPS", descending);
+    const auto buffered = OrderedBy("STEPS", descending, TIBCursorMode::cmBuffered);
+    keyed->Open();
+    buffered->Open();
+    ASSERT_TRUE(keyed->KeyedCursor());
+    const std::vector<int32_t> forward = Forward(*buffered);
+    ASSERT_EQ(forward.size(), 9000u);
+    EXPECT_EQ(Forward(*keyed), forward) << descending;
+    EXPECT_EQ(Backward(*keyed), forward) << descending;
+    // Back from a row found in the middle of the long run, and from one past the gap.
+    for (const int32_t id : {5000, 8500, 100}) {
+      ASSERT_TRUE(keyed->Locate("ID", Variant(id), {}));
+      const auto at = std::find(forward.begin(), forward.end(), id) - forward.begin();
+      std::vector<int32_t> back;
+      for (; !keyed->Bof(); keyed->Prior())
+        back.push_back(Id(*keyed));
+      EXPECT_EQ(std::vector<int32_t>(back.rbegin(), back.rend()),
+                std::vector<int32_t>(forward.begin(), forward.begin() + at + 1))
+          << descending << " " << id;
+    }
+  }
+}
 
 namespace {
 

@@ -225,6 +225,13 @@ private:
                 std::vector<rtl::Variant>& Key);
   // The single number Sql (parameters Params) selects.
   int64_t ProbeCount(const std::string& Sql, const std::vector<rtl::Variant>& Params);
+  // Where a window before First (the current window's key) may start without a sort, for a
+  // leading key column of integers: the value a distance 1, 2, 4, ... before First's, until the
+  // rows from there to First fill half a batch (Start that value, Rows their count), or past the
+  // first row's (Start empty, Rows -1: from the first row). Each step counts the rows of its
+  // range on the index. False for other columns or a Null key: the caller walks down instead.
+  bool StartBefore(const std::vector<rtl::Variant>& First, std::vector<rtl::Variant>& Start,
+                   int64_t& Rows);
   // Opens the window from Key (empty: from the first row); the cursor is on no row.
   void OpenWindow(std::vector<rtl::Variant> Key);
   // The values of Fields in buffered row Row.
