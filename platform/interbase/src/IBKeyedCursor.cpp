@@ -298,7 +298,8 @@ void TIBStatementDataSet::OpenWindow(std::vector<rtl::Variant> Key) {
 }
 
 std::string TIBStatementDataSet::KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
-                                              std::vector<rtl::Variant>& Params) const {
+                                              std::vector<rtl::Variant>& Params,
+                                              bool OffIndex) const {
   // Lexicographic over the index fields, in the index's order: Null first ascending, last
   // descending, as the engine orders them. Field I comes after (or before) Key[I], or equals
   // it and the rest decides; the last field may also equal it when AtOrAfter.
@@ -306,12 +307,12 @@ std::string TIBStatementDataSet::KeyCondition(const std::vector<rtl::Variant>& K
   size_t open = 0;
   const size_t n = std::min(Key.size(), Keys_.size());
   // A bound the engine can start its index walk from: the first field at or after its value.
-  if (AtOrAfter && n > 1 && !Keys_[0].Descending && !Key[0].IsNull()) {
+  if (AtOrAfter && !OffIndex && n > 1 && !Keys_[0].Descending && !Key[0].IsNull()) {
     sql += Keys_[0].Sql + " >= ? AND ";
     Params.push_back(Key[0]);
   }
   for (size_t i = 0; i < n; ++i) {
-    const std::string& c = Keys_[i].Sql;
+    const std::string c = OffIndex ? OffIndexColumn(Keys_[i]) : Keys_[i].Sql;
     const bool null = Key[i].IsNull();
     // "after" in the index order, or "before" when looking back.
     const bool greater = AtOrAfter != Keys_[i].Descending;
@@ -446,6 +447,35 @@ bool TIBStatementDataSet::InternalLast() {
   return TIBCustomDataSet::InternalLast();
 }
 
+std::string TIBStatementDataSet::OffIndexColumn(const TKeyColumn& Key) const {
+  // The same value as an expression, which the engine compares as the column but finds in no
+  // index.
+  const db::TFieldType type = FieldDefs().Items(Key.Field).DataType;
+  if (db::IsStringType(type))
+    return "(" + Key.Sql + " || '')";
+  return EngineOrdersAsThePlatform(type) ? "(" + Key.Sql + " + 0)" : Key.Sql;
+}
+
+std::string TIBStatementDataSet::Between(const std::vector<rtl::Variant>& Start,
+                                         const std::vector<rtl::Variant>& First,
+                                         std::vector<rtl::Variant>& Params) const {
+  // The leading field's bounds, which both conditions imply: one range of the index, which the
+  // engine reads alone; the conditions themselves are kept off the index, or the engine would
+  // read each one's rows on it (all those before First, for the second).
+  std::string sql;
+  if (!Start.empty() && !Start.front().IsNull() && !First.front().IsNull()) {
+    const TKeyColumn& k = Keys_.front();
+    sql = k.Sql + (k.Descending ? " <= ? AND " : " >= ? AND ") + k.Sql +
+          (k.Descending ? " >= ? AND " : " <= ? AND ");
+    Params.push_back(Start.front());
+    Params.push_back(First.front());
+  }
+  const bool bounded = !sql.empty();
+  if (!Start.empty())
+    sql += KeyCondition(Start, true, Params, bounded) + " AND ";
+  return sql + KeyCondition(First, false, Params, bounded);
+}
+
 bool TIBStatementDataSet::StartBefore(const std::vector<rtl::Variant>& First,
                                       std::vector<rtl::Variant>& Start, int64_t& Rows) {
   // Integers only: their values step back by a distance the type can hold.
@@ -489,9 +519,8 @@ bool TIBStatementDataSet::StartBefore(const std::vector<rtl::Variant>& First,
     const std::vector<rtl::Variant> candidate{
         rtl::Variant(k.Descending ? from + step : from - step)};
     std::vector<rtl::Variant> countParams;
-    std::string count = "SELECT COUNT(*)" + From(countParams) + " WHERE ";
-    count += KeyCondition(candidate, true, countParams) + " AND ";
-    count += KeyCondition(First, false, countParams);
+    std::string count = "SELECT COUNT(*)" + From(countParams);
+    count += " WHERE " + Between(candidate, First, countParams);
     Rows = ProbeCount(count, countParams);
     if (Rows >= static_cast<int64_t>(BatchSize / 2)) {
       Start = candidate;
@@ -508,10 +537,8 @@ bool TIBStatementDataSet::InternalPrior() {
   // The rows from Start (empty: the first row) to First, counted by the engine.
   const auto countFrom = [&](const std::vector<rtl::Variant>& Start) {
     std::vector<rtl::Variant> params;
-    std::string count = "SELECT COUNT(*)" + From(params) + " WHERE ";
-    if (!Start.empty())
-      count += KeyCondition(Start, true, params) + " AND ";
-    count += KeyCondition(first, false, params);
+    std::string count = "SELECT COUNT(*)" + From(params);
+    count += " WHERE " + Between(Start, first, params);
     return ProbeCount(count, params);
   };
   std::vector<rtl::Variant> start;
@@ -531,10 +558,8 @@ bool TIBStatementDataSet::InternalPrior() {
     // Too many rows from there for one window: the key a batch before First, found walking up
     // the index from the start (the engine reads those rows but sorts none).
     std::vector<rtl::Variant> params{rtl::Variant(rows - static_cast<int64_t>(BatchSize))};
-    std::string sql = "SELECT FIRST 1 SKIP ? " + KeyColumnList() + From(params) + " WHERE ";
-    if (!start.empty())
-      sql += KeyCondition(start, true, params) + " AND ";
-    sql += KeyCondition(first, false, params) + KeyOrderBy(false);
+    std::string sql = "SELECT FIRST 1 SKIP ? " + KeyColumnList() + From(params);
+    sql += " WHERE " + Between(start, first, params) + KeyOrderBy(false);
     std::vector<rtl::Variant> nearer;
     if (ProbeKey(sql, params, nearer)) {
       start = std::move(nearer);

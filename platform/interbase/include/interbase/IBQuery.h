@@ -244,9 +244,18 @@ private:
   bool GotoRow(const std::vector<rtl::Variant>& Key, size_t Skip,
                const std::vector<rtl::Variant>& Primary);
   // SQL for "the key comes at or after Key" (AtOrAfter) or "before Key" in the order,
-  // appending the parameters to Params.
+  // appending the parameters to Params; OffIndex: on the columns' values as expressions, which
+  // the engine finds in no index (for a condition that only filters the rows of a range).
   std::string KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
-                           std::vector<rtl::Variant>& Params) const;
+                           std::vector<rtl::Variant>& Params, bool OffIndex = false) const;
+  // Key's column as an expression of the same value that no index serves.
+  std::string OffIndexColumn(const TKeyColumn& Key) const;
+  // SQL for "at or after Start (empty: from the first row) and before First", appending the
+  // parameters to Params: where both lead with a value, the leading field's range between
+  // them, which the engine reads on the index, and the two conditions off the index.
+  std::string Between(const std::vector<rtl::Variant>& Start,
+                      const std::vector<rtl::Variant>& First,
+                      std::vector<rtl::Variant>& Params) const;
   // True when the engine holds every value the platform matches with Matcher's parts equal to
   // its key and orders the rest as the platform does: exact keys (numbers, dates, times, Null,
   // text compared by its bytes that the engine pads as the platform reads it) on the leading
