@@ -4,6 +4,11 @@
 // SELECT ... ROWS 1 straight on the client API (bound, executed, fetched, closed), the least
 // any search through the engine must pay. IBQueryEngineFindKey/N runs the same searches on a
 // keyed TIBQuery SELECT ID, NAME, CITY FROM <the table> ORDER BY NAME, beside the same floor.
+// IBKeyedPriorOverWindowStart/N goes to a row of a keyed TIBTable ordered by its integer primary
+// key (a window opened on it) and moves to the row before, over the window's start;
+// FirebirdPriorFloor/N asks the same previous row with the one straightforward statement,
+// SELECT FIRST 1 ... WHERE ID < ? ORDER BY ID DESC (the engine, with an ascending index only,
+// sorts the rows before the key).
 // The tables are made once per run in a temporary folder and removed at exit.
 #include "FirebirdBenchSupport.h"
 #include "QuorvelIB7/QvlIBSet.h"
@@ -64,6 +69,7 @@ struct TSeekFixture {
   ~TSeekFixture() {
     Tables.clear();
     Queries.clear();
+    ById.clear();
   }
 
   // A keyed table on the name index of the table of Rows rows, with its find panel.
@@ -81,6 +87,21 @@ struct TSeekFixture {
       slot->Table.SetIndexName("BY_NAME_" + std::to_string(Rows));
       slot->Table.Open();
       slot->Panel.SetDataSet(&slot->Table);
+    }
+    return *slot;
+  }
+
+  // A keyed table of Rows rows ordered by its primary key.
+  ib::TIBTable& ByIdFor(int64_t Rows) {
+    auto& slot = ById[Rows];
+    if (!slot) {
+      slot = std::make_unique<ib::TIBTable>(nullptr);
+      slot->SetDatabase(&Base.Db);
+      slot->SetTableName(TableOf(Rows));
+      slot->SetIndexFieldNames("ID");
+      slot->Open();
+      if (!slot->KeyedCursor())
+        throw std::runtime_error("the table is not keyed");
     }
     return *slot;
   }
@@ -107,8 +128,9 @@ struct TSeekFixture {
   }
 
   fbbench::TBenchDatabase Base{"seek.fdb"};
-  std::map<int64_t, std::unique_ptr<TTable>> Tables;  // closed before the database goes
-  std::map<int64_t, std::unique_ptr<TQuery>> Queries; // likewise
+  std::map<int64_t, std::unique_ptr<TTable>> Tables;     // closed before the database goes
+  std::map<int64_t, std::unique_ptr<TQuery>> Queries;    // likewise
+  std::map<int64_t, std::unique_ptr<ib::TIBTable>> ById; // likewise
 };
 
 TSeekFixture& SeekFixture() {
@@ -160,8 +182,61 @@ void FirebirdSeekFloor(benchmark::State& State) {
   benchmark::DoNotOptimize(found);
 }
 
+// The rows whose previous row is asked: spread over the table, none the first.
+std::vector<int32_t> PriorKeys(int64_t Rows) {
+  std::vector<int32_t> keys;
+  for (uint64_t i = 0; i < 64; ++i)
+    keys.push_back(static_cast<int32_t>(1 + (i * 2654435761u) % static_cast<uint64_t>(Rows - 1)));
+  return keys;
+}
+
+void IBKeyedPriorOverWindowStart(benchmark::State& State) {
+  ib::TIBTable& table = SeekFixture().ByIdFor(State.range(0));
+  const std::vector<int32_t> keys = PriorKeys(State.range(0));
+  size_t i = 0;
+  int64_t sum = 0;
+  for (auto _ : State) {
+    const int32_t key = keys[i++ % keys.size()];
+    table.Locate("ID", rtl::Variant(key), {}); // a window opened on the key
+    table.Prior();
+    sum += table.FieldByName("ID").AsInteger();
+  }
+  if (State.iterations() >= 8 && sum == 0)
+    State.SkipWithError("no previous row");
+  benchmark::DoNotOptimize(sum);
+}
+
+void FirebirdPriorFloor(benchmark::State& State) {
+  TSeekFixture& f = SeekFixture();
+  const std::string sql = "SELECT FIRST 1 ID, NAME, CITY FROM " + TableOf(State.range(0)) +
+                          " WHERE ID < ? ORDER BY ID DESC";
+  fbbench::TSqlda out(3);
+  fbbench::TRawStatement statement(*f.Base.RawDb, sql, out);
+  ISC_STATUS_ARRAY status;
+  fbbench::TSqlda inBlock(1);
+  XSQLDA* in = inBlock.OneParam(SQL_LONG);
+  const std::vector<int32_t> keys = PriorKeys(State.range(0));
+  size_t i = 0, found = 0;
+  for (auto _ : State) {
+    int32_t key = keys[i++ % keys.size()];
+    in->sqlvar[0].sqldata = reinterpret_cast<char*>(&key);
+    in->sqlvar[0].sqllen = sizeof key;
+    isc_dsql_execute(status, &statement.Tr, &statement.Handle, SQL_DIALECT_V6, in);
+    Check(status, "execute");
+    found += isc_dsql_fetch(status, &statement.Handle, SQL_DIALECT_V6, out.Get()) == 0;
+    isc_dsql_free_statement(status, &statement.Handle, DSQL_close);
+  }
+  benchmark::DoNotOptimize(found);
+}
+
 } // namespace
 
+BENCHMARK(IBKeyedPriorOverWindowStart)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FirebirdPriorFloor)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(IBEngineFindKey)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(IBQueryEngineFindKey)
     ->Arg(1000)
