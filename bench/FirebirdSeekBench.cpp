@@ -159,27 +159,38 @@ void IBQueryEngineFindKey(benchmark::State& State) {
   FindKeys(State, SeekFixture().QueryFor(State.range(0)).Panel.FindIndex());
 }
 
-void FirebirdSeekFloor(benchmark::State& State) {
+// Runs Sql (one parameter of SQL type ParamType, three columns) straight on the client API once
+// per iteration: Bind(Param, I) points the parameter at the I-th iteration's value, then the
+// statement is executed, its row fetched and its cursor closed.
+template <class TBind>
+void RunFloor(benchmark::State& State, const std::string& Sql, short ParamType, TBind Bind) {
   TSeekFixture& f = SeekFixture();
-  const std::string sql = "SELECT ID, NAME, CITY FROM " + TableOf(State.range(0)) +
-                          " WHERE NAME = ? ORDER BY NAME ROWS 1";
   fbbench::TSqlda out(3);
-  fbbench::TRawStatement statement(*f.Base.RawDb, sql, out);
+  fbbench::TRawStatement statement(*f.Base.RawDb, Sql, out);
   ISC_STATUS_ARRAY status;
   fbbench::TSqlda inBlock(1);
-  XSQLDA* in = inBlock.OneParam(SQL_TEXT + 1);
-  const std::vector<std::string> keys = Keys(State.range(0));
+  XSQLDA* in = inBlock.OneParam(ParamType);
   size_t i = 0, found = 0;
   for (auto _ : State) {
-    const std::string& key = keys[i++ % keys.size()];
-    in->sqlvar[0].sqldata = const_cast<char*>(key.data());
-    in->sqlvar[0].sqllen = static_cast<short>(key.size());
+    Bind(in->sqlvar[0], i++);
     isc_dsql_execute(status, &statement.Tr, &statement.Handle, SQL_DIALECT_V6, in);
     Check(status, "execute");
     found += isc_dsql_fetch(status, &statement.Handle, SQL_DIALECT_V6, out.Get()) == 0;
     isc_dsql_free_statement(status, &statement.Handle, DSQL_close);
   }
   benchmark::DoNotOptimize(found);
+}
+
+void FirebirdSeekFloor(benchmark::State& State) {
+  const std::vector<std::string> keys = Keys(State.range(0));
+  RunFloor(State,
+           "SELECT ID, NAME, CITY FROM " + TableOf(State.range(0)) +
+               " WHERE NAME = ? ORDER BY NAME ROWS 1",
+           SQL_TEXT + 1, [&](XSQLVAR& Param, size_t I) {
+             const std::string& key = keys[I % keys.size()];
+             Param.sqldata = const_cast<char*>(key.data());
+             Param.sqllen = static_cast<short>(key.size());
+           });
 }
 
 // The rows whose previous row is asked: spread over the table, none the first.
@@ -207,26 +218,16 @@ void IBKeyedPriorOverWindowStart(benchmark::State& State) {
 }
 
 void FirebirdPriorFloor(benchmark::State& State) {
-  TSeekFixture& f = SeekFixture();
-  const std::string sql = "SELECT FIRST 1 ID, NAME, CITY FROM " + TableOf(State.range(0)) +
-                          " WHERE ID < ? ORDER BY ID DESC";
-  fbbench::TSqlda out(3);
-  fbbench::TRawStatement statement(*f.Base.RawDb, sql, out);
-  ISC_STATUS_ARRAY status;
-  fbbench::TSqlda inBlock(1);
-  XSQLDA* in = inBlock.OneParam(SQL_LONG);
   const std::vector<int32_t> keys = PriorKeys(State.range(0));
-  size_t i = 0, found = 0;
-  for (auto _ : State) {
-    int32_t key = keys[i++ % keys.size()];
-    in->sqlvar[0].sqldata = reinterpret_cast<char*>(&key);
-    in->sqlvar[0].sqllen = sizeof key;
-    isc_dsql_execute(status, &statement.Tr, &statement.Handle, SQL_DIALECT_V6, in);
-    Check(status, "execute");
-    found += isc_dsql_fetch(status, &statement.Handle, SQL_DIALECT_V6, out.Get()) == 0;
-    isc_dsql_free_statement(status, &statement.Handle, DSQL_close);
-  }
-  benchmark::DoNotOptimize(found);
+  int32_t key = 0;
+  RunFloor(State,
+           "SELECT FIRST 1 ID, NAME, CITY FROM " + TableOf(State.range(0)) +
+               " WHERE ID < ? ORDER BY ID DESC",
+           SQL_LONG, [&](XSQLVAR& Param, size_t I) {
+             key = keys[I % keys.size()];
+             Param.sqldata = reinterpret_cast<char*>(&key);
+             Param.sqllen = sizeof key;
+           });
 }
 
 } // namespace
