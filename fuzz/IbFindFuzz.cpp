@@ -1,7 +1,8 @@
 // The InterBase find index (QuorvelIB7) over a real Firebird table on the embedded engine, in
 // a private temporary folder: FindKey and FindNearest (the table's Locate over the index
 // fields, and the base module's nearest search when a partial Locate finds nothing) on every
-// index of the table, on the buffered and on the keyed cursor, and the table's own Locate, with
+// index of the table, on the buffered and on the keyed cursor, and on keyed queries ordered as
+// each index (with the table's index definitions as their own), and the data set's Locate, with
 // keys of any type, odd array bounds and huge or invalid UTF-8 text. Only platform errors
 // escape; a record found matches the key as the platform compares; a search that finds nothing
 // leaves the cursor where it was; the base module's nearest search lands on the first record
@@ -10,6 +11,7 @@
 #include "FuzzInput.h"
 
 #include "QuorvelIB7/QvlIBSet.h"
+#include "db/FieldDef.h"
 #include "interbase/IBDatabase.h"
 #include "interbase/IBQuery.h"
 #include "interbase/IBTable.h"
@@ -67,9 +69,10 @@ std::vector<std::vector<Variant>> Rows() {
   };
 }
 
-// One table opened on one index in one cursor mode, with the find panel that searches it.
+// One table opened on one index in one cursor mode, or a query ordered as an index, with the
+// find panel that searches it.
 struct TSearched {
-  std::unique_ptr<ib::TIBTable> Table;
+  std::unique_ptr<ib::TIBStatementDataSet> Table;
   std::unique_ptr<QvlIBSet::TQVIBFindPanel> Panel;
 };
 
@@ -96,17 +99,45 @@ struct TWorld {
     for (ib::TIBCursorMode mode : {ib::TIBCursorMode::cmBuffered, ib::TIBCursorMode::cmKeyed})
       for (const char* index : Indexes) {
         TSearched s;
-        s.Table = std::make_unique<ib::TIBTable>(nullptr);
-        s.Table->SetDatabase(&Db);
-        s.Table->SetTableName("T");
-        s.Table->SetCursorMode(mode);
-        s.Table->IndexDefs().Update();
-        s.Table->SetIndexName(index);
-        s.Table->Open();
-        s.Panel = std::make_unique<QvlIBSet::TQVIBFindPanel>(nullptr);
-        s.Panel->SetDataSet(s.Table.get());
-        Sets.push_back(std::move(s));
+        auto table = std::make_unique<ib::TIBTable>(nullptr);
+        table->SetDatabase(&Db);
+        table->SetTableName("T");
+        table->SetCursorMode(mode);
+        table->IndexDefs().Update();
+        table->SetIndexName(index);
+        table->Open();
+        Add(std::move(table));
       }
+    const db::TIndexDefs& defs = Sets.front().Table->IndexDefs();
+    for (const char* index : Indexes) {
+      const db::TIndexDef* def = defs.FindIndex(index);
+      if (def == nullptr)
+        continue;
+      const bool down = def->Options.Contains(db::TIndexOption::ixDescending);
+      std::string order;
+      for (const std::string& field : db::SplitFieldNames(def->Fields))
+        order += (order.empty() ? "" : ", ") + field + (down ? " DESC" : "");
+      auto query = std::make_unique<ib::TIBQuery>(nullptr);
+      query->SetDatabase(&Db);
+      query->SetCursorMode(ib::TIBCursorMode::cmKeyed);
+      query->SetSQL("SELECT * FROM T ORDER BY " + order);
+      for (int i = 0; i < defs.Count(); ++i) {
+        const db::TIndexDef& from = defs.Items(i);
+        query->IndexDefs().Add(from.Name, from.Fields, from.Options).CaseInsFields =
+            from.CaseInsFields;
+      }
+      query->SetIndexName(index);
+      query->Open();
+      QVFUZZ_CHECK(query->KeyedCursor()); // every index serves its order
+      Add(std::move(query));
+    }
+  }
+  void Add(std::unique_ptr<ib::TIBStatementDataSet> DataSet) {
+    TSearched s;
+    s.Table = std::move(DataSet);
+    s.Panel = std::make_unique<QvlIBSet::TQVIBFindPanel>(nullptr);
+    s.Panel->SetDataSet(s.Table.get());
+    Sets.push_back(std::move(s));
   }
   ~TWorld() {
     Sets.clear();
