@@ -678,4 +678,31 @@ TEST_P(IBKeyedQueryTest, TextThroughAViewComparesByItsColumnsCollation) {
     }
 }
 
+// A join repeats a row of T for each of its matches: the primary key of T no longer names one
+// row, so bookmarks name theirs by the place among the rows of an equal key, and come back to
+// it across windows.
+TEST_P(IBKeyedQueryTest, AJoinsBookmarksNameTheirRowAmongItsRepeats) {
+  Exec("CREATE TABLE D (TID INTEGER NOT NULL, K INTEGER NOT NULL)");
+  Exec("CREATE INDEX D_TID ON D (TID)");
+  ExecBlock("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 3000) DO BEGIN "
+            "INSERT INTO D VALUES (:I, 2 * :I); INSERT INTO D VALUES (:I, 2 * :I + 1); "
+            "I = I + 1; END END");
+  for (ib::TIBQuery* query : {&KeyedQuery_, &BufferedQuery_}) {
+    query->SetSQL("SELECT T.ID, T.NAME, D.K FROM T LEFT JOIN D ON D.TID = T.ID ORDER BY NAME");
+    query->Open();
+  }
+  ASSERT_TRUE(Keyed.KeyedCursor());
+  const std::vector<std::string> rows = AllRows(Buffered);
+  EXPECT_EQ(AllRows(Keyed), rows);
+  std::vector<std::pair<db::TBookmark, std::string>> marks;
+  for (Keyed.First(); !Keyed.Eof(); Keyed.Next())
+    if (Keyed.FieldByName("K").AsInteger() % 41 == 1)
+      marks.emplace_back(Keyed.GetBookmark(), RowText(Keyed));
+  ASSERT_GT(marks.size(), 100u);
+  for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark) {
+    Keyed.GotoBookmark(mark->first);
+    EXPECT_EQ(RowText(Keyed), mark->second);
+  }
+}
+
 } // namespace
