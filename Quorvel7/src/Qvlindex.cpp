@@ -50,11 +50,6 @@ TIndexFieldDef TQVIndexDefs::GetItem(int Index) {
   return Items_[static_cast<size_t>(Index)];
 }
 
-std::span<const TIndexFieldDef> TQVIndexDefs::Items() {
-  CheckCurrent();
-  return Items_;
-}
-
 void TQVIndexDefs::RebuildFields() {
   db::TDataSet* dataSet = GetDataSet();
   Items_.clear();

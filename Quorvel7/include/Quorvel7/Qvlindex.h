@@ -53,7 +53,13 @@ public:
   TIndexFieldDef GetItem(int Index);
   // Every index field in key order, the list checked once (as GetCount does) and not copied:
   // for searches that read each field. Valid until the list is next checked or rebuilt.
-  std::span<const TIndexFieldDef> Items();
+  // Inline: a search asks it once, and the check is one call. The span is made from pointer
+  // and size: made from the vector, it would give every module that searches the standard
+  // library's range helpers as names of its own.
+  std::span<const TIndexFieldDef> Items() {
+    CheckCurrent();
+    return {Items_.data(), Items_.size()};
+  }
 
   // Virtual operations in slot order, after TPersistent's.
   virtual db::TDataSet* GetDataSet() const;
