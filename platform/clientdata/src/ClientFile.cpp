@@ -549,7 +549,7 @@ void ReadRecords(TFileReader& In, const TClientFile& File, TRecordStore::TLoader
           In.Damaged(pos,
                      label(f) + " of " + std::to_string(size) + " bytes runs past its section");
         if (size <= TTextSlot::InlineBytes && left - 4 >= TTextSlot::InlineBytes)
-          Loader.ShortText(f, p + 4, size);
+          Loader.ShortText(f, p, size);
         else
           Loader.Text(f, std::string_view(reinterpret_cast<const char*>(p + 4), size));
         pos += 4 + size;

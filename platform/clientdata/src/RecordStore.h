@@ -15,6 +15,7 @@
 #include "rtl/Variant.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -318,25 +319,27 @@ public:
     template <class T> void Fixed(int Field, T Value) noexcept {
       std::memcpy(Slots_[static_cast<size_t>(Field)], &Value, sizeof(T));
     }
-    // A text field's value of at most InlineBytes bytes at Bytes, where InlineBytes bytes may
-    // be read (those after Size are ignored): a copy without a call.
-    void ShortText(int Field, const uint8_t* Bytes, uint32_t Size) noexcept {
-      // Keep the first Size bytes and zero the rest with a mask of Size bytes of ones from
-      // KeepBytes: the lengths of names vary from row to row, and a branch on them would be
-      // mispredicted every other row.
-      uint64_t head, headMask;
-      uint32_t tail, tailMask;
-      const uint8_t* mask = KeepBytes + (TTextSlot::InlineBytes - Size);
-      std::memcpy(&head, Bytes, sizeof head);
-      std::memcpy(&tail, Bytes + 8, sizeof tail);
-      std::memcpy(&headMask, mask, sizeof headMask);
-      std::memcpy(&tailMask, mask + 8, sizeof tailMask);
-      head &= headMask;
-      tail &= tailMask;
+    // A text field's value of Size bytes, at most InlineBytes, stored as the file stores it:
+    // at Stored its length as a little-endian u32, then its bytes, where 16 bytes may be read
+    // in all (those after the text are ignored). On a little-endian processor that is the slot
+    // itself once the bytes after the text are zeroed: one 16-byte load, a mask of 4 + Size
+    // bytes of ones from KeepBytes (no branch on the length, which varies from row to row) and
+    // one 16-byte store.
+    void ShortText(int Field, const uint8_t* Stored, uint32_t Size) noexcept {
+      using TBytes16 = uint8_t __attribute__((vector_size(16)));
       std::byte* slot = Slots_[static_cast<size_t>(Field)];
-      std::memcpy(slot, &Size, sizeof Size);
-      std::memcpy(slot + offsetof(TTextSlot, Head), &head, sizeof head);
-      std::memcpy(slot + offsetof(TTextSlot, Head) + 8, &tail, sizeof tail);
+      if constexpr (std::endian::native == std::endian::little) {
+        TBytes16 bytes, mask;
+        std::memcpy(&bytes, Stored, sizeof bytes);
+        std::memcpy(&mask, KeepBytes + (TTextSlot::InlineBytes - Size), sizeof mask);
+        bytes &= mask;
+        std::memcpy(slot, &bytes, sizeof bytes);
+      } else {
+        TTextSlot value{};
+        value.Size = Size;
+        std::memcpy(value.Head, Stored + 4, Size);
+        std::memcpy(slot, &value, sizeof value);
+      }
     }
     // A text field's value of any length below 4 GiB; long text is copied into the arena.
     // Raises std::bad_alloc.
@@ -348,10 +351,11 @@ public:
     void Finish();
 
   private:
-    // InlineBytes bytes of ones, then as many of zeros: from byte InlineBytes - N on, a mask
-    // that keeps N bytes.
-    static constexpr uint8_t KeepBytes[2 * TTextSlot::InlineBytes] = {
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    // The 4 bytes of a slot's length and its InlineBytes bytes of text as ones, then as many
+    // zeros: from byte InlineBytes - N on, a mask that keeps a slot holding N bytes of text.
+    static constexpr uint8_t KeepBytes[2 * sizeof(TTextSlot)] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                                 0xFF, 0xFF, 0xFF, 0xFF};
 
     // Points the slots at row Next_, making room for it, and sets where its chunk ends.
     void StartRun();
