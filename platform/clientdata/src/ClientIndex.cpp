@@ -417,13 +417,14 @@ TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vect
   // The check walks the order once, marking each row seen (a bit per row: every row once) and
   // comparing it with the one before, most often by a summary of the first key field alone
   // (Summary); equal keys may stand in any order, as edits leave them. The rows come in key
-  // order, so the summaries are read at random, fetched well ahead. A column of whole numbers
-  // is its own summary, at 1 to 8 bytes a row, and is read where it lies; any other first
-  // field's summaries are made first in row order (one pass through the column) into an array
-  // half the size of text slots (a large array, LargeArray.h).
+  // order, so the summaries are read at random, fetched well ahead. A column of whole numbers,
+  // or of text when no text is longer than its slot, gives a row's summary from its slot
+  // alone, one cache line, and is read where it lies. Otherwise the summaries are made first
+  // in row order (one pass through the column) into an array (a large array, LargeArray.h),
+  // so that a long text's arena is not read at random as well.
   const TKeyField& lead = Fields_[0];
   TAdoption result;
-  if (Store.IsWhole(lead.Field)) {
+  if (Store.IsWhole(lead.Field) || (Store.IsText(lead.Field) && !Store.HoldsLongText())) {
     result = CheckOrder(
         Store, Rows, [&](uint32_t Row) { return Summary(Store, Row, lead); },
         [&](uint32_t Row) { Store.Prefetch(Row, lead.Field); });

@@ -367,6 +367,10 @@ public:
     uint32_t RunEnd_ = 0;           // the first row whose slots Slots_ cannot step to
   };
 
+  // True when some text value is longer than a slot holds, so that reading it takes the arena
+  // besides its slot.
+  bool HoldsLongText() const noexcept { return Arena_.UsedBytes() > 0; }
+
   // The position of Row in the natural order, or -1 when it is not live. Linear.
   int64_t NaturalPosition(uint32_t Row) const noexcept;
 
