@@ -667,4 +667,74 @@ TEST(ClientFile, AStoredTextOrderOutOfKeyOrderIsRefused) {
   }
 }
 
+TEST(ClientFile, ALargeStoredOrderIsCheckedWholeInEveryPart) {
+  // A large order is checked in parts at once: a fault at the seam of two parts, a row listed
+  // in two parts, a row past the last, and faults of both kinds in one order are each found,
+  // with the same verdict as a check in one piece (a row listed twice outweighs a fault of key
+  // order found before it).
+  TTempFolder folder;
+  constexpr int rows = 70000;
+  constexpr size_t perSection = (64 * 1024 - 12) / 4;
+  cds::TClientDataSet set(nullptr);
+  set.FieldDefs().Add("N", TFieldType::ftInteger);
+  set.CreateDataSet();
+  for (int i = 0; i < rows; ++i)
+    AppendRecord(set, {i});
+  set.AddIndex("ByN", "N", {TIndexOption::ixUnique});
+  set.SetIndexName("ByN");
+  const std::string file = folder.File("large.cds");
+  set.SaveToFile(file);
+  const Bytes saved = ReadFile(file);
+  std::vector<size_t> orderAt; // the order sections, in file order
+  for (size_t pos = Header2.size(); pos < saved.size();) {
+    uint32_t length;
+    std::memcpy(&length, &saved[pos + 1], 4);
+    if (saved[pos] == 'O')
+      orderAt.push_back(pos);
+    pos += 5 + size_t{length} + 4;
+  }
+  ASSERT_EQ(orderAt.size(), (rows + perSection - 1) / perSection);
+
+  struct TCase {
+    const char* Label;
+    std::vector<std::pair<size_t, uint32_t>> Rows; // position in the order, row put there
+    const char* Fault;
+  };
+  const TCase cases[] = {
+      {"swapped at the seam of two parts",
+       {{17499, 17500}, {17500, 17499}},
+       "is not the order of its keys"},
+      {"a row in two parts", {{10, 60000}}, "exactly once"},
+      {"a row past the last", {{rows - 1, rows}}, "exactly once"},
+      {"out of order early, twice late", {{5, 6}, {6, 5}, {69000, 3}}, "exactly once"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    Bytes bytes = saved;
+    for (const auto& [position, row] : c.Rows) {
+      const size_t at = orderAt[position / perSection];
+      std::memcpy(&bytes[at + 5 + 12 + 4 * (position % perSection)], &row, 4);
+      uint32_t length;
+      std::memcpy(&length, &bytes[at + 1], 4);
+      const uint32_t crc =
+          static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), &bytes[at], 5 + length));
+      std::memcpy(&bytes[at + 5 + length], &crc, 4);
+    }
+    WriteFile(file, bytes);
+    cds::TClientDataSet loaded(nullptr);
+    try {
+      loaded.LoadFromFile(file);
+      ADD_FAILURE() << "a damaged order was trusted";
+    } catch (const cds::EClientFileError& e) {
+      EXPECT_EQ(e.Offset(), static_cast<int64_t>(orderAt[0])) << e.Message();
+      EXPECT_NE(e.Message().find(c.Fault), std::string::npos) << e.Message();
+    }
+  }
+  WriteFile(file, saved);
+  cds::TClientDataSet loaded(nullptr);
+  loaded.LoadFromFile(file);
+  loaded.SetKey();
+  loaded.FieldByName("N").SetValue(54321);
+  EXPECT_TRUE(loaded.GotoKey());
+}
+
 } // namespace

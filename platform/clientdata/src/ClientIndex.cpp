@@ -9,6 +9,8 @@
 #include "rtl/Strings.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 namespace cds {
 namespace {
@@ -79,6 +81,11 @@ uint64_t Summary(const TRecordStore& Store, uint32_t Row, const TKeyField& Field
   const uint64_t capital = (bits + 0x3f3f3f3f3f3f3f3fu) & ~(bits + 0x2525252525252525u) & high;
   return bits | (capital >> 2);
 }
+
+// The rows from which the check of a stored order runs in ParallelChecks parts at once, each
+// on a thread of its own but the first: below, the threads would cost more than they save.
+constexpr size_t ParallelCheckFrom = 65536;
+constexpr size_t ParallelChecks = 4;
 
 // The rows from which a search fetches the memory of its next steps ahead: 16 bytes of key
 // and 4 of row number per row, some 640 KiB, about what the second-level cache holds.
@@ -370,43 +377,98 @@ std::optional<uint32_t> TClientIndex::Build(const TRecordStore& Store) {
 }
 
 template <class SummaryOf, class FetchAhead>
-TClientIndex::TAdoption
-TClientIndex::CheckOrder(const TRecordStore& Store, const std::vector<uint32_t>& Rows,
-                         SummaryOf&& SummaryOfRow, FetchAhead&& Fetch) const {
+void TClientIndex::CheckOrder(const TRecordStore& Store, const std::vector<uint32_t>& Rows,
+                              size_t First, size_t Last, SummaryOf&& SummaryOfRow,
+                              FetchAhead&& Fetch, TOrderCheck& Check) const {
   const uint32_t count = static_cast<uint32_t>(Rows.size());
   const TKeyField& lead = Fields_[0];
-  std::vector<uint64_t> seen((size_t{count} + 63) / 64, 0);
+  std::vector<uint64_t>& seen = Check.Seen;
+  seen.assign((size_t{count} + 63) / 64, 0);
   auto foldedText = [&](size_t Part, uint32_t A, uint32_t B) {
     const int field = Fields_[Part].Field;
     return CompareFoldedText(Store.Text(A, field), Store.Text(B, field));
   };
   constexpr size_t ahead = 32;
   const uint32_t* rows = Rows.data();
-  uint32_t before = 0;   // the row at the position before
-  uint64_t previous = 0; // its summary
-  for (size_t p = 0; p < count; ++p) {
-    if (p + ahead < count)
+  // The row before the range is compared with its first; the range that holds it checks that
+  // it is a row at all.
+  uint32_t before = First > 0 ? rows[First - 1] : 0; // the row at the position before
+  if (before >= count) {
+    Check.Permutation = false;
+    return;
+  }
+  uint64_t previous = First > 0 ? SummaryOfRow(before) : 0; // its summary
+  for (size_t p = First; p < Last; ++p) {
+    if (p + ahead < Last)
       Fetch(std::min(rows[p + ahead], count - 1));
     const uint32_t row = rows[p];
-    if (row >= count || ((seen[row >> 6] >> (row & 63)) & 1))
-      return TAdoption::NotAPermutation;
+    if (row >= count || ((seen[row >> 6] >> (row & 63)) & 1)) {
+      Check.Permutation = false;
+      return;
+    }
     seen[row >> 6] |= uint64_t{1} << (row & 63);
     const uint64_t current = SummaryOfRow(row);
-    if (p > 0) {
+    if (p > 0 && Check.FaultAt == SIZE_MAX) {
       if (previous != current && previous != NoSummary && current != NoSummary) {
         if (lead.Descending ? previous < current : previous > current)
-          return TAdoption::OutOfOrder;
+          Check.Fault(p, TAdoption::OutOfOrder);
       } else {
         const int c = CompareRows(Store, before, row, foldedText);
         if (c > 0)
-          return TAdoption::OutOfOrder;
-        if (c == 0 && Unique_)
-          return TAdoption::Repeats;
+          Check.Fault(p, TAdoption::OutOfOrder);
+        else if (c == 0 && Unique_)
+          Check.Fault(p, TAdoption::Repeats);
       }
     }
     before = row;
     previous = current;
   }
+}
+
+template <class SummaryOf, class FetchAhead>
+TClientIndex::TAdoption
+TClientIndex::CheckOrder(const TRecordStore& Store, const std::vector<uint32_t>& Rows,
+                         SummaryOf&& SummaryOfRow, FetchAhead&& Fetch) const {
+  const size_t count = Rows.size();
+  const size_t parts = count < ParallelCheckFrom ? 1 : ParallelChecks;
+  std::vector<TOrderCheck> checks(parts);
+  auto check = [&](size_t Part) {
+    TOrderCheck& c = checks[Part];
+    try {
+      CheckOrder(Store, Rows, count * Part / parts, count * (Part + 1) / parts, SummaryOfRow, Fetch,
+                 c);
+    } catch (...) {
+      c.Failure = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (size_t part = 1; part < parts; ++part)
+      helpers.emplace_back(check, part);
+    check(0);
+  } // the helpers are joined here
+  for (const TOrderCheck& c : checks)
+    if (c.Failure)
+      std::rethrow_exception(c.Failure);
+  // Every row once: each part's rows once, and no row in two parts (then, as many positions as
+  // rows, none is left out).
+  std::vector<uint64_t>& all = checks[0].Seen;
+  for (size_t part = 0; part < parts; ++part) {
+    if (!checks[part].Permutation)
+      return TAdoption::NotAPermutation;
+    if (part == 0)
+      continue;
+    const std::vector<uint64_t>& seen = checks[part].Seen;
+    for (size_t w = 0; w < all.size(); ++w) {
+      if (all[w] & seen[w])
+        return TAdoption::NotAPermutation;
+      all[w] |= seen[w];
+    }
+  }
+  // The first fault of key order, by position.
+  for (const TOrderCheck& c : checks)
+    if (c.FaultAt != SIZE_MAX)
+      return c.FaultKind;
   return TAdoption::Adopted;
 }
 

@@ -12,6 +12,7 @@
 #include "rtl/Variant.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
@@ -155,12 +156,33 @@ private:
   // values of a case-insensitive text part.
   template <class Folded>
   int CompareRows(const TRecordStore& Store, uint32_t A, uint32_t B, Folded&& CompareFolded) const;
+  // What the check of one part of a stored order found.
+  struct TOrderCheck {
+    std::vector<uint64_t> Seen;               // a bit per row the part lists
+    bool Permutation = true;                  // no row past the last nor twice in the part
+    size_t FaultAt = SIZE_MAX;                // the first position out of key order, if any
+    TAdoption FaultKind = TAdoption::Adopted; // what is wrong there
+    std::exception_ptr Failure;               // what the part raised, if anything
+    void Fault(size_t At, TAdoption Kind) noexcept {
+      FaultAt = At;
+      FaultKind = Kind;
+    }
+  };
   // Adopt's check of Rows, a permutation candidate of as many rows as Store holds: the
   // summary of a row's first key field is SummaryOfRow(Row), and Fetch(Row) asks for it ahead
-  // of its use.
+  // of its use. A large order is checked in parts at once (ParallelChecks), each on a thread
+  // of its own, and their findings joined: NotAPermutation when any row is past the last or
+  // listed twice, else the first fault of key order by position, else Adopted; the same
+  // verdict whatever the parts. Raises what a comparison raises (std::bad_alloc).
   template <class SummaryOf, class FetchAhead>
   TAdoption CheckOrder(const TRecordStore& Store, const std::vector<uint32_t>& Rows,
                        SummaryOf&& SummaryOfRow, FetchAhead&& Fetch) const;
+  // The check of positions [First, Last) of Rows into Check: each listed row marked, each
+  // compared with the one before it (the first with the row before the part).
+  template <class SummaryOf, class FetchAhead>
+  void CheckOrder(const TRecordStore& Store, const std::vector<uint32_t>& Rows, size_t First,
+                  size_t Last, SummaryOf&& SummaryOfRow, FetchAhead&& Fetch,
+                  TOrderCheck& Check) const;
   // True when Key searches one case-sensitive text field with text.
   bool IsPlainText(const TRecordStore& Store, const TSearchKey& Key) const noexcept;
   // The first position in [0, Rows().size()] whose row is not Before the key; Before must be
