@@ -62,7 +62,8 @@ int CompareFoldedText(std::string_view A, std::string_view B) {
 // the least is 0. Floating point values, and text folded beyond ASCII, have none.
 constexpr uint64_t NoSummary = UINT64_MAX;
 
-uint64_t Summary(const TRecordStore& Store, uint32_t Row, const TKeyField& Field) {
+[[gnu::always_inline]] inline uint64_t Summary(const TRecordStore& Store, uint32_t Row,
+                                               const TKeyField& Field) {
   if (Store.IsNull(Row, Field.Field))
     return 0;
   if (Store.IsWhole(Field.Field))

@@ -218,7 +218,7 @@ void TRecordStore::ReserveRows(uint32_t Rows) {
 // ---- TRecordStore::TLoader
 
 TRecordStore::TLoader::TLoader(TRecordStore& Store)
-    : Store_(Store), Slots_(Store.Columns_.size(), nullptr) {
+    : Store_(Store), Bases_(Store.Columns_.size(), nullptr) {
   Widths_.reserve(Store.Columns_.size());
   for (const TColumn& column : Store.Columns_)
     Widths_.push_back(WidthOf(column.Storage));
@@ -235,13 +235,13 @@ void TRecordStore::TLoader::StartRun() {
   const uint64_t chunkEnd =
       (uint64_t{Next_} / TChunkedSlots::ChunkSlots + 1) * TChunkedSlots::ChunkSlots;
   RunEnd_ = static_cast<uint32_t>(std::min<uint64_t>(chunkEnd, first.Capacity()));
-  for (size_t i = 0; i < Slots_.size(); ++i)
-    Slots_[i] = Store_.Columns_[i].Slots.At(Next_);
+  for (size_t i = 0; i < Bases_.size(); ++i)
+    Bases_[i] = Store_.Columns_[i].Slots.At(Next_);
 }
 
 void TRecordStore::TLoader::Null(int Field) noexcept {
   TColumn& column = Store_.Columns_[static_cast<size_t>(Field)];
-  std::byte* slot = Slots_[static_cast<size_t>(Field)];
+  std::byte* slot = Slot(Field);
   if (column.Storage == TStorage::Text) {
     StoreAt<uint32_t>(slot, TTextSlot::NullSize);
     return;
@@ -260,7 +260,7 @@ void TRecordStore::TLoader::Text(int Field, std::string_view Text) {
     StoreAt(reinterpret_cast<std::byte*>(slot.Head) + TTextSlot::PrefixBytes,
             Store_.Arena_.Add(Text));
   }
-  StoreAt(Slots_[static_cast<size_t>(Field)], slot);
+  StoreAt(Slot(Field), slot);
 }
 
 void TRecordStore::TLoader::Finish() {

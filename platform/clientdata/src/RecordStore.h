@@ -290,11 +290,12 @@ public:
 
   // Appends loaded records to a store that has never held a row: Append once per record, then
   // each of its fields set once (Null, Fixed, ShortText or Text), and Finish after the last.
-  // The loader keeps a pointer to the current row's slot of each field and steps it from row
-  // to row within a chunk, so that setting a field is a store, not a walk through the chunk
-  // table; a fixed-size field's Null flag is only ever set, since a fresh store's are clear.
-  // The rows join the natural order and become live at Finish, in one pass; a loader dropped
-  // before it leaves the store fit only to be destroyed.
+  // The loader keeps a pointer to each field's slot of the first row of a run of rows within
+  // one chunk, and the current row's step from it, so that setting a field is a store, not a
+  // walk through the chunk table, and starting a row stores nothing; a fixed-size field's Null flag
+  // is only ever set, since a fresh store's are clear. The rows join the natural order and become
+  // live at Finish, in one pass; a loader dropped before it leaves the store fit only to be
+  // destroyed.
   class TLoader {
   public:
     // Loads into Store, which must never have held a row and must outlive the loader.
@@ -305,9 +306,9 @@ public:
     void Append() {
       if (Next_ == RunEnd_) {
         StartRun();
+        Step_ = 0;
       } else {
-        for (size_t i = 0; i < Slots_.size(); ++i)
-          Slots_[i] += Widths_[i];
+        ++Step_;
       }
       ++Next_;
     }
@@ -317,7 +318,7 @@ public:
     void Null(int Field) noexcept;
     // The value of a fixed-size field, as Fixed reads it back.
     template <class T> void Fixed(int Field, T Value) noexcept {
-      std::memcpy(Slots_[static_cast<size_t>(Field)], &Value, sizeof(T));
+      std::memcpy(Slot(Field), &Value, sizeof(T));
     }
     // A text field's value of Size bytes, at most InlineBytes, stored as the file stores it:
     // at Stored its length as a little-endian u32, then its bytes, where 16 bytes may be read
@@ -327,7 +328,7 @@ public:
     // one 16-byte store.
     void ShortText(int Field, const uint8_t* Stored, uint32_t Size) noexcept {
       using TBytes16 = uint8_t __attribute__((vector_size(16)));
-      std::byte* slot = Slots_[static_cast<size_t>(Field)];
+      std::byte* slot = Slot(Field);
       if constexpr (std::endian::native == std::endian::little) {
         TBytes16 bytes, mask;
         std::memcpy(&bytes, Stored, sizeof bytes);
@@ -357,14 +358,19 @@ public:
                                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                                  0xFF, 0xFF, 0xFF, 0xFF};
 
-    // Points the slots at row Next_, making room for it, and sets where its chunk ends.
+    // Points Bases_ at row Next_'s slots, making room for it, and sets where its chunk ends.
     void StartRun();
+    // The current row's slot of Field: in the run, Step_ slots after the base.
+    std::byte* Slot(int Field) const noexcept {
+      return Bases_[static_cast<size_t>(Field)] + Step_ * Widths_[static_cast<size_t>(Field)];
+    }
 
     TRecordStore& Store_;
-    std::vector<std::byte*> Slots_; // per field: the slot of the current row
-    std::vector<uint32_t> Widths_;  // per field: bytes from one row's slot to the next
+    std::vector<std::byte*> Bases_; // per field: the slot of the run's first row
+    std::vector<size_t> Widths_;    // per field: bytes from one row's slot to the next
+    size_t Step_ = 0;               // the current row's place in the run
     uint32_t Next_ = 0;             // rows appended; the current row is Next_ - 1
-    uint32_t RunEnd_ = 0;           // the first row whose slots Slots_ cannot step to
+    uint32_t RunEnd_ = 0;           // the first row whose slot Bases_ cannot reach
   };
 
   // True when some text value is longer than a slot holds, so that reading it takes the arena
