@@ -95,14 +95,36 @@ struct TTextProbe {
   uint32_t Tail4 = 0;    // bytes 8 to 11
   std::string_view Text; // the whole key
 
+  // Reads the key with whole-word loads that stay inside it (overlapping for keys of 4 to 11
+  // bytes): bytes copied one by one into a padded buffer and read back as words would make
+  // the processor wait for the copies to reach the cache, a stall on every search.
   explicit TTextProbe(std::string_view Key = {}) noexcept : Text(Key) {
-    unsigned char padded[12] = {};
-    if (!Key.empty())
-      std::memcpy(padded, Key.data(), std::min<size_t>(Key.size(), sizeof padded));
-    std::memcpy(&Head8, padded, sizeof Head8);
-    std::memcpy(&Tail4, padded + 8, sizeof Tail4);
-    Head8 = __builtin_bswap64(Head8); // the first byte most significant
-    Tail4 = __builtin_bswap32(Tail4);
+    const size_t n = Key.size();
+    const char* p = Key.data();
+    if (n >= 8) {
+      Head8 = Word<uint64_t>(p);
+      if (n >= 12)
+        Tail4 = Word<uint32_t>(p + 8);
+      else if (n > 8) // bytes n - 4 to n - 1; those before byte 8 are shifted out
+        Tail4 = Word<uint32_t>(p + n - 4) << (8 * (12 - n));
+    } else if (n >= 4) {
+      Head8 = uint64_t{Word<uint32_t>(p)} << 32 | uint64_t{Word<uint32_t>(p + n - 4)}
+                                                      << (8 * (8 - n));
+    } else {
+      for (size_t i = 0; i < n; ++i)
+        Head8 |= uint64_t{static_cast<unsigned char>(p[i])} << (56 - 8 * i);
+    }
+  }
+
+private:
+  // The sizeof(T) bytes at P as a big-endian number: the first byte most significant.
+  template <class T> static T Word(const char* P) noexcept {
+    T w;
+    std::memcpy(&w, P, sizeof w);
+    if constexpr (sizeof(T) == 8)
+      return __builtin_bswap64(w);
+    else
+      return __builtin_bswap32(w);
   }
 };
 
