@@ -119,8 +119,12 @@ void TKeyValues::Set(size_t Field, const rtl::Variant& Value) {
   value.IsText = false;
   if (!value.Value.IsNull())
     value.Value = rtl::Null();
-  value.Text.assign(Value.StringView());
-  value.Probe = TTextProbe(value.Text);
+  const std::string_view text = Value.StringView();
+  value.Text.assign(text);
+  // The probe's words come from the caller's bytes, written long ago: read from the copy just
+  // made, they would wait for its overlapping writes to land.
+  value.Probe = TTextProbe(text);
+  value.Probe.Text = value.Text;
   value.IsText = true;
 }
 
