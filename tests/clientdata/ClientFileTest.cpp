@@ -3,10 +3,13 @@
 // broke while the data set keeps what it had. Damaged files are built here byte by byte from
 // the layout in platform/clientdata/FORMAT.md.
 #include "ClientTestSupport.h"
+#include "rtl/ScopeGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstring>
@@ -735,6 +738,37 @@ TEST(ClientFile, ALargeStoredOrderIsCheckedWholeInEveryPart) {
   loaded.SetKey();
   loaded.FieldByName("N").SetValue(54321);
   EXPECT_TRUE(loaded.GotoKey());
+
+  // Where no thread can start (here: every new thread asks for a stack too large to map), the
+  // parts are checked on the loading thread, with the same verdicts.
+  pthread_attr_t before, huge;
+  ASSERT_EQ(pthread_getattr_default_np(&before), 0);
+  ASSERT_EQ(pthread_attr_init(&huge), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t{1} << 42), 0);
+  ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+  const rtl::TScopeExit restore([&]() noexcept {
+    pthread_setattr_default_np(&before);
+    pthread_attr_destroy(&huge);
+    pthread_attr_destroy(&before);
+  });
+  cds::TClientDataSet alone(nullptr);
+  alone.LoadFromFile(file);
+  EXPECT_EQ(alone.RecordCount(), rows);
+  Bytes damaged = saved;
+  std::memcpy(&damaged[orderAt[1] + 5 + 12], &damaged[orderAt[1] + 5 + 16], 4); // a row twice
+  uint32_t length;
+  std::memcpy(&length, &damaged[orderAt[1] + 1], 4);
+  const uint32_t crc =
+      static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), &damaged[orderAt[1]], 5 + length));
+  std::memcpy(&damaged[orderAt[1] + 5 + length], &crc, 4);
+  WriteFile(file, damaged);
+  cds::TClientDataSet refused(nullptr);
+  try {
+    refused.LoadFromFile(file);
+    ADD_FAILURE() << "a damaged order was trusted";
+  } catch (const cds::EClientFileError& e) {
+    EXPECT_NE(e.Message().find("exactly once"), std::string::npos) << e.Message();
+  }
 }
 
 } // namespace

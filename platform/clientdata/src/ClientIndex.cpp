@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace cds {
@@ -447,10 +448,20 @@ TClientIndex::CheckOrder(const TRecordStore& Store, const std::vector<uint32_t>&
     }
   };
   {
+    // A part whose thread cannot start (the process is out of threads or memory for their
+    // stacks) is checked on this one: the verdict is the same, only later.
     std::vector<std::jthread> helpers;
-    for (size_t part = 1; part < parts; ++part)
-      helpers.emplace_back(check, part);
-    check(0);
+    std::vector<size_t> here{0};
+    helpers.reserve(parts - 1);
+    for (size_t part = 1; part < parts; ++part) {
+      try {
+        helpers.emplace_back(check, part);
+      } catch (const std::system_error&) {
+        here.push_back(part);
+      }
+    }
+    for (const size_t part : here)
+      check(part);
   } // the helpers are joined here
   for (const TOrderCheck& c : checks)
     if (c.Failure)
