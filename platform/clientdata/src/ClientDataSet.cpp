@@ -515,10 +515,7 @@ TClientIndex& TCustomClientDataSet::BeginKeySearch(const char* Operation) {
 
 bool TCustomClientDataSet::GotoKey() {
   const TClientIndex& index = BeginKeySearch("GotoKey");
-  const TRecordStore& store = Data_->Store;
-  TSearchKey& key = Data_->Scratch;
-  index.FillKey(store, Data_->Key, key);
-  const int64_t pos = index.FindKey(store, key);
+  const int64_t pos = index.FindKey(Data_->Store, Data_->Key, Data_->Scratch);
   if (pos < 0)
     return false;
   Cursor_ = pos;
@@ -531,8 +528,7 @@ void TCustomClientDataSet::GotoNearest() {
   const size_t count = index.Rows().size();
   if (count == 0)
     return;
-  index.FillKey(Data_->Store, Data_->Key, Data_->Scratch);
-  const uint32_t pos = index.LowerBound(Data_->Store, Data_->Scratch);
+  const uint32_t pos = index.LowerBound(Data_->Store, Data_->Key, Data_->Scratch);
   Cursor_ = pos < count ? pos : static_cast<int64_t>(count) - 1;
   SetCursorFlags(true, false, false);
 }

@@ -276,22 +276,32 @@ bool TClientIndex::IsPlainText(const TRecordStore& Store, const TSearchKey& Key)
          Key.Parts[0].IsText;
 }
 
-uint32_t TClientIndex::LowerBound(const TRecordStore& Store, const TSearchKey& Key) const {
-  if (IsPlainText(Store, Key)) {
-    // The common search, one text field by bytes, compares slots without leaving the loop.
-    const int field = Fields_[0].Field;
-    const TTextProbe& probe = Key.Parts[0].Text;
-    if (const std::byte* base = Store.SingleChunkSlots(field)) {
-      auto at = [base](uint32_t row) { return base + size_t{row} * sizeof(TTextSlot); };
-      if (Fields_[0].Descending)
-        return Search([&](uint32_t row) { return Store.CompareTextSlot(at(row), probe) > 0; },
-                      Store);
-      return Search([&](uint32_t row) { return Store.CompareTextSlot(at(row), probe) < 0; }, Store);
-    }
-    if (Fields_[0].Descending)
-      return Search([&](uint32_t row) { return Store.CompareText(row, field, probe) > 0; }, Store);
-    return Search([&](uint32_t row) { return Store.CompareText(row, field, probe) < 0; }, Store);
+const TTextProbe* TClientIndex::PlainTextProbe(const TRecordStore& Store,
+                                               const TKeyValues& Values) const noexcept {
+  if (Fields_.size() != 1 || Fields_[0].CaseInsensitive || !Store.IsText(Fields_[0].Field))
+    return nullptr;
+  const TKeyValues::TValue& value = Values[static_cast<size_t>(Fields_[0].Field)];
+  return value.IsText ? &value.Probe : nullptr;
+}
+
+uint32_t TClientIndex::LowerBoundText(const TRecordStore& Store, const TTextProbe& Probe) const {
+  const int field = Fields_[0].Field;
+  const bool descending = Fields_[0].Descending;
+  if (const std::byte* base = Store.SingleChunkSlots(field)) {
+    auto at = [base](uint32_t row) { return base + size_t{row} * sizeof(TTextSlot); };
+    if (descending)
+      return Search([&](uint32_t row) { return Store.CompareTextSlot(at(row), Probe) > 0; }, Store);
+    return Search([&](uint32_t row) { return Store.CompareTextSlot(at(row), Probe) < 0; }, Store);
   }
+  if (descending)
+    return Search([&](uint32_t row) { return Store.CompareText(row, field, Probe) > 0; }, Store);
+  return Search([&](uint32_t row) { return Store.CompareText(row, field, Probe) < 0; }, Store);
+}
+
+uint32_t TClientIndex::LowerBound(const TRecordStore& Store, const TSearchKey& Key) const {
+  // The common search, one text field by bytes, compares slots without leaving the loop.
+  if (IsPlainText(Store, Key))
+    return LowerBoundText(Store, Key.Parts[0].Text);
   return Search([&](uint32_t row) { return Compare(Store, row, Key) < 0; }, Store);
 }
 
@@ -303,6 +313,27 @@ int64_t TClientIndex::FindKey(const TRecordStore& Store, const TSearchKey& Key) 
                          ? Store.CompareText(Rows_[pos], Fields_[0].Field, Key.Parts[0].Text) == 0
                          : Compare(Store, Rows_[pos], Key) == 0;
   return equal ? static_cast<int64_t>(pos) : -1;
+}
+
+uint32_t TClientIndex::LowerBound(const TRecordStore& Store, const TKeyValues& Values,
+                                  TSearchKey& Scratch) const {
+  if (const TTextProbe* probe = PlainTextProbe(Store, Values))
+    return LowerBoundText(Store, *probe);
+  FillKey(Store, Values, Scratch);
+  return LowerBound(Store, Scratch);
+}
+
+int64_t TClientIndex::FindKey(const TRecordStore& Store, const TKeyValues& Values,
+                              TSearchKey& Scratch) const {
+  const TTextProbe* probe = PlainTextProbe(Store, Values);
+  if (probe == nullptr) {
+    FillKey(Store, Values, Scratch);
+    return FindKey(Store, Scratch);
+  }
+  const uint32_t pos = LowerBoundText(Store, *probe);
+  if (pos >= Rows_.size() || Store.CompareText(Rows_[pos], Fields_[0].Field, *probe) != 0)
+    return -1;
+  return pos;
 }
 
 uint32_t TClientIndex::UpperBound(const TRecordStore& Store, const TSearchKey& Key) const {

@@ -131,6 +131,12 @@ public:
 
   // The first position whose row does not sort before Key.
   uint32_t LowerBound(const TRecordStore& Store, const TSearchKey& Key) const;
+  // LowerBound and FindKey of the search key Values (see TKeyValues). The common search, one
+  // text field by its bytes, goes straight to the key's probe; any other fills Scratch with the
+  // key first (Scratch then refers to Values).
+  uint32_t LowerBound(const TRecordStore& Store, const TKeyValues& Values,
+                      TSearchKey& Scratch) const;
+  int64_t FindKey(const TRecordStore& Store, const TKeyValues& Values, TSearchKey& Scratch) const;
   // The first position whose row sorts after Key.
   uint32_t UpperBound(const TRecordStore& Store, const TSearchKey& Key) const;
   // The first position whose row's key equals Key, or -1 when there is none.
@@ -185,6 +191,12 @@ private:
                   TOrderCheck& Check) const;
   // True when Key searches one case-sensitive text field with text.
   bool IsPlainText(const TRecordStore& Store, const TSearchKey& Key) const noexcept;
+  // The probe of Values' text when they search one case-sensitive text field with text, else
+  // null.
+  const TTextProbe* PlainTextProbe(const TRecordStore& Store,
+                                   const TKeyValues& Values) const noexcept;
+  // LowerBound of one case-sensitive text field for Probe: the slots compared in the loop.
+  uint32_t LowerBoundText(const TRecordStore& Store, const TTextProbe& Probe) const;
   // The first position in [0, Rows().size()] whose row is not Before the key; Before must be
   // false from some position on.
   template <class Before> uint32_t Search(Before&& IsBefore, const TRecordStore& Store) const;
