@@ -179,6 +179,11 @@ void TIBStatementDataSet::SetKeyColumns(std::vector<TKeyColumn> Columns,
         PrimaryFields_.push_back(field);
   Window_.clear();
   RowsBefore_ = 0;
+  // The first window, like every other, starts with small batches: a keyed data set is mostly
+  // opened to show its first rows or to be searched, which opens another window, and each row
+  // of a batch walked in the index order may cost the engine a page read of its own.
+  if (!Keys_.empty())
+    RestartBuffer();
 }
 
 std::string TIBStatementDataSet::From(std::vector<rtl::Variant>& Params) const {

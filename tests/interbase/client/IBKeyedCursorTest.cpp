@@ -220,6 +220,9 @@ QV_IB_ON_EVERY_ENGINE(IBKeyedQueryTest);
 
 QV_KEYED_CASE(WalksTheSameRowsBothWaysAcrossWindows) {
   OpenBoth("BY_NAME");
+  // The open fetches its first row, as every window does, not a whole batch: walked in the
+  // index order, each row may cost the engine a page read.
+  EXPECT_EQ(Keyed.FetchedCount(), 1);
   const std::vector<int32_t> forward = Forward(Buffered);
   ASSERT_EQ(forward.size(), static_cast<size_t>(Rows));
   EXPECT_EQ(Forward(Keyed), forward);
