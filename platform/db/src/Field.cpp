@@ -30,26 +30,21 @@ size_t CharCount(std::string_view Text) noexcept {
 }
 
 // The variant type a field of Type stores as it comes, with no conversion and no range check
-// (text still within the size); Null for the types whose every value is converted or checked
-// (the narrow integers, the decimals, the date-times).
+// (text still within the size): its VarTypeOf, but Null for the types whose every value is
+// converted or checked (the narrow integers, the decimals, the date-times) and for none.
 rtl::TVarType AsIsType(TFieldType Type) noexcept {
   switch (Type) {
-  case TFieldType::ftString:
-  case TFieldType::ftFixedChar:
-  case TFieldType::ftWideString:
-  case TFieldType::ftMemo:
-  case TFieldType::ftBlob:
-    return rtl::TVarType::String;
-  case TFieldType::ftInteger:
-    return rtl::TVarType::Integer;
-  case TFieldType::ftLargeint:
-    return rtl::TVarType::Int64;
-  case TFieldType::ftBoolean:
-    return rtl::TVarType::Boolean;
-  case TFieldType::ftFloat:
-    return rtl::TVarType::Double;
-  default:
+  case TFieldType::ftUnknown:
+  case TFieldType::ftSmallint:
+  case TFieldType::ftWord:
+  case TFieldType::ftCurrency:
+  case TFieldType::ftBCD:
+  case TFieldType::ftDate:
+  case TFieldType::ftTime:
+  case TFieldType::ftDateTime:
     return rtl::TVarType::Null;
+  default:
+    return VarTypeOf(Type);
   }
 }
 
