@@ -675,21 +675,21 @@ void TIBQuery::OpenCursor() {
   Source_.clear();
   OpenParams_.clear();
   TIBStatementDataSet::OpenCursor();
-  SetBufferOrder(OrderOfColumns(TrailingOrderBy(EngineSql_)));
-  if (CursorMode() == TIBCursorMode::cmKeyed)
-    OpenKeyed();
+  const std::vector<TIBOrderColumn> order = TrailingOrderBy(EngineSql_);
+  SetBufferOrder(OrderOfColumns(order));
+  if (CursorMode() == TIBCursorMode::cmKeyed && !order.empty())
+    OpenKeyed(order);
 }
 
-void TIBQuery::OpenKeyed() {
+void TIBQuery::OpenKeyed(const std::vector<TIBOrderColumn>& Order) {
   const size_t orderAt = KeyableOrderByAt(EngineSql_);
-  const std::vector<TIBOrderColumn> order = TrailingOrderBy(EngineSql_);
-  if (orderAt == std::string::npos || order.empty())
+  if (orderAt == std::string::npos)
     return;
   // The order's columns, each the one output column of its name, with the facts of the table
   // or view column it comes from (read once per relation).
   std::map<std::string, std::vector<TColumnFacts>> relations;
   std::vector<TKeyColumn> keys;
-  for (const TIBOrderColumn& c : order) {
+  for (const TIBOrderColumn& c : Order) {
     const int field = OrderColumnField(c);
     if (field < 0)
       return;

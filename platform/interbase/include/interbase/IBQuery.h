@@ -394,8 +394,9 @@ private:
   void ParseParams();
   // The parameters' values, one per '?' of EngineSql_.
   std::vector<rtl::Variant> PlaceValues() const;
-  // Makes the open query keyed where it may be (see above).
-  void OpenKeyed();
+  // Makes the open query keyed on Order, its SQL's trailing ORDER BY (not empty), where it may
+  // be (see above).
+  void OpenKeyed(const std::vector<TIBOrderColumn>& Order);
 
   std::string SQL_;                      // as the program wrote it
   std::string EngineSql_;                // what the engine prepares: ":NAME" places made '?'
