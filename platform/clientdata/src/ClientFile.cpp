@@ -6,6 +6,7 @@
 // before anyone sees it.
 #include "ClientFile.h"
 #include "Crc32.h"
+#include "Crew.h"
 #include "FileAccess.h"
 
 #include "clientdata/ClientFileError.h"
@@ -35,6 +36,7 @@ constexpr uint32_t OrderHeaderBytes = 12;        // index, first and count of an
 constexpr uint32_t OrderRowsPerSection = (64 * 1024 - OrderHeaderBytes) / 4;
 constexpr uint32_t FieldListIndex = UINT32_MAX; // the order of the IndexFieldNames index
 constexpr size_t ReadBufferBytes = 1 << 20;     // the reader's buffer, unless a section is larger
+constexpr size_t LoadHelpers = 3; // threads beside the loading one for the order checks
 
 constexpr uint8_t SectionStructure = 'S';
 constexpr uint8_t SectionRecords = 'R';
@@ -728,13 +730,15 @@ TClientFile ReadClientFile(const std::string& FileName) {
   // Stored orders are taken once checked; every other index is built.
   std::vector<std::unique_ptr<TClientIndex>> built(file.IndexDefs.size());
   std::unique_ptr<TClientIndex> fieldList;
+  TCrew crew(LoadHelpers);
   try {
     for (TStoredOrder& o : orders) {
       const bool list = o.Index == FieldListIndex;
       const db::TIndexDef def =
           list ? db::TIndexDef{{}, file.IndexFieldNames, {}, {}, {}} : file.IndexDefs[o.Index];
       std::unique_ptr<TClientIndex> index = MakeIndex(file.FieldDefs, def, {});
-      const TClientIndex::TAdoption result = index->Adopt(file.Data->Store, std::move(o.Rows));
+      const TClientIndex::TAdoption result =
+          index->Adopt(file.Data->Store, std::move(o.Rows), crew);
       if (result != TClientIndex::TAdoption::Adopted)
         in.Damaged(o.At, "the stored order of " +
                              (list ? "the index on fields " + rtl::Quoted(def.Fields)

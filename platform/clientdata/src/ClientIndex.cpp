@@ -9,9 +9,6 @@
 #include "rtl/Strings.h"
 
 #include <algorithm>
-#include <exception>
-#include <system_error>
-#include <thread>
 
 namespace cds {
 namespace {
@@ -84,8 +81,8 @@ constexpr uint64_t NoSummary = UINT64_MAX;
   return bits | (capital >> 2);
 }
 
-// The rows from which the check of a stored order runs in ParallelChecks parts at once, each
-// on a thread of its own but the first: below, the threads would cost more than they save.
+// The rows from which the check of a stored order runs in ParallelChecks parts at once on the
+// load's crew (Crew.h): below, waking the helpers would cost more than it saves.
 constexpr size_t ParallelCheckFrom = 65536;
 constexpr size_t ParallelChecks = 4;
 
@@ -465,38 +462,14 @@ void TClientIndex::CheckOrder(const TRecordStore& Store, const std::vector<uint3
 template <class SummaryOf, class FetchAhead>
 TClientIndex::TAdoption
 TClientIndex::CheckOrder(const TRecordStore& Store, const std::vector<uint32_t>& Rows,
-                         SummaryOf&& SummaryOfRow, FetchAhead&& Fetch) const {
+                         SummaryOf&& SummaryOfRow, FetchAhead&& Fetch, TCrew& Crew) const {
   const size_t count = Rows.size();
   const size_t parts = count < ParallelCheckFrom ? 1 : ParallelChecks;
   std::vector<TOrderCheck> checks(parts);
-  auto check = [&](size_t Part) {
-    TOrderCheck& c = checks[Part];
-    try {
-      CheckOrder(Store, Rows, count * Part / parts, count * (Part + 1) / parts, SummaryOfRow, Fetch,
-                 c);
-    } catch (...) {
-      c.Failure = std::current_exception();
-    }
-  };
-  {
-    // A part whose thread cannot start (the process is out of threads or memory for their
-    // stacks) is checked on this one: the verdict is the same, only later.
-    std::vector<std::jthread> helpers;
-    std::vector<size_t> here{0};
-    helpers.reserve(parts - 1);
-    for (size_t part = 1; part < parts; ++part) {
-      try {
-        helpers.emplace_back(check, part);
-      } catch (const std::system_error&) {
-        here.push_back(part);
-      }
-    }
-    for (const size_t part : here)
-      check(part);
-  } // the helpers are joined here
-  for (const TOrderCheck& c : checks)
-    if (c.Failure)
-      std::rethrow_exception(c.Failure);
+  Crew.Run(parts, [&](size_t Part, size_t) {
+    CheckOrder(Store, Rows, count * Part / parts, count * (Part + 1) / parts, SummaryOfRow, Fetch,
+               checks[Part]);
+  });
   // Every row once: each part's rows once, and no row in two parts (then, as many positions as
   // rows, none is left out).
   std::vector<uint64_t>& all = checks[0].Seen;
@@ -519,7 +492,8 @@ TClientIndex::CheckOrder(const TRecordStore& Store, const std::vector<uint32_t>&
   return TAdoption::Adopted;
 }
 
-TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vector<uint32_t> Rows) {
+TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vector<uint32_t> Rows,
+                                            TCrew& Crew) {
   const uint32_t count = Store.RecordCount();
   if (Rows.size() != count || Store.SlotCount() != count)
     return TAdoption::NotAPermutation;
@@ -536,14 +510,14 @@ TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vect
   if (Store.IsWhole(lead.Field) || (Store.IsText(lead.Field) && !Store.HoldsLongText())) {
     result = CheckOrder(
         Store, Rows, [&](uint32_t Row) { return Summary(Store, Row, lead); },
-        [&](uint32_t Row) { Store.Prefetch(Row, lead.Field); });
+        [&](uint32_t Row) { Store.Prefetch(Row, lead.Field); }, Crew);
   } else {
     const TLargeArray<uint64_t> summary = MakeLargeArray<uint64_t>(std::max<uint32_t>(count, 1));
     for (uint32_t row = 0; row < count; ++row)
       summary[row] = Summary(Store, row, lead);
     result = CheckOrder(
         Store, Rows, [&](uint32_t Row) { return summary[Row]; },
-        [&](uint32_t Row) { __builtin_prefetch(&summary[Row]); });
+        [&](uint32_t Row) { __builtin_prefetch(&summary[Row]); }, Crew);
   }
   if (result == TAdoption::Adopted)
     Rows_ = std::move(Rows);

@@ -5,6 +5,7 @@
 // order they came in (natural order when the index is built, after their equals when added).
 #pragma once
 
+#include "Crew.h"
 #include "RecordStore.h"
 
 #include "db/FieldDef.h"
@@ -12,7 +13,6 @@
 #include "rtl/Variant.h"
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
@@ -111,10 +111,10 @@ public:
   // key twice. Equal keys may stand in any order, as edits leave them; every search then
   // answers as on a rebuilt index, up to which of equal records comes first. Linear: one
   // comparison per neighbour, so that a stored order is trusted for less than the sort would
-  // cost. The store must hold rows 0 to RecordCount() - 1 (as after a load). On anything but
-  // Adopted the index is unchanged.
+  // cost. The store must hold rows 0 to RecordCount() - 1 (as after a load). A large order is
+  // checked in parts on Crew. On anything but Adopted the index is unchanged.
   enum class TAdoption { Adopted, NotAPermutation, OutOfOrder, Repeats };
-  TAdoption Adopt(const TRecordStore& Store, std::vector<uint32_t> Rows);
+  TAdoption Adopt(const TRecordStore& Store, std::vector<uint32_t> Rows, TCrew& Crew);
 
   // Fills Key, reusing its storage, with the key of a record of Store whose field values are
   // Values (one per field of the record); Key refers to Values from then on. Copies no
@@ -168,7 +168,6 @@ private:
     bool Permutation = true;                  // no row past the last nor twice in the part
     size_t FaultAt = SIZE_MAX;                // the first position out of key order, if any
     TAdoption FaultKind = TAdoption::Adopted; // what is wrong there
-    std::exception_ptr Failure;               // what the part raised, if anything
     void Fault(size_t At, TAdoption Kind) noexcept {
       FaultAt = At;
       FaultKind = Kind;
@@ -176,13 +175,13 @@ private:
   };
   // Adopt's check of Rows, a permutation candidate of as many rows as Store holds: the
   // summary of a row's first key field is SummaryOfRow(Row), and Fetch(Row) asks for it ahead
-  // of its use. A large order is checked in parts at once (ParallelChecks), each on a thread
-  // of its own, and their findings joined: NotAPermutation when any row is past the last or
-  // listed twice, else the first fault of key order by position, else Adopted; the same
-  // verdict whatever the parts. Raises what a comparison raises (std::bad_alloc).
+  // of its use. A large order is checked in parts at once (ParallelChecks) on Crew, and their
+  // findings joined: NotAPermutation when any row is past the last or listed twice, else the
+  // first fault of key order by position, else Adopted; the same verdict whatever the parts.
+  // Raises what a comparison raises (std::bad_alloc).
   template <class SummaryOf, class FetchAhead>
   TAdoption CheckOrder(const TRecordStore& Store, const std::vector<uint32_t>& Rows,
-                       SummaryOf&& SummaryOfRow, FetchAhead&& Fetch) const;
+                       SummaryOf&& SummaryOfRow, FetchAhead&& Fetch, TCrew& Crew) const;
   // The check of positions [First, Last) of Rows into Check: each listed row marked, each
   // compared with the one before it (the first with the row before the part).
   template <class SummaryOf, class FetchAhead>
