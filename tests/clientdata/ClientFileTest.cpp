@@ -670,6 +670,86 @@ TEST(ClientFile, AStoredTextOrderOutOfKeyOrderIsRefused) {
   }
 }
 
+TEST(ClientFile, FaultsInManyRecordsSectionsAreFoundInFileOrder) {
+  // Records sections are checked and read several at once: the file's first faulty section is
+  // the one named, whatever kind of fault each has, in the first megabyte (read in one piece)
+  // as beyond it (read section by section); and a sound file loads every value in its row,
+  // long text and Nulls included.
+  TTempFolder folder;
+  constexpr int rows = 200000;
+  cds::TClientDataSet set(nullptr);
+  set.FieldDefs().Add("B", TFieldType::ftBoolean, 0, true);
+  set.FieldDefs().Add("N", TFieldType::ftInteger);
+  set.FieldDefs().Add("Name", TFieldType::ftString, 40);
+  set.CreateDataSet();
+  for (int i = 0; i < rows; ++i)
+    AppendRecord(set, {i % 2 == 0, i % 7 == 0 ? Variant(Null()) : Variant(i),
+                       i % 3 == 0 ? Variant("name number " + std::to_string(i)) : Variant("n")});
+  const std::string file = folder.File("sections.cds");
+  set.SaveToFile(file);
+  const Bytes saved = ReadFile(file);
+  ASSERT_GT(saved.size(), size_t{2} << 20);
+  std::vector<size_t> recordsAt; // the records sections, in file order
+  for (size_t pos = Header2.size(); pos < saved.size();) {
+    uint32_t length;
+    std::memcpy(&length, &saved[pos + 1], 4);
+    if (saved[pos] == 'R')
+      recordsAt.push_back(pos);
+    pos += 5 + size_t{length} + 4;
+  }
+  ASSERT_GT(recordsAt.size(), 30u);
+  {
+    cds::TClientDataSet loaded(nullptr);
+    loaded.LoadFromFile(file);
+    for (const char* field : {"B", "N", "Name"})
+      ASSERT_EQ(Column(loaded, field), Column(set, field)) << field;
+  }
+
+  // A section's first record's Boolean made 2, its check made to match; or a payload byte
+  // changed, so that the section fails its check.
+  auto badValue = [](Bytes& B, size_t At) {
+    B[At + 5 + 4 + 1] = 2; // after the record count and the record's Null flags
+    uint32_t length;
+    std::memcpy(&length, &B[At + 1], 4);
+    const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), &B[At], 5 + length));
+    std::memcpy(&B[At + 5 + length], &crc, 4);
+  };
+  auto badCheck = [](Bytes& B, size_t At) { B[At + 5 + 20] ^= 0x40; };
+  const size_t early = 2, late = recordsAt.size() - 3;
+  struct TCase {
+    const char* Label;
+    size_t First, Second; // the faulty sections, by number
+    bool FirstFailsCheck; // the first fails its check, the second holds a bad value; or the
+                          // other way round
+  };
+  const TCase cases[] = {{"two in the first megabyte", early, early + 3, true},
+                         {"two in the first megabyte", early, early + 3, false},
+                         {"one each side", early, late, true},
+                         {"one each side", early, late, false},
+                         {"two beyond the first megabyte", late - 4, late, true},
+                         {"two beyond the first megabyte", late - 4, late, false},
+                         {"neighbours", late - 1, late, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Label) + (c.FirstFailsCheck ? ", check first" : ", value first"));
+    Bytes bytes = saved;
+    (c.FirstFailsCheck ? badCheck : badValue)(bytes, recordsAt[c.First]);
+    (c.FirstFailsCheck ? badValue : badCheck)(bytes, recordsAt[c.Second]);
+    WriteFile(file, bytes);
+    cds::TClientDataSet loaded(nullptr);
+    try {
+      loaded.LoadFromFile(file);
+      ADD_FAILURE() << "a damaged file was loaded";
+    } catch (const cds::EClientFileError& e) {
+      const size_t at = recordsAt[c.First];
+      EXPECT_EQ(e.Offset(), static_cast<int64_t>(c.FirstFailsCheck ? at : at + 5 + 4 + 1))
+          << e.Message();
+      EXPECT_NE(e.Message().find(c.FirstFailsCheck ? "fails its check" : "is 2, not 0 or 1"),
+                std::string::npos)
+          << e.Message();
+    }
+  }
+}
+
 TEST(ClientFile, ALargeStoredOrderIsCheckedWholeInEveryPart) {
   // A large order is checked in parts at once: a fault at the seam of two parts, a row listed
   // in two parts, a row past the last, and faults of both kinds in one order are each found,

@@ -1,9 +1,10 @@
 // Client data set files: a checked, sectioned binary layout (FORMAT.md). The writer streams
 // sections into a replacement of the target (FileAccess.h), the records straight from their
-// slots and each index's order after them. The reader streams the file through one buffer,
-// checks every section, stages each record straight into its column slots, trusts a stored
-// index order only once it has checked it against the records, and builds a complete data set
-// before anyone sees it.
+// slots and each index's order after them. The reader walks the file's sections in order,
+// checks every one, stages each record straight into its column slots (records sections
+// several at once, on a crew of threads, each reading its own), trusts a stored index order
+// only once it has checked it against the records, and builds a complete data set before
+// anyone sees it.
 #include "ClientFile.h"
 #include "Crc32.h"
 #include "Crew.h"
@@ -20,7 +21,6 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
@@ -36,7 +36,9 @@ constexpr uint32_t OrderHeaderBytes = 12;        // index, first and count of an
 constexpr uint32_t OrderRowsPerSection = (64 * 1024 - OrderHeaderBytes) / 4;
 constexpr uint32_t FieldListIndex = UINT32_MAX; // the order of the IndexFieldNames index
 constexpr size_t ReadBufferBytes = 1 << 20;     // the reader's buffer, unless a section is larger
-constexpr size_t LoadHelpers = 3; // threads beside the loading one for the order checks
+constexpr size_t LoadHelpers = 3; // threads beside the loading one for records and order checks
+constexpr uint32_t PendingSectionBytes = 1 << 20; // records sections read on the crew, at most
+constexpr size_t PendingSections = 1024;          // records sections the crew takes at once
 
 constexpr uint8_t SectionStructure = 'S';
 constexpr uint8_t SectionRecords = 'R';
@@ -283,7 +285,7 @@ public:
   // Makes the file's bytes [Offset, Offset + Length), which lie inside the file, readable
   // through At. Offset never goes back before an earlier window's start.
   void Window(size_t Offset, size_t Length) {
-    if (Offset >= Start_ && Offset + Length <= Start_ + Fill_)
+    if (Holds(Offset, Length))
       return;
     // Keep what is buffered from Offset on, then read to fill the buffer.
     const size_t kept = Offset < Start_ + Fill_ ? Start_ + Fill_ - Offset : 0;
@@ -300,16 +302,21 @@ public:
     Start_ = Offset;
     Fill_ = kept;
     const size_t want = std::min(Capacity_, Size_ - Start_);
-    while (Fill_ < want) {
-      const ssize_t n =
-          ::pread(File_, Buffer_.get() + Fill_, want - Fill_, static_cast<off_t>(Start_ + Fill_));
+    ReadAt(Start_ + Fill_, Buffer_.get() + Fill_, want - Fill_);
+    Fill_ = want;
+  }
+  // Reads the file's bytes [Offset, Offset + Bytes), which lie inside the file, into Out,
+  // without moving the window; may run on several threads at once.
+  void ReadAt(size_t Offset, uint8_t* Out, size_t Bytes) const {
+    for (size_t got = 0; got < Bytes;) {
+      const ssize_t n = ::pread(File_, Out + got, Bytes - got, static_cast<off_t>(Offset + got));
       if (n < 0 && errno == EINTR)
         continue;
       if (n < 0)
         CannotAccess(FileName_, "read", errno);
       if (n == 0)
-        Truncated(Start_ + Fill_, "the file became shorter while it was read");
-      Fill_ += static_cast<size_t>(n);
+        Truncated(Offset + got, "the file became shorter while it was read");
+      got += static_cast<size_t>(n);
     }
   }
   // Reads Bytes bytes at Offset aside, without moving the window; false when they cannot be.
@@ -317,6 +324,11 @@ public:
     return ::pread(File_, Out, Bytes, static_cast<off_t>(Offset)) == static_cast<ssize_t>(Bytes);
   }
 
+  // True when the file's bytes [Offset, Offset + Length) are readable without moving the
+  // window.
+  bool Holds(size_t Offset, size_t Length) const noexcept {
+    return Offset >= Start_ && Offset - Start_ <= Fill_ && Length <= Fill_ - (Offset - Start_);
+  }
   size_t Pos() const noexcept { return Pos_; }
   const uint8_t* At(size_t Offset) const noexcept { return Buffer_.get() + (Offset - Start_); }
   // Limits reading to [Pos, End) until the next call; reads past it are damage.
@@ -452,24 +464,38 @@ void ReadStructure(TFileReader& In, TClientFile& File) {
     In.Damaged(In.Pos(), std::to_string(In.Remaining()) + " unread bytes end the structure");
 }
 
-// Reads one records section's payload through Loader into File's store; Total counts the
-// records so far. Values go straight into their slots; the message of a fault is made only
-// when one is found.
-void ReadRecords(TFileReader& In, const TClientFile& File, TRecordStore::TLoader& Loader,
-                 uint64_t& Total) {
+// Raises the fault of the section of Kind at At, whose Length bytes of payload are at Payload,
+// followed by its check, when they fail it.
+void CheckSection(const TFileReader& In, size_t At, uint8_t Kind, uint32_t Length,
+                  const uint8_t* Payload) {
+  if (TFileReader::LoadLittle<uint32_t>(Payload + Length) != Checksum(Kind, Length, Payload))
+    In.Damaged(At, "the section at byte " + std::to_string(At) + " (" + std::to_string(Length) +
+                       " bytes) fails its check");
+}
+
+// Reads the file's bytes [Start, End), a checked records section's payload, from Payload
+// through Loader into File's store, and answers how many records they hold; the first of them
+// is record number First of the file. Values go straight into their slots; the message of a
+// fault is made only when one is found. Touches nothing of In but its name, so that sections
+// can be read on several threads at once.
+uint32_t ReadRecords(const TFileReader& In, const uint8_t* Payload, size_t Start, size_t End,
+                     const TClientFile& File, uint64_t First, TRecordStore::TLoader& Loader) {
   const db::TFieldDefs& defs = File.FieldDefs;
   const int fields = defs.Count();
   const size_t nullBytes = (static_cast<size_t>(fields) + 7) / 8;
-  const uint32_t count = In.Get<uint32_t>("the record count");
+  if (End - Start < 4)
+    In.Damaged(Start, "the record count runs past its section");
+  const uint32_t count = TFileReader::LoadLittle<uint32_t>(Payload);
   std::vector<db::TFieldType> types(static_cast<size_t>(fields));
   for (int f = 0; f < fields; ++f)
     types[static_cast<size_t>(f)] = defs.Items(f).DataType;
-  const uint8_t* base = In.At(In.Pos()); // the payload's bytes from here on
-  const size_t start = In.Pos();
-  const size_t end = In.End();
+  const size_t start = Start + 4;
+  const uint8_t* base = Payload + 4; // the bytes from start on
+  const size_t end = End;
   size_t pos = start;
+  uint64_t record = First; // the file's number of the record being read
   auto label = [&](int Field) {
-    std::string text = "record " + std::to_string(Total);
+    std::string text = "record " + std::to_string(record);
     if (Field >= 0)
       text += " " + FieldLabel(Field, defs.Items(Field).Name);
     return text;
@@ -477,8 +503,8 @@ void ReadRecords(TFileReader& In, const TClientFile& File, TRecordStore::TLoader
   auto runsPast = [&](size_t At, int Field) {
     In.Damaged(At, label(Field) + " runs past its section");
   };
-  for (uint32_t r = 0; r < count; ++r, ++Total) {
-    if (Total >= std::numeric_limits<uint32_t>::max())
+  for (uint32_t r = 0; r < count; ++r, ++record) {
+    if (record >= std::numeric_limits<uint32_t>::max())
       In.Damaged(pos, "more records than a client data set holds");
     if (end - pos < nullBytes)
       In.Damaged(pos, label(-1) + "'s Null flags run past its section");
@@ -562,6 +588,7 @@ void ReadRecords(TFileReader& In, const TClientFile& File, TRecordStore::TLoader
   }
   if (pos != end)
     In.Damaged(pos, std::to_string(end - pos) + " unread bytes end a records section");
+  return count;
 }
 
 // An index order read from order sections.
@@ -608,6 +635,14 @@ void ReadOrder(TFileReader& In, size_t SectionAt, const TClientFile& File, uint6
     rows[i] = TFileReader::LoadLittle<uint32_t>(p + 4 * size_t{i});
   In.Seek(In.Pos() + size_t{count} * 4);
 }
+
+// A records section left pending, to be read and checked on the load's crew together with the
+// others pending.
+struct TPendingRecords {
+  size_t At;       // the section's offset
+  uint32_t Length; // its payload's bytes
+  uint64_t First;  // the file's number of its first record
+};
 
 // The record total the end section at the end of the file gives, when that section is whole
 // and checked: a hint for making room, which the end section itself confirms later. Bounded by
@@ -662,8 +697,60 @@ TClientFile ReadClientFile(const std::string& FileName) {
   size_t structureAt = 0;
   uint64_t total = 0;
   std::vector<TStoredOrder> orders;
-  std::optional<TRecordStore::TLoader> loader; // from the structure on
+  TCrew crew(LoadHelpers);
+  // A records section of modest size whose rows have room is left pending, a batch of them at a
+  // time, to be read, checked and loaded on the crew, each thread reading its sections into a
+  // buffer of its own (those the window holds are read there), so that the file's bytes are
+  // copied where they are used. The batch runs before any other section is read, and raises the
+  // first fault by position: as if the sections were read one by one.
+  std::vector<TPendingRecords> pending;
+  std::vector<std::vector<uint8_t>> buffers(crew.Threads());
+  TRecordStore::TLoader::TGroup group;
+  auto readPending = [&] {
+    const std::vector<TPendingRecords> batch = std::move(pending);
+    pending.clear();
+    crew.Run(batch.size(), [&](size_t I, size_t Thread) {
+      const TPendingRecords& s = batch[I];
+      const size_t bytes = 5 + size_t{s.Length} + 4;
+      const uint8_t* section;
+      if (in.Holds(s.At, bytes)) {
+        section = in.At(s.At);
+      } else {
+        std::vector<uint8_t>& buffer = buffers[Thread];
+        buffer.resize(std::max(buffer.size(), bytes));
+        in.ReadAt(s.At, buffer.data(), bytes);
+        section = buffer.data();
+      }
+      CheckSection(in, s.At, SectionRecords, s.Length, section + 5);
+      TRecordStore::TLoader loader(file.Data->Store, static_cast<uint32_t>(s.First), &group);
+      ReadRecords(in, section + 5, s.At + 5, s.At + 5 + s.Length, file, s.First, loader);
+    });
+  };
   for (size_t pos = in.Pos();;) {
+    if (file.Data && orders.empty() && size - pos >= 9) {
+      // A records section's header and count, taken before the section is checked: a
+      // header that is not the section's own fails the check, on the crew, and is only ever
+      // used within the file and for rows that have room.
+      uint8_t head[9] = {};
+      if (in.Holds(pos, sizeof head))
+        std::memcpy(head, in.At(pos), sizeof head);
+      else if (!in.ReadAside(pos, head, sizeof head))
+        head[0] = 0; // read below, where the failure is named
+      const uint32_t length = TFileReader::LoadLittle<uint32_t>(head + 1);
+      const uint32_t count = TFileReader::LoadLittle<uint32_t>(head + 5);
+      const size_t nullBytes = (static_cast<size_t>(file.FieldDefs.Count()) + 7) / 8;
+      if (head[0] == SectionRecords && length >= 4 && length <= PendingSectionBytes &&
+          size - pos - 9 >= length && count <= (length - 4) / nullBytes &&
+          total + count <= file.Data->Store.ReservedRows()) {
+        pending.push_back({pos, length, total});
+        total += count;
+        pos += 9 + size_t{length};
+        if (pending.size() == PendingSections)
+          readPending();
+        continue;
+      }
+    }
+    readPending(); // any other section is read after the records before it
     if (pos == size)
       in.Truncated(pos, "the file ends before its end section");
     if (size - pos < 5)
@@ -677,11 +764,8 @@ TClientFile ReadClientFile(const std::string& FileName) {
       in.Truncated(size, "the section at byte " + std::to_string(pos) + " announces " +
                              std::to_string(length) + " bytes, and the file ends first");
     in.Window(pos, 5 + size_t{length} + 4);
-    const uint32_t check = TFileReader::LoadLittle<uint32_t>(in.At(payload + length));
-    if (check != Checksum(kind, length, in.At(payload)))
-      in.Damaged(pos, "the section at byte " + std::to_string(pos) + " (" + std::to_string(length) +
-                          " bytes) fails its check");
     const size_t next = payload + length + 4;
+    CheckSection(in, pos, kind, length, in.At(payload));
     in.Seek(payload);
     in.Limit(payload + length);
     const bool haveStructure = file.FieldDefs.Count() > 0;
@@ -693,7 +777,6 @@ TClientFile ReadClientFile(const std::string& FileName) {
       file.Data = std::make_unique<TClientData>(file.FieldDefs);
       file.Data->Store.ReserveRows(
           TotalHint(in, (static_cast<size_t>(file.FieldDefs.Count()) + 7) / 8));
-      loader.emplace(file.Data->Store);
     } else if (kind == SectionRecords || kind == SectionEnd ||
                (kind == SectionOrder && version >= 2)) {
       if (!haveStructure)
@@ -701,7 +784,8 @@ TClientFile ReadClientFile(const std::string& FileName) {
       if (kind == SectionRecords) {
         if (!orders.empty())
           in.Damaged(pos, "records come after an index order");
-        ReadRecords(in, file, *loader, total);
+        TRecordStore::TLoader loader(file.Data->Store, static_cast<uint32_t>(total));
+        total += ReadRecords(in, in.At(payload), payload, payload + length, file, total, loader);
       } else if (kind == SectionOrder) {
         ReadOrder(in, pos, file, total, orders);
       } else {
@@ -718,7 +802,7 @@ TClientFile ReadClientFile(const std::string& FileName) {
             in.Damaged(o.At, "the order of index number " + std::to_string(o.Index) + " holds " +
                                  std::to_string(o.Rows.size()) + " of " + std::to_string(total) +
                                  " records");
-        loader->Finish();
+        file.Data->Store.FinishLoad(static_cast<uint32_t>(total));
         break;
       }
     } else {
@@ -730,7 +814,6 @@ TClientFile ReadClientFile(const std::string& FileName) {
   // Stored orders are taken once checked; every other index is built.
   std::vector<std::unique_ptr<TClientIndex>> built(file.IndexDefs.size());
   std::unique_ptr<TClientIndex> fieldList;
-  TCrew crew(LoadHelpers);
   try {
     for (TStoredOrder& o : orders) {
       const bool list = o.Index == FieldListIndex;

@@ -5,6 +5,7 @@
 #include "rtl/Exception.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -215,10 +216,11 @@ void TRecordStore::ReserveRows(uint32_t Rows) {
   ReserveSlots(Rows);
 }
 
-// ---- TRecordStore::TLoader
+// ---- loading
 
-TRecordStore::TLoader::TLoader(TRecordStore& Store)
-    : Store_(Store), Bases_(Store.Columns_.size(), nullptr) {
+TRecordStore::TLoader::TLoader(TRecordStore& Store, uint32_t First, TGroup* Group)
+    : Store_(Store), Group_(Group), Bases_(Store.Columns_.size(), nullptr), Next_(First),
+      RunEnd_(First) {
   Widths_.reserve(Store.Columns_.size());
   for (const TColumn& column : Store.Columns_)
     Widths_.push_back(WidthOf(column.Storage));
@@ -247,7 +249,13 @@ void TRecordStore::TLoader::Null(int Field) noexcept {
     return;
   }
   std::memset(slot, 0, Widths_[static_cast<size_t>(Field)]);
-  Store_.SetNull(column, Next_ - 1, true);
+  const uint32_t row = Next_ - 1;
+  uint64_t& word = column.Nulls[row >> 6];
+  const uint64_t bit = uint64_t{1} << (row & 63);
+  if (Group_ != nullptr) // the loader of the neighbouring rows may set a flag of this word
+    std::atomic_ref<uint64_t>(word).fetch_or(bit, std::memory_order_relaxed);
+  else
+    word |= bit;
 }
 
 void TRecordStore::TLoader::Text(int Field, std::string_view Text) {
@@ -257,23 +265,28 @@ void TRecordStore::TLoader::Text(int Field, std::string_view Text) {
     std::memcpy(slot.Head, Text.data(), Text.size());
   } else {
     std::memcpy(slot.Head, Text.data(), TTextSlot::PrefixBytes);
-    StoreAt(reinterpret_cast<std::byte*>(slot.Head) + TTextSlot::PrefixBytes,
-            Store_.Arena_.Add(Text));
+    uint64_t ref;
+    if (Group_ != nullptr) {
+      const std::lock_guard lock(Group_->Arena);
+      ref = Store_.Arena_.Add(Text);
+    } else {
+      ref = Store_.Arena_.Add(Text);
+    }
+    StoreAt(reinterpret_cast<std::byte*>(slot.Head) + TTextSlot::PrefixBytes, ref);
   }
   StoreAt(Slot(Field), slot);
 }
 
-void TRecordStore::TLoader::Finish() {
-  std::vector<uint32_t>& order = Store_.Order_;
-  order.resize(Next_);
-  for (uint32_t row = 0; row < Next_; ++row)
-    order[row] = row;
-  if (Store_.Live_.size() < (size_t{Next_} + 63) / 64)
-    Store_.Live_.resize((size_t{Next_} + 63) / 64, 0); // no columns: no slots reserved them
-  std::fill(Store_.Live_.begin(), Store_.Live_.begin() + Next_ / 64, ~uint64_t{0});
-  if (Next_ % 64 != 0)
-    Store_.Live_[Next_ / 64] = (uint64_t{1} << (Next_ % 64)) - 1;
-  Store_.SlotCount_ = Next_;
+void TRecordStore::FinishLoad(uint32_t Rows) {
+  Order_.resize(Rows);
+  for (uint32_t row = 0; row < Rows; ++row)
+    Order_[row] = row;
+  if (Live_.size() < (size_t{Rows} + 63) / 64)
+    Live_.resize((size_t{Rows} + 63) / 64, 0); // no columns: no slots reserved them
+  std::fill(Live_.begin(), Live_.begin() + Rows / 64, ~uint64_t{0});
+  if (Rows % 64 != 0)
+    Live_[Rows / 64] = (uint64_t{1} << (Rows % 64)) - 1;
+  SlotCount_ = Rows;
 }
 
 uint32_t TRecordStore::PrepareNewRow() {

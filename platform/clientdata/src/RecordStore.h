@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -304,24 +305,42 @@ public:
   // std::bad_alloc and then leaves the store as it was.
   void CompactIfWasteful();
 
-  // ---- loading: records appended in natural order straight into their slots, without
-  // variants, into a store that has never held a row (TLoader).
+  // ---- loading: records written straight into their slots, without variants, into a store
+  // that has never held a row (TLoader), then made live at once (FinishLoad).
   // Makes room for Rows rows in all, so that loading that many allocates nothing more than
   // their long text. Raises std::bad_alloc; the store is unchanged then.
   void ReserveRows(uint32_t Rows);
+  // The rows every column has room for: loading rows below it makes no room.
+  uint32_t ReservedRows() const noexcept {
+    return Columns_.empty() ? 0 : Columns_.front().Slots.Capacity();
+  }
+  // Puts rows [0, Rows), every one of them loaded, into the natural order in row order and
+  // makes them live, in one pass. Raises std::bad_alloc when the natural order cannot hold
+  // them (never after ReserveRows for as many); a store loaded into but not finished is fit
+  // only to be destroyed.
+  void FinishLoad(uint32_t Rows);
 
-  // Appends loaded records to a store that has never held a row: Append once per record, then
-  // each of its fields set once (Null, Fixed, ShortText or Text), and Finish after the last.
-  // The loader keeps a pointer to each field's slot of the first row of a run of rows within
-  // one chunk, and the current row's step from it, so that setting a field is a store, not a
-  // walk through the chunk table, and starting a row stores nothing; a fixed-size field's Null flag
-  // is only ever set, since a fresh store's are clear. The rows join the natural order and become
-  // live at Finish, in one pass; a loader dropped before it leaves the store fit only to be
-  // destroyed.
+  // Loads records into a store that has never held a row, from row First on: Append once per
+  // record, then each of its fields set once (Null, Fixed, ShortText or Text). The loader keeps
+  // a pointer to each field's slot of the first row of a run of rows within one chunk, and the
+  // current row's step from it, so that setting a field is a store, not a walk through the chunk
+  // table, and starting a row stores nothing; a fixed-size field's Null flag is only ever set,
+  // since a fresh store's are clear.
+  //
+  // Loaders of disjoint ranges of rows may work on different threads at once when they share
+  // one TGroup and every row they load lies below ReservedRows(), so that none makes room. The
+  // Null flags of fixed-size fields, 64 rows to a word, are then set by an atomic or, and long
+  // text enters the arena under the group's lock.
   class TLoader {
   public:
-    // Loads into Store, which must never have held a row and must outlive the loader.
-    explicit TLoader(TRecordStore& Store);
+    // What loaders working at once share.
+    struct TGroup {
+      std::mutex Arena; // held while long text is added
+    };
+
+    // Loads into Store from row First on. Store must never have held a row and must outlive
+    // the loader, and so must Group, when given.
+    explicit TLoader(TRecordStore& Store, uint32_t First = 0, TGroup* Group = nullptr);
 
     // Starts the next row, its fields undefined until set. Raises std::bad_alloc, or
     // rtl::Exception when the store is full; the rows before stay as they were.
@@ -334,9 +353,6 @@ public:
       }
       ++Next_;
     }
-    // The rows appended so far.
-    uint32_t Count() const noexcept { return Next_; }
-
     void Null(int Field) noexcept;
     // The value of a fixed-size field, as Fixed reads it back.
     template <class T> void Fixed(int Field, T Value) noexcept {
@@ -368,11 +384,6 @@ public:
     // Raises std::bad_alloc.
     void Text(int Field, std::string_view Text);
 
-    // Puts the rows appended into the natural order, in the order appended, and makes them
-    // live. Raises std::bad_alloc when the natural order cannot hold them (never after
-    // ReserveRows for as many).
-    void Finish();
-
   private:
     // The 4 bytes of a slot's length and its InlineBytes bytes of text as ones, then as many
     // zeros: from byte InlineBytes - N on, a mask that keeps a slot holding N bytes of text.
@@ -388,11 +399,12 @@ public:
     }
 
     TRecordStore& Store_;
+    TGroup* Group_;                 // when loaders work at once
     std::vector<std::byte*> Bases_; // per field: the slot of the run's first row
     std::vector<size_t> Widths_;    // per field: bytes from one row's slot to the next
     size_t Step_ = 0;               // the current row's place in the run
-    uint32_t Next_ = 0;             // rows appended; the current row is Next_ - 1
-    uint32_t RunEnd_ = 0;           // the first row whose slot Bases_ cannot reach
+    uint32_t Next_;                 // the row after the current one
+    uint32_t RunEnd_;               // the first row whose slot Bases_ cannot reach
   };
 
   // True when some text value is longer than a slot holds, so that reading it takes the arena
