@@ -1,13 +1,14 @@
 // The crew that loads run their records sections and order checks on: every item of a batch
 // runs once, on a thread numbered below Threads(), batch after batch; the failure of the
-// lowest item is the one raised, whichever fails first; and where no helper can start, the
-// owner runs everything.
+// lowest item is the one raised, whichever fails first; a process bound to one processor gets
+// no helpers; and where no helper can start, the owner runs everything.
 #include "Crew.h"
 #include "rtl/ScopeGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -66,6 +67,23 @@ TEST(Crew, RunsEveryItemOnceAndRaisesTheLowestFailure) {
   for (size_t i = 0; i <= 3; ++i)
     EXPECT_EQ(runs[i], 1) << "item " << i;
   RunEveryItemOnce(crew);
+}
+
+TEST(Crew, TakesNoMoreHelpersThanTheProcessHasOtherProcessors) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &before))
+    ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const rtl::TScopeExit restore([&]() noexcept { sched_setaffinity(0, sizeof before, &before); });
+  cds::TCrew crew(3);
+  EXPECT_EQ(crew.Threads(), 1u);
+  RunEveryItemOnce(crew);
+  EXPECT_EQ(crew.Started(), 0u);
 }
 
 TEST(Crew, WithoutHelpersTheOwnerRunsEverything) {

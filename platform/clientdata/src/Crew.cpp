@@ -2,15 +2,30 @@
 // under one mutex, items claimed from an atomic counter.
 #include "Crew.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <new>
 #include <system_error>
 
 namespace cds {
 
+namespace {
+
+// The processors this process may run on (fewer than the machine's under an affinity mask or
+// a container's limit), or 0 when unknown.
+size_t UsableProcessors() noexcept {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0)
+    return static_cast<size_t>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
+} // namespace
+
 TCrew::TCrew(size_t Helpers) noexcept {
-  const unsigned cores = std::thread::hardware_concurrency();
-  Wanted_ = cores == 0 ? Helpers : std::min<size_t>(Helpers, cores - 1);
+  const size_t processors = UsableProcessors();
+  Wanted_ = processors == 0 ? Helpers : std::min(Helpers, processors - 1);
 }
 
 TCrew::~TCrew() {

@@ -28,8 +28,8 @@ namespace cds {
 // Exported for its tests.
 class QV_CDS_EXPORT TCrew {
 public:
-  // A crew of at most Helpers helpers, fewer where the processor has fewer other cores. None
-  // is started yet.
+  // A crew of at most Helpers helpers, fewer where the process may run on fewer other
+  // processors. None is started yet.
   explicit TCrew(size_t Helpers) noexcept;
   // Stops and joins the helpers.
   ~TCrew();
