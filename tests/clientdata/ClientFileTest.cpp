@@ -576,6 +576,56 @@ TEST(ClientFile, EditedIndexesSaveAndLoadInTheirOrder) {
             (std::vector<std::string>{"'c'", "'b2'", "'b1'", "'a2'", "'a1'", "'a0'"}));
 }
 
+TEST(ClientFile, RecordsSectionsCloseWhereTheWritersRuleSays) {
+  // A records section closes with the record that brings it to 64 KiB, however the writer
+  // divides its work: sections counted here from the records' sizes (Null flags, an Integer or
+  // Null, text and its length) match the file's, over many sections of small records (more
+  // records than the writer takes at once) and of large ones, and one record larger than a
+  // section.
+  TTempFolder folder;
+  constexpr int rows = 160000;
+  cds::TClientDataSet set(nullptr);
+  set.FieldDefs().Add("N", TFieldType::ftInteger);
+  set.FieldDefs().Add("T", TFieldType::ftString, 100000);
+  set.CreateDataSet();
+  std::vector<size_t> sizes;
+  for (int i = 0; i < rows; ++i) {
+    const size_t length = i == 120000  ? 70000
+                          : i < 100000 ? static_cast<size_t>((i * 7919) % 21)
+                                       : static_cast<size_t>((i * 7919) % 301);
+    const bool null = i % 9 == 0;
+    AppendRecord(set, {null ? Variant(Null()) : Variant(i), std::string(length, 'x')});
+    sizes.push_back(1 + (null ? 0 : 4) + 4 + length);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> expected; // per section: records, payload bytes
+  uint32_t count = 0, bytes = 4;
+  for (const size_t size : sizes) {
+    ++count;
+    bytes += static_cast<uint32_t>(size);
+    if (bytes >= 64 * 1024) {
+      expected.emplace_back(count, bytes);
+      count = 0;
+      bytes = 4;
+    }
+  }
+  if (count > 0)
+    expected.emplace_back(count, bytes);
+  const std::string file = folder.File("rule.cds");
+  set.SaveToFile(file);
+  const Bytes saved = ReadFile(file);
+  std::vector<std::pair<uint32_t, uint32_t>> written;
+  for (size_t pos = Header2.size(); pos < saved.size();) {
+    uint32_t length, records;
+    std::memcpy(&length, &saved[pos + 1], 4);
+    std::memcpy(&records, &saved[pos + 5], 4);
+    if (saved[pos] == 'R')
+      written.emplace_back(records, length);
+    pos += 5 + size_t{length} + 4;
+  }
+  EXPECT_GT(expected.size(), 100u);
+  EXPECT_EQ(written, expected);
+}
+
 TEST(ClientFile, TheBuiltFileIsWhatTheWriterWrites) {
   // The damaged files above are built by hand; this pins them to the writer's own layout.
   TTempFolder folder;

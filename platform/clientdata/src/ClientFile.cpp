@@ -39,6 +39,10 @@ constexpr size_t ReadBufferBytes = 1 << 20;     // the reader's buffer, unless a
 constexpr size_t LoadHelpers = 3; // threads beside the loading one for records and order checks
 constexpr uint32_t PendingSectionBytes = 1 << 20; // records sections read on the crew, at most
 constexpr size_t PendingSections = 1024;          // records sections the crew takes at once
+constexpr size_t SaveHelpers = 3;                 // threads beside the saving one
+constexpr size_t SaveBatchRows = 64 * 1024;       // records a save lays out at once, at most
+constexpr size_t SaveBatchBytes = 4 << 20;        // and bytes of sections, about
+constexpr size_t SizeBlockRows = 4096;            // records a thread counts the bytes of at once
 
 constexpr uint8_t SectionStructure = 'S';
 constexpr uint8_t SectionRecords = 'R';
@@ -195,21 +199,28 @@ uint8_t* StoreFixed(uint8_t* Out, db::TFieldType Type, const TRecordStore& Store
   }
 }
 
-// Appends Row's record to Out: its Null flags, then each non-null value. The record's size is
-// counted first, so that it is appended in place with one resize. Types and Text give each
-// field's type and whether it is held as text.
-void PutRecord(std::vector<uint8_t>& Out, const TRecordStore& Store, uint32_t Row,
-               const std::vector<db::TFieldType>& Types, const std::vector<bool>& Text) {
+// The bytes Row's record takes in a records section: its Null flags, then each non-null value.
+// Types and Text give each field's type and whether it is held as text.
+size_t RecordBytes(const TRecordStore& Store, uint32_t Row,
+                   const std::vector<db::TFieldType>& Types,
+                   const std::vector<bool>& Text) noexcept {
   const int fields = static_cast<int>(Types.size());
-  const size_t nullBytes = (Types.size() + 7) / 8;
-  size_t bytes = nullBytes;
+  size_t bytes = (Types.size() + 7) / 8;
   for (int f = 0; f < fields; ++f)
     if (!Store.IsNull(Row, f))
       bytes += Text[static_cast<size_t>(f)] ? 4 + Store.Text(Row, f).size()
                                             : FixedBytes(Types[static_cast<size_t>(f)]);
-  const size_t at = Out.size();
-  Out.resize(at + bytes); // zeros: every Null flag clear
-  uint8_t* const nulls = Out.data() + at;
+  return bytes;
+}
+
+// Stores Row's record at Out, RecordBytes of it, and answers the byte after it.
+uint8_t* StoreRecord(uint8_t* Out, const TRecordStore& Store, uint32_t Row,
+                     const std::vector<db::TFieldType>& Types,
+                     const std::vector<bool>& Text) noexcept {
+  const int fields = static_cast<int>(Types.size());
+  const size_t nullBytes = (Types.size() + 7) / 8;
+  uint8_t* const nulls = Out;
+  std::memset(nulls, 0, nullBytes);
   uint8_t* out = nulls + nullBytes;
   for (int f = 0; f < fields; ++f) {
     if (Store.IsNull(Row, f)) {
@@ -224,6 +235,94 @@ void PutRecord(std::vector<uint8_t>& Out, const TRecordStore& Store, uint32_t Ro
       out = StoreFixed(out, Types[static_cast<size_t>(f)], Store, Row, f);
     }
   }
+  return out;
+}
+
+// Writes Store's records in natural order as records sections, each closed once it holds
+// RecordSectionBytes (the writer's rule, FORMAT.md), a batch at a time: the crew counts each
+// record's bytes, this thread splits the batch into sections, and the crew lays out and checks
+// each section in a buffer of its own while one of its threads writes the batch before. A
+// batch holds up to SaveBatchRows records and SaveBatchBytes of sections, so that its buffers
+// stay small; a section not yet full at its end starts the next, its records' bytes already
+// counted.
+void WriteRecords(TFileWriter& Out, const std::string& FileName, const TRecordStore& Store,
+                  const std::vector<db::TFieldType>& Types, const std::vector<bool>& Text,
+                  TCrew& Crew) {
+  const std::vector<uint32_t>& order = Store.Order();
+  struct TSection {
+    size_t First, Last; // its records' positions in the natural order, [First, Last)
+    size_t Bytes;       // its payload's bytes
+  };
+  struct TBatch {
+    std::vector<TSection> Sections;
+    std::vector<std::vector<uint8_t>> Framed; // per section: header, payload, check
+  };
+  auto write = [&](TBatch& Batch) {
+    for (size_t s = 0; s < Batch.Sections.size(); ++s)
+      Out.Raw(Batch.Framed[s].data(), Batch.Framed[s].size());
+    Batch.Sections.clear();
+  };
+  TBatch batches[2]; // the one being laid out, and the one before, being written meanwhile
+  size_t current = 0;
+  std::vector<size_t> sizes; // the bytes of the records at positions [from, from + size)
+  for (size_t from = 0; from < order.size();) {
+    const size_t counted = from + sizes.size();
+    const size_t to = std::min(order.size(), from + SaveBatchRows);
+    if (counted < to) {
+      sizes.resize(to - from);
+      Crew.Run((to - counted + SizeBlockRows - 1) / SizeBlockRows, [&](size_t Block, size_t) {
+        const size_t last = std::min(to, counted + (Block + 1) * SizeBlockRows);
+        for (size_t p = counted + Block * SizeBlockRows; p < last; ++p)
+          sizes[p - from] = RecordBytes(Store, order[p], Types, Text);
+      });
+    }
+    TBatch& batch = batches[current];
+    std::vector<TSection>& sections = batch.Sections;
+    size_t first = from, bytes = 4, batchBytes = 0, p = from;
+    for (; p < to && batchBytes < SaveBatchBytes; ++p) {
+      bytes += sizes[p - from];
+      if (bytes >= RecordSectionBytes) {
+        sections.push_back({first, p + 1, bytes});
+        batchBytes += bytes;
+        first = p + 1;
+        bytes = 4;
+      }
+    }
+    // The open section closes at the end, or where no record in the batch filled one (records
+    // of no bytes): then the batch still moves on.
+    if (first < p && (p == order.size() || sections.empty()))
+      sections.push_back({first, p, bytes});
+    for (const TSection& s : sections)
+      if (s.Bytes > std::numeric_limits<uint32_t>::max())
+        throw EClientFileError("cannot write file " + rtl::Quoted(FileName) +
+                                   ": a record needs more than 4 GiB",
+                               FileName, -1);
+    if (batch.Framed.size() < sections.size())
+      batch.Framed.resize(sections.size());
+    TBatch& before = batches[1 - current];
+    const size_t writing = before.Sections.empty() ? 0 : 1; // item 0 writes the batch before
+    Crew.Run(writing + sections.size(), [&](size_t I, size_t) {
+      if (I < writing) {
+        write(before);
+        return;
+      }
+      const TSection& s = sections[I - writing];
+      const uint32_t length = static_cast<uint32_t>(s.Bytes);
+      std::vector<uint8_t>& f = batch.Framed[I - writing];
+      f.resize(5 + size_t{length} + 4);
+      f[0] = SectionRecords;
+      uint8_t* out = StoreLittle(f.data() + 1, length);
+      out = StoreLittle(out, static_cast<uint32_t>(s.Last - s.First));
+      for (size_t q = s.First; q < s.Last; ++q)
+        out = StoreRecord(out, Store, order[q], Types, Text);
+      StoreLittle(out, Checksum(SectionRecords, length, f.data() + 5));
+    });
+    const size_t next = sections.back().Last;
+    sizes.erase(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(next - from));
+    from = next;
+    current = 1 - current;
+  }
+  write(batches[1 - current]);
 }
 
 // Writes Index's order as order sections: each row as its record's place in the file.
@@ -880,35 +979,19 @@ void WriteClientFile(const std::string& FileName, const db::TFieldDefs& FieldDef
     types.push_back(FieldDefs.Items(f).DataType);
     text.push_back(store.IsText(f));
   }
-  uint32_t inSection = 0;
-  auto closeRecords = [&] {
-    // The count goes first: patch it into the place kept for it.
-    for (size_t i = 0; i < 4; ++i)
-      p[i] = static_cast<uint8_t>(inSection >> (8 * i));
-    out.Section(SectionRecords);
-    inSection = 0;
-  };
   // Where each row lands in the file, when that is not its own number.
   std::vector<uint32_t> placeOf;
   const std::vector<uint32_t>& order = store.Order();
   bool inPlace = store.SlotCount() == order.size();
   for (size_t i = 0; inPlace && i < order.size(); ++i)
     inPlace = order[i] == i;
-  if (!inPlace)
+  if (!inPlace) {
     placeOf.resize(store.SlotCount());
-  for (uint32_t place = 0; place < order.size(); ++place) {
-    const uint32_t row = order[place];
-    if (!inPlace)
-      placeOf[row] = place;
-    if (inSection == 0)
-      Put<uint32_t>(p, 0);
-    PutRecord(p, store, row, types, text);
-    ++inSection;
-    if (p.size() >= RecordSectionBytes)
-      closeRecords();
+    for (uint32_t place = 0; place < order.size(); ++place)
+      placeOf[order[place]] = place;
   }
-  if (inSection > 0)
-    closeRecords();
+  TCrew crew(SaveHelpers);
+  WriteRecords(out, FileName, store, types, text, crew);
 
   // The orders of the built indexes of the definitions written, and of the field list's.
   // An index whose definition was changed in the list after it was built is left out: a
