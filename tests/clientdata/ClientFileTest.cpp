@@ -3,13 +3,10 @@
 // broke while the data set keeps what it had. Damaged files are built here byte by byte from
 // the layout in platform/clientdata/FORMAT.md.
 #include "ClientTestSupport.h"
-#include "rtl/ScopeGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <cstring>
@@ -871,16 +868,8 @@ TEST(ClientFile, ALargeStoredOrderIsCheckedWholeInEveryPart) {
 
   // Where no thread can start (here: every new thread asks for a stack too large to map), the
   // parts are checked on the loading thread, with the same verdicts.
-  pthread_attr_t before, huge;
-  ASSERT_EQ(pthread_getattr_default_np(&before), 0);
-  ASSERT_EQ(pthread_attr_init(&huge), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t{1} << 42), 0);
-  ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
-  const rtl::TScopeExit restore([&]() noexcept {
-    pthread_setattr_default_np(&before);
-    pthread_attr_destroy(&huge);
-    pthread_attr_destroy(&before);
-  });
+  const cdstest::TNoNewThreads noThreads;
+  ASSERT_TRUE(noThreads.Active());
   cds::TClientDataSet alone(nullptr);
   alone.LoadFromFile(file);
   EXPECT_EQ(alone.RecordCount(), rows);

@@ -1,5 +1,5 @@
-// Helpers shared by the client data set tests: a fresh temporary folder per test, and reading a
-// data set's records back in its current order.
+// Helpers shared by the client data set tests: a fresh temporary folder per test, reading a
+// data set's records back in its current order, and a process where no thread can start.
 #pragma once
 
 #include "support/TempFolder.h"
@@ -7,6 +7,8 @@
 #include "clientdata/ClientDataSet.h"
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,5 +40,30 @@ inline void AppendRecord(db::TDataSet& DataSet, const std::vector<rtl::Variant>&
     DataSet.Fields(static_cast<int>(i)).SetValue(Values[i]);
   DataSet.Post();
 }
+
+// While it lives, no new thread of the process can start: each asks for a stack too large to
+// map.
+class TNoNewThreads {
+public:
+  TNoNewThreads() {
+    pthread_getattr_default_np(&Before_);
+    pthread_attr_init(&Huge_);
+    pthread_attr_setstacksize(&Huge_, size_t{1} << 42);
+    Active_ = pthread_setattr_default_np(&Huge_) == 0;
+  }
+  ~TNoNewThreads() {
+    pthread_setattr_default_np(&Before_);
+    pthread_attr_destroy(&Huge_);
+    pthread_attr_destroy(&Before_);
+  }
+  TNoNewThreads(const TNoNewThreads&) = delete;
+  TNoNewThreads& operator=(const TNoNewThreads&) = delete;
+  // False when the default could not be changed, and threads still start.
+  bool Active() const noexcept { return Active_; }
+
+private:
+  pthread_attr_t Before_, Huge_;
+  bool Active_ = false;
+};
 
 } // namespace cdstest

@@ -3,11 +3,11 @@
 // lowest item is the one raised, whichever fails first; a process bound to one processor gets
 // no helpers; and where no helper can start, the owner runs everything.
 #include "Crew.h"
+#include "ClientTestSupport.h"
 #include "rtl/ScopeGuard.h"
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 #include <sched.h>
 
 #include <atomic>
@@ -87,17 +87,8 @@ TEST(Crew, TakesNoMoreHelpersThanTheProcessHasOtherProcessors) {
 }
 
 TEST(Crew, WithoutHelpersTheOwnerRunsEverything) {
-  // Every new thread asks for a stack too large to map, so no helper starts.
-  pthread_attr_t before, huge;
-  ASSERT_EQ(pthread_getattr_default_np(&before), 0);
-  ASSERT_EQ(pthread_attr_init(&huge), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t{1} << 42), 0);
-  ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
-  const rtl::TScopeExit restore([&]() noexcept {
-    pthread_setattr_default_np(&before);
-    pthread_attr_destroy(&huge);
-    pthread_attr_destroy(&before);
-  });
+  const cdstest::TNoNewThreads noThreads;
+  ASSERT_TRUE(noThreads.Active());
   cds::TCrew crew(3);
   std::atomic<size_t> items{0};
   crew.Run(50, [&](size_t, size_t Thread) { items += Thread == 0 ? 1 : 1000; });
