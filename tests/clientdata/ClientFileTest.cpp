@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -290,6 +291,22 @@ TPayload Order(uint32_t Index, uint32_t First, std::initializer_list<uint32_t> R
   return p;
 }
 
+// Structure of one field of type Code, no index, in natural order.
+TPayload OneField(std::string_view Name, uint8_t Code) {
+  TPayload p;
+  p.U32(1).Field(Name, Code).U32(0).U8(0).Str("");
+  return p;
+}
+
+// One record of one non-null date-time field.
+TPayload OneValue(double Value) {
+  uint64_t bits;
+  std::memcpy(&bits, &Value, sizeof bits);
+  TPayload p;
+  p.U32(1).U8(0).U64(bits);
+  return p;
+}
+
 const Bytes S = Section('S', Structure());
 const Bytes R = Section('R', Records({{1, 0}, {2, 1}, {3, 0}}));
 const Bytes E = Section('E', End(3));
@@ -301,6 +318,8 @@ const Bytes Header2 = {'Q', 'V', 'C', 'D', 'S', 0x0D, 0x0A, 0x1A, 2, 0, 0, 0};
 const Bytes O = Section('O', Order(0, 0, {0, 1, 2}));
 const Bytes Valid2 = Join({Header2, S, R, O, E});
 const size_t AtO = AtE, AtE2 = AtO + O.size();
+// The value of OneValue's record after OneField's structure: section header, count, Null flags.
+const size_t AtOneValue = AtS + Section('S', OneField("D", 13)).size() + 5 + 4 + 1;
 
 struct DamageCase {
   const char* Label;
@@ -425,6 +444,18 @@ INSTANTIATE_TEST_SUITE_P(
             },
             // section header, record count, Null flags, the ID
             "damaged", AtR + 5 + 4 + 1 + 4, "is 2, not 0 or 1"},
+        DamageCase{"DateNotFinite",
+                   [] {
+                     return Join({Header, Section('S', OneField("D", 13)),
+                                  Section('R', OneValue(std::nan(""))), Section('E', End(1))});
+                   },
+                   "damaged", AtOneValue, "field 0 [D] is not a finite date-time"},
+        DamageCase{"TimeNotFinite",
+                   [] {
+                     return Join({Header, Section('S', OneField("T", 14)),
+                                  Section('R', OneValue(HUGE_VAL)), Section('E', End(1))});
+                   },
+                   "damaged", AtOneValue, "field 0 [T] is not a finite date-time"},
         DamageCase{"NullFlagsForMissingFields",
                    [] {
                      TPayload p;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -664,6 +665,9 @@ uint32_t ReadRecords(const TFileReader& In, const uint8_t* Payload, size_t Start
         const uint64_t bits = TFileReader::LoadLittle<uint64_t>(p);
         double value;
         std::memcpy(&value, &bits, sizeof value);
+        // A date-time that is no number at all, which no field takes and nothing can show.
+        if (types[static_cast<size_t>(f)] != TFieldType::ftFloat && !std::isfinite(value))
+          In.Damaged(pos, label(f) + " is not a finite date-time");
         Loader.Fixed(f, value);
         pos += 8;
         break;
