@@ -1,7 +1,7 @@
 // The client data set file reader: any bytes either load or are refused with a platform error
 // that leaves the data set as it was; a file that loads saves and loads again to the same
-// records. With the first byte odd, every section's checksum is recomputed first, so that
-// mutations get past the checks into the parsers behind them.
+// records, bit for bit. With the first byte odd, every section's checksum is recomputed first,
+// so that mutations get past the checks into the parsers behind them.
 #include "clientdata/ClientDataSet.h"
 #include "rtl/Exception.h"
 
@@ -41,12 +41,30 @@ void FixChecksums(std::vector<uint8_t>& File) {
   }
 }
 
-std::vector<std::vector<rtl::Variant>> Records(db::TDataSet& Set) {
-  std::vector<std::vector<rtl::Variant>> records;
+// A value as it reads back: its type, and for a floating-point value its exact bits, so that
+// a NaN, which equals nothing, still equals itself.
+struct TReadValue {
+  rtl::Variant Value;
+  bool operator==(const TReadValue& Other) const {
+    const rtl::TVarType type = Value.VarType();
+    if (type != Other.Value.VarType())
+      return false;
+    if (type == rtl::TVarType::Double || type == rtl::TVarType::DateTime) {
+      const bool real = type == rtl::TVarType::Double;
+      const double a = real ? Value.AsDouble() : Value.AsDateTime();
+      const double b = real ? Other.Value.AsDouble() : Other.Value.AsDateTime();
+      return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    return Value == Other.Value;
+  }
+};
+
+std::vector<std::vector<TReadValue>> Records(db::TDataSet& Set) {
+  std::vector<std::vector<TReadValue>> records;
   for (Set.First(); !Set.Eof(); Set.Next()) {
     records.emplace_back();
     for (int f = 0; f < Set.FieldCount(); ++f)
-      records.back().push_back(Set.Fields(f).Value());
+      records.back().push_back({Set.Fields(f).Value()});
   }
   return records;
 }
