@@ -72,7 +72,7 @@ private:
   uint64_t Batch_ = 0;               // the number of the latest batch
   size_t Reports_ = 0;               // helpers done with the latest batch
   bool Stop_ = false;                // the helpers are to return
-  std::exception_ptr Failure_;       // what the lowest item of the batch that raised raised
+  std::exception_ptr Failure_;       // the exception of the lowest item of the batch that raised
 
   // The batch being run: set by the owner before posting it, read by the helpers after.
   size_t Count_ = 0;
