@@ -94,13 +94,41 @@ bool TypeOf(uint8_t Code, db::TFieldType& Type) noexcept {
   return false;
 }
 
+// Stores Value at Out little-endian and answers the byte after it.
+template <class T> uint8_t* StoreLittle(uint8_t* Out, T Value) noexcept {
+  static_assert(std::is_integral_v<T>);
+  using U = std::make_unsigned_t<T>;
+  const U bits = static_cast<U>(Value);
+  for (size_t i = 0; i < sizeof(T); ++i)
+    Out[i] = static_cast<uint8_t>(bits >> (8 * i));
+  return Out + sizeof(T);
+}
+
+// The bytes of a record's Null flags: one bit per field.
+constexpr size_t NullBytes(size_t Fields) noexcept {
+  return (Fields + 7) / 8;
+}
+
+// Stores a section's header, its Kind and payload Length, at Out; answers the byte after it.
+uint8_t* StoreSectionHeader(uint8_t* Out, uint8_t Kind, uint32_t Length) noexcept {
+  Out[0] = Kind;
+  return StoreLittle(Out + 1, Length);
+}
+
 uint32_t Checksum(uint8_t Kind, uint32_t Length, const uint8_t* Payload) noexcept {
-  uint8_t header[5] = {Kind, static_cast<uint8_t>(Length), static_cast<uint8_t>(Length >> 8),
-                       static_cast<uint8_t>(Length >> 16), static_cast<uint8_t>(Length >> 24)};
+  uint8_t header[5];
+  StoreSectionHeader(header, Kind, Length);
   return Crc32(Crc32(0, header, sizeof header), Payload, Length);
 }
 
 // ---- writing
+
+// Raises the error of a save whose record is too large for a section of the file.
+[[noreturn]] void RecordTooLarge(const std::string& FileName) {
+  throw EClientFileError("cannot write file " + rtl::Quoted(FileName) +
+                             ": a record needs more than 4 GiB",
+                         FileName, -1);
+}
 
 class TFileWriter {
 public:
@@ -113,15 +141,11 @@ public:
   // Writes the payload gathered so far as a section of Kind and empties it.
   void Section(uint8_t Kind) {
     if (Payload_.size() > std::numeric_limits<uint32_t>::max())
-      throw EClientFileError("cannot write file " + rtl::Quoted(FileName_) +
-                                 ": a record needs more than 4 GiB",
-                             FileName_, -1);
+      RecordTooLarge(FileName_);
     const uint32_t length = static_cast<uint32_t>(Payload_.size());
-    uint8_t header[5] = {Kind, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                         static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
-    const uint32_t check = Checksum(Kind, length, Payload_.data());
-    uint8_t trailer[4] = {static_cast<uint8_t>(check), static_cast<uint8_t>(check >> 8),
-                          static_cast<uint8_t>(check >> 16), static_cast<uint8_t>(check >> 24)};
+    uint8_t header[5], trailer[4];
+    StoreSectionHeader(header, Kind, length);
+    StoreLittle(trailer, Checksum(Kind, length, Payload_.data()));
     Raw(header, sizeof header);
     Raw(Payload_.data(), Payload_.size());
     Raw(trailer, sizeof trailer);
@@ -135,16 +159,6 @@ private:
   TFileReplacement File_;        // the new file until Commit
   std::vector<uint8_t> Payload_; // the section being gathered
 };
-
-// Stores Value at Out little-endian and answers the byte after it.
-template <class T> uint8_t* StoreLittle(uint8_t* Out, T Value) noexcept {
-  static_assert(std::is_integral_v<T>);
-  using U = std::make_unsigned_t<T>;
-  const U bits = static_cast<U>(Value);
-  for (size_t i = 0; i < sizeof(T); ++i)
-    Out[i] = static_cast<uint8_t>(bits >> (8 * i));
-  return Out + sizeof(T);
-}
 
 template <class T> void Put(std::vector<uint8_t>& Out, T Value) {
   const size_t at = Out.size();
@@ -206,7 +220,7 @@ size_t RecordBytes(const TRecordStore& Store, uint32_t Row,
                    const std::vector<db::TFieldType>& Types,
                    const std::vector<bool>& Text) noexcept {
   const int fields = static_cast<int>(Types.size());
-  size_t bytes = (Types.size() + 7) / 8;
+  size_t bytes = NullBytes(Types.size());
   for (int f = 0; f < fields; ++f)
     if (!Store.IsNull(Row, f))
       bytes += Text[static_cast<size_t>(f)] ? 4 + Store.Text(Row, f).size()
@@ -219,7 +233,7 @@ uint8_t* StoreRecord(uint8_t* Out, const TRecordStore& Store, uint32_t Row,
                      const std::vector<db::TFieldType>& Types,
                      const std::vector<bool>& Text) noexcept {
   const int fields = static_cast<int>(Types.size());
-  const size_t nullBytes = (Types.size() + 7) / 8;
+  const size_t nullBytes = NullBytes(Types.size());
   uint8_t* const nulls = Out;
   std::memset(nulls, 0, nullBytes);
   uint8_t* out = nulls + nullBytes;
@@ -295,9 +309,7 @@ void WriteRecords(TFileWriter& Out, const std::string& FileName, const TRecordSt
       sections.push_back({first, p, bytes});
     for (const TSection& s : sections)
       if (s.Bytes > std::numeric_limits<uint32_t>::max())
-        throw EClientFileError("cannot write file " + rtl::Quoted(FileName) +
-                                   ": a record needs more than 4 GiB",
-                               FileName, -1);
+        RecordTooLarge(FileName);
     if (batch.Framed.size() < sections.size())
       batch.Framed.resize(sections.size());
     TBatch& before = batches[1 - current];
@@ -311,8 +323,7 @@ void WriteRecords(TFileWriter& Out, const std::string& FileName, const TRecordSt
       const uint32_t length = static_cast<uint32_t>(s.Bytes);
       std::vector<uint8_t>& f = batch.Framed[I - writing];
       f.resize(5 + size_t{length} + 4);
-      f[0] = SectionRecords;
-      uint8_t* out = StoreLittle(f.data() + 1, length);
+      uint8_t* out = StoreSectionHeader(f.data(), SectionRecords, length);
       out = StoreLittle(out, static_cast<uint32_t>(s.Last - s.First));
       for (size_t q = s.First; q < s.Last; ++q)
         out = StoreRecord(out, Store, order[q], Types, Text);
@@ -582,7 +593,7 @@ uint32_t ReadRecords(const TFileReader& In, const uint8_t* Payload, size_t Start
                      const TClientFile& File, uint64_t First, TRecordStore::TLoader& Loader) {
   const db::TFieldDefs& defs = File.FieldDefs;
   const int fields = defs.Count();
-  const size_t nullBytes = (static_cast<size_t>(fields) + 7) / 8;
+  const size_t nullBytes = NullBytes(static_cast<size_t>(fields));
   if (End - Start < 4)
     In.Damaged(Start, "the record count runs past its section");
   const uint32_t count = TFileReader::LoadLittle<uint32_t>(Payload);
@@ -841,7 +852,7 @@ TClientFile ReadClientFile(const std::string& FileName) {
         head[0] = 0; // read below, where the failure is named
       const uint32_t length = TFileReader::LoadLittle<uint32_t>(head + 1);
       const uint32_t count = TFileReader::LoadLittle<uint32_t>(head + 5);
-      const size_t nullBytes = (static_cast<size_t>(file.FieldDefs.Count()) + 7) / 8;
+      const size_t nullBytes = NullBytes(static_cast<size_t>(file.FieldDefs.Count()));
       if (head[0] == SectionRecords && length >= 4 && length <= PendingSectionBytes &&
           size - pos - 9 >= length && count <= (length - 4) / nullBytes &&
           total + count <= file.Data->Store.ReservedRows()) {
@@ -879,7 +890,7 @@ TClientFile ReadClientFile(const std::string& FileName) {
       ReadStructure(in, file);
       file.Data = std::make_unique<TClientData>(file.FieldDefs);
       file.Data->Store.ReserveRows(
-          TotalHint(in, (static_cast<size_t>(file.FieldDefs.Count()) + 7) / 8));
+          TotalHint(in, NullBytes(static_cast<size_t>(file.FieldDefs.Count()))));
     } else if (kind == SectionRecords || kind == SectionEnd ||
                (kind == SectionOrder && version >= 2)) {
       if (!haveStructure)
