@@ -1,7 +1,8 @@
 // The connection string's reader and the guard that keeps its secrets out of messages.
 // TADOConnection reads its string through them when it opens; they open nothing themselves, so
 // the library's tests and fuzz targets reach them directly (exported for that, not part of the
-// public headers). Both are pure functions of their text, linear in its length.
+// public headers; the display of a string, ShownConnectionString, is public in ado/ADODB.h).
+// All are pure functions of their text, linear in its length.
 #pragma once
 
 #include "ado_export.h"
@@ -23,13 +24,14 @@ namespace ado {
 QV_ADO_EXPORT provider::TConnectionParams ParseConnectionString(std::string_view Text,
                                                                 std::string* Malformed = nullptr);
 
-// The pieces of Text that may be secrets: whatever follows a password-like word up to the next
-// ';' (its value, or the rest of a malformed part), without quotes and spaces around it; the
-// longest first.
+// The pieces of Text that may be secrets, each once: of every password-like key, its value as
+// read and as written (with and without its quotes) and whatever follows the secret word in the
+// key itself ("hush" of "Password hush="); of every malformed part, its value as written (it
+// may have swallowed a password-like key). Spaces around a piece are left out.
 QV_ADO_EXPORT std::vector<std::string> SecretPieces(std::string_view Text);
 
-// Message with every piece of Pieces shown as "***".
-QV_ADO_EXPORT std::string WithoutSecrets(std::string Message,
+// Message with every place of a piece of Pieces shown as "***" (provider::WithoutSecrets).
+QV_ADO_EXPORT std::string WithoutSecrets(std::string_view Message,
                                          const std::vector<std::string>& Pieces);
 
 } // namespace ado

@@ -30,6 +30,15 @@ class TRecordSource;
 
 class TCustomADODataSet;
 
+// A connection string as a message or a display may show it: the text as written, with the
+// value of every password-like key (a key whose name holds "password", "pwd", "secret" or
+// "token", ASCII case ignored) shown as "***", and so the value of every malformed part (a
+// quote never closed, text after a closing quote, a value that runs into a password-like key),
+// read by the same rules as TADOConnection reads the string: spaces around '=', values in
+// either quote with the quote doubled inside, ';' inside quotes. Raises nothing but
+// std::bad_alloc.
+QV_ADO_EXPORT std::string ShownConnectionString(std::string_view Text);
+
 // One open database file.
 class QV_ADO_EXPORT TADOConnection : public vcl::TComponent {
   QV_CLASS(TADOConnection)

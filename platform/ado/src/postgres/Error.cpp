@@ -2,6 +2,7 @@
 #include "postgres/LibPq.h"
 
 #include "ado/ADOError.h"
+#include "provider/Secrets.h"
 
 #include <string>
 
@@ -14,13 +15,6 @@ std::string Trimmed(const char* Text) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
     s.pop_back();
   return s;
-}
-
-void CutOut(std::string& Text, std::string_view Secret) {
-  if (Secret.empty())
-    return;
-  for (size_t at; (at = Text.find(Secret)) != std::string::npos;)
-    Text.replace(at, Secret.size(), "***");
 }
 
 } // namespace
@@ -46,7 +40,8 @@ void RaiseEngineError(pg_conn* Conn, pg_result* Result, std::string_view Context
     message = "the server gave no reason";
   if (state.empty() && (Conn == nullptr || LibPq().PQstatus(Conn) != CONNECTION_OK))
     state = ConnectFailedState;
-  CutOut(message, Password);
+  if (!Password.empty())
+    message = provider::WithoutSecrets(message, {std::string(Password)});
   std::string text = std::string(Context) + ": " + message;
   if (!state.empty())
     text += " (SQLSTATE " + state + ")";

@@ -11,7 +11,6 @@
 #include "rtl/Strings.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace ado::provider {
 
@@ -22,13 +21,6 @@ constexpr TProviderEntry Providers[] = {
     {"SQLite", &sqlite::OpenProvider},
     {"PostgreSQL", &postgres::OpenProvider},
 };
-
-bool ContainsNoCase(std::string_view Text, std::string_view Word) {
-  return std::search(Text.begin(), Text.end(), Word.begin(), Word.end(), [](char A, char B) {
-           return std::tolower(static_cast<unsigned char>(A)) ==
-                  std::tolower(static_cast<unsigned char>(B));
-         }) != Text.end();
-}
 
 } // namespace
 
@@ -45,13 +37,6 @@ const std::string* TConnectionParams::Find(std::string_view Key) const noexcept 
 std::string TConnectionParams::Value(std::string_view Key, std::string_view Default) const {
   const std::string* value = Find(Key);
   return value ? *value : std::string(Default);
-}
-
-bool IsSecretKey(std::string_view Key) noexcept {
-  for (std::string_view word : {"password", "pwd", "secret", "token"})
-    if (ContainsNoCase(Key, word))
-      return true;
-  return false;
 }
 
 // ---- the table's structure

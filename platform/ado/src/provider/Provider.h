@@ -24,6 +24,7 @@
 #pragma once
 
 #include "ado/ADOTypes.h"
+#include "provider/Secrets.h"
 #include "db/DataSet.h"
 #include "db/FieldType.h"
 #include "rtl/Variant.h"
@@ -59,11 +60,6 @@ public:
 private:
   std::vector<std::pair<std::string, std::string>> Items_; // name and value, in order written
 };
-
-// True for a key whose value is a secret: Password, Pwd, and any key whose name holds
-// "password", "pwd", "secret" or "token" (ASCII case ignored). Such a value never goes into a
-// message, an exception or a log line.
-bool IsSecretKey(std::string_view Key) noexcept;
 
 // ---- what a table is
 
