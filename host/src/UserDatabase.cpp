@@ -237,25 +237,7 @@ bool IsConnectionString(const std::string& Database) noexcept {
 }
 
 std::string DatabaseDisplayName(const std::string& Database) {
-  if (!IsConnectionString(Database))
-    return Database;
-  std::string shown;
-  size_t start = 0;
-  while (start < Database.size()) {
-    size_t end = Database.find(';', start);
-    if (end == std::string::npos)
-      end = Database.size();
-    std::string part = Database.substr(start, end - start);
-    const size_t equals = part.find('=');
-    std::string key = part.substr(0, equals);
-    key.erase(0, key.find_first_not_of(' '));
-    if (equals != std::string::npos &&
-        (EqualIgnoringCase(key, "Password") || EqualIgnoringCase(key, "Pwd")))
-      part = part.substr(0, equals + 1) + "***";
-    shown += (shown.empty() ? "" : ";") + part;
-    start = end + 1;
-  }
-  return shown;
+  return IsConnectionString(Database) ? ado::ShownConnectionString(Database) : Database;
 }
 
 std::unique_ptr<TUserDatabase> ConnectDatabase(TFamily Family, const TDatabaseOptions& Options) {

@@ -39,7 +39,8 @@ bool IsServerName(const std::string& Database) noexcept;
 // with a key name followed by '='.
 bool IsConnectionString(const std::string& Database) noexcept;
 
-// Database as messages show it: a connection string's password replaced by "***".
+// Database as messages and output show it: a connection string with its secrets shown as "***"
+// (ado::ShownConnectionString); a path as it is.
 std::string DatabaseDisplayName(const std::string& Database);
 
 // One user database, connected, with one table of it bound to a data set of the family.

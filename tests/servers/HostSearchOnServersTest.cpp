@@ -124,4 +124,52 @@ TEST(HostSearchOnServers, TheAdoModuleSearchesAPostgreSQLDatabase) {
   EXPECT_EQ(refused.Output.find(wrong), std::string::npos) << refused.Output;
 }
 
+// Passwords as people write them in a connection string: spaces around '=', either quote,
+// doubled quotes, ';' inside quotes, keys in any case, and passwords made of the mask's own
+// letters. Whether the server takes the password or not, no output of qvhost shows it, and
+// every run ends.
+TEST(HostSearchOnServers, NoPostgreSQLPasswordShowsInAnyOutputHoweverItIsWritten) {
+  qvtest::TPostgresCluster& cluster = qvtest::SharedPostgresCluster();
+  qvtest::TTempFolder folder;
+  cluster.Execute("DROP ROLE IF EXISTS qv_odd; CREATE ROLE qv_odd LOGIN PASSWORD "
+                  "'Ab;c\"d''e Zq81'; DROP ROLE IF EXISTS qv_plain; CREATE ROLE qv_plain LOGIN "
+                  "PASSWORD 'PgPw5519zk'; DROP TABLE IF EXISTS \"ODD\"; CREATE TABLE \"ODD\" "
+                  "(\"ID\" integer PRIMARY KEY); GRANT SELECT ON \"ODD\" TO qv_odd, qv_plain");
+  const std::string server =
+      "Provider=PostgreSQL;Host=127.0.0.1;Port=" + std::to_string(cluster.Port()) +
+      ";Database=qv_test;";
+  struct TCase {
+    std::string Login; // after the server's keys
+    int Status;        // of describe; a table that is not there is always 2 once logged in
+    const char* Secret;
+  } cases[] = {
+      {"User ID=qv_odd;Password=\"Ab;c\"\"d'e Zq81\"", 0, "Zq81"},
+      {"User ID=qv_odd;Password='Ab;c\"d''e Zq81'", 0, "Zq81"},
+      {"user id = qv_odd ; PASSWORD = \"Ab;c\"\"d'e Zq81\" ;", 0, "Zq81"},
+      {"User ID=qv_plain;Password = PgPw5519zk ;", 0, "PgPw5519zk"},
+      {"User ID=qv_plain;pAsSwOrD=PgPw5519zk", 0, "PgPw5519zk"},
+      {"User ID=qv_plain;Password=PgPw5519zk-wrong", 3, "PgPw5519zk"},
+      {"User ID=qv*;Password=*", 3, nullptr},
+      {"User ID=qv**;Password=**", 3, nullptr},
+      {"User ID=qv***;Password=***", 3, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Login);
+    const std::string database = server + c.Login;
+    const TRun described = RunHost(folder, {"describe", "QuorvelAdo7", "--database", database});
+    const TRun missing =
+        RunHost(folder, {"describe", "QuorvelAdo7", "--database", database, "--table", "NOPE"});
+    EXPECT_EQ(described.Status, c.Status) << described.Output;
+    EXPECT_EQ(missing.Status, c.Status == 0 ? 2 : c.Status) << missing.Output;
+    if (c.Status != 0) {
+      EXPECT_NE(described.Output.find("password authentication failed"), std::string::npos)
+          << described.Output;
+    }
+    if (c.Secret != nullptr) {
+      EXPECT_EQ(described.Output.find(c.Secret), std::string::npos) << described.Output;
+      EXPECT_EQ(missing.Output.find(c.Secret), std::string::npos) << missing.Output;
+    }
+  }
+}
+
 } // namespace
