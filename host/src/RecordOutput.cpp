@@ -133,21 +133,10 @@ std::string FieldText(const db::TField& Field) {
   if (value.IsNull() || (type != db::TFieldType::ftDate && type != db::TFieldType::ftTime &&
                          type != db::TFieldType::ftDateTime))
     return value.AsString();
-  const rtl::TDateTimeParts p = rtl::DecodeDateTime(value.AsDateTime());
-  char text[48];
-  if (type == db::TFieldType::ftDate)
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", p.Year, p.Month, p.Day);
-  else if (type == db::TFieldType::ftTime)
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", p.Hour, p.Minute, p.Second);
-  else
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p.Year, p.Month, p.Day,
-                  p.Hour, p.Minute, p.Second);
-  std::string shown = text;
-  if (type != db::TFieldType::ftDate && p.Millisecond != 0) {
-    std::snprintf(text, sizeof text, ".%03d", p.Millisecond);
-    shown += text;
-  }
-  return shown;
+  const rtl::TIsoForm form = type == db::TFieldType::ftDate   ? rtl::TIsoForm::Date
+                             : type == db::TFieldType::ftTime ? rtl::TIsoForm::Time
+                                                              : rtl::TIsoForm::DateTime;
+  return rtl::FormatIsoDateTime(value.AsDateTime(), form, 'T');
 }
 
 void WriteResult(std::ostream& Out, TOutputFormat Format, const TSearchResult& Result,

@@ -76,4 +76,24 @@ TEST(DateTime, TheLastMillisecondOfADayStaysInThatDay) {
   EXPECT_EQ(p.Millisecond, 999);
 }
 
+TEST(DateTime, IsoTextHoldsTheFormsPartsAndMillisecondsOnlyWhenThereAreSome) {
+  const rtl::TDateTime noon = rtl::EncodeDateTime(2024, 2, 29, 12, 5, 9);
+  const rtl::TDateTime precise = rtl::EncodeDateTime(1, 1, 1, 23, 59, 59, 7);
+  struct TCase {
+    rtl::TDateTime Value;
+    rtl::TIsoForm Form;
+    char Separator;
+    const char* Text;
+  } cases[] = {
+      {noon, rtl::TIsoForm::Date, ' ', "2024-02-29"},
+      {noon, rtl::TIsoForm::Time, ' ', "12:05:09"},
+      {noon, rtl::TIsoForm::DateTime, ' ', "2024-02-29 12:05:09"},
+      {noon, rtl::TIsoForm::DateTime, 'T', "2024-02-29T12:05:09"},
+      {precise, rtl::TIsoForm::Time, ' ', "23:59:59.007"},
+      {precise, rtl::TIsoForm::DateTime, 'T', "0001-01-01T23:59:59.007"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(rtl::FormatIsoDateTime(c.Value, c.Form, c.Separator), c.Text);
+}
+
 } // namespace

@@ -160,17 +160,8 @@ std::string FormatDouble(double v) {
 
 std::string FormatDateTime(TDateTime v) {
   const TDateTimeParts p = DecodeDateTime(v);
-  char buffer[48];
   const bool hasTime = p.Hour != 0 || p.Minute != 0 || p.Second != 0 || p.Millisecond != 0;
-  if (!hasTime)
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", p.Year, p.Month, p.Day);
-  else if (p.Millisecond == 0)
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day,
-                  p.Hour, p.Minute, p.Second);
-  else
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.Year, p.Month,
-                  p.Day, p.Hour, p.Minute, p.Second, p.Millisecond);
-  return buffer;
+  return FormatIsoDateTime(v, hasTime ? TIsoForm::DateTime : TIsoForm::Date);
 }
 
 int64_t RoundToInt64(const Variant& V, double value, const char* Target) {
@@ -207,6 +198,24 @@ TDateTimeParts DecodeDateTime(TDateTime Value) {
   p.Second = static_cast<int>(ms / 1000 % 60);
   p.Millisecond = static_cast<int>(ms % 1000);
   return p;
+}
+
+std::string FormatIsoDateTime(TDateTime Value, TIsoForm Form, char Separator) {
+  const TDateTimeParts p = DecodeDateTime(Value);
+  char buffer[48];
+  int n = 0;
+  if (Form != TIsoForm::Time)
+    n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", p.Year, p.Month, p.Day);
+  if (Form == TIsoForm::DateTime)
+    buffer[n++] = Separator;
+  if (Form != TIsoForm::Date) {
+    n += std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), "%02d:%02d:%02d", p.Hour,
+                       p.Minute, p.Second);
+    if (p.Millisecond != 0)
+      n +=
+          std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), ".%03d", p.Millisecond);
+  }
+  return std::string(buffer, static_cast<size_t>(n));
 }
 
 bool Variant::AsBoolean() const {

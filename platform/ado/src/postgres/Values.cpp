@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -71,25 +70,11 @@ bool ParseDateTime(std::string_view Text, TFieldType Type, rtl::TDateTime& Out) 
   }
 }
 
-std::string Pad2(int Value) {
-  return (Value < 10 ? "0" : "") + std::to_string(Value);
-}
-
 std::string FormatDateTime(rtl::TDateTime Value, TFieldType Kind) {
-  const rtl::TDateTimeParts p = rtl::DecodeDateTime(Value);
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", p.Year, p.Month, p.Day);
-  std::string time = Pad2(p.Hour) + ":" + Pad2(p.Minute) + ":" + Pad2(p.Second);
-  if (p.Millisecond != 0) {
-    char ms[8];
-    std::snprintf(ms, sizeof ms, ".%03d", p.Millisecond);
-    time += ms;
-  }
   if (Kind == TFieldType::ftDate)
-    return date;
-  if (Kind == TFieldType::ftTime)
-    return time;
-  return std::string(date) + " " + time;
+    return rtl::FormatIsoDateTime(Value, rtl::TIsoForm::Date);
+  return rtl::FormatIsoDateTime(Value, Kind == TFieldType::ftTime ? rtl::TIsoForm::Time
+                                                                  : rtl::TIsoForm::DateTime);
 }
 
 // The bytes of bytea's hex form "\x4142".

@@ -212,17 +212,9 @@ std::string FormatDateTime(rtl::TDateTime Value) {
   const rtl::TDateTimeParts p = rtl::DecodeDateTime(Value);
   const bool midnight = p.Hour == 0 && p.Minute == 0 && p.Second == 0 && p.Millisecond == 0;
   const bool dayZero = p.Year == 1899 && p.Month == 12 && p.Day == 30;
-  char buffer[48];
-  int n = 0;
-  if (midnight || !dayZero)
-    n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", p.Year, p.Month, p.Day);
-  if (!midnight) {
-    n += std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), "%s%02d:%02d:%02d",
-                       n > 0 ? " " : "", p.Hour, p.Minute, p.Second);
-    if (p.Millisecond != 0)
-      std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), ".%03d", p.Millisecond);
-  }
-  return buffer;
+  if (midnight)
+    return rtl::FormatIsoDateTime(Value, rtl::TIsoForm::Date);
+  return rtl::FormatIsoDateTime(Value, dayZero ? rtl::TIsoForm::Time : rtl::TIsoForm::DateTime);
 }
 
 namespace {

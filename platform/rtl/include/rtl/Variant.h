@@ -215,5 +215,10 @@ struct TDateTimeParts {
   int Year, Month, Day, Hour, Minute, Second, Millisecond;
 };
 QV_RTL_EXPORT TDateTimeParts DecodeDateTime(TDateTime Value);
+// Which parts of a date-time its ISO 8601 text holds.
+enum class TIsoForm { Date, Time, DateTime };
+// Value as ISO 8601 text: "YYYY-MM-DD" for the date, "hh:mm:ss" for the time, with ".mmm" when
+// the milliseconds are not 0, and for both the date, Separator (' ' or 'T') and the time.
+QV_RTL_EXPORT std::string FormatIsoDateTime(TDateTime Value, TIsoForm Form, char Separator = ' ');
 
 } // namespace rtl
