@@ -3,27 +3,20 @@
 
 #include "HostError.h"
 #include "rtl/Message.h"
+#include "rtl/Strings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace host {
 
 namespace {
 
-char Lower(char C) noexcept {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-}
-
-bool EqualIgnoringCase(std::string_view A, std::string_view B) noexcept {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
-                                            [](char X, char Y) { return Lower(X) == Lower(Y); });
-}
-
 // The edit distance between A and B, ignoring ASCII case: insertions, deletions,
 // substitutions and swaps of two neighbours ("serach" is one edit from "search").
-size_t Distance(std::string_view A, std::string_view B) {
+size_t Distance(std::string_view Given, std::string_view Candidate) {
+  const std::string A = rtl::AsciiUpperCase(Given);
+  const std::string B = rtl::AsciiUpperCase(Candidate);
   const size_t width = B.size() + 1;
   std::vector<size_t> d((A.size() + 1) * width);
   auto at = [&](size_t I, size_t J) -> size_t& { return d[I * width + J]; };
@@ -33,10 +26,9 @@ size_t Distance(std::string_view A, std::string_view B) {
     at(0, j) = j;
   for (size_t i = 1; i <= A.size(); ++i)
     for (size_t j = 1; j <= B.size(); ++j) {
-      const size_t cost = Lower(A[i - 1]) == Lower(B[j - 1]) ? 0 : 1;
+      const size_t cost = A[i - 1] == B[j - 1] ? 0 : 1;
       at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + cost});
-      if (i > 1 && j > 1 && Lower(A[i - 1]) == Lower(B[j - 2]) &&
-          Lower(A[i - 2]) == Lower(B[j - 1]))
+      if (i > 1 && j > 1 && A[i - 1] == B[j - 2] && A[i - 2] == B[j - 1])
         at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
     }
   return at(A.size(), B.size());
@@ -52,7 +44,7 @@ std::vector<std::string> Suggestions(std::string_view Given,
   for (const std::string& candidate : Candidates) {
     if (candidate == Given)
       continue;
-    if (EqualIgnoringCase(candidate, Given)) {
+    if (rtl::SameAsciiText(candidate, Given)) {
       byCase.push_back(candidate);
       continue;
     }

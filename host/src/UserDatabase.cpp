@@ -13,6 +13,7 @@
 #include "interbase/IBTable.h"
 #include "rtl/Message.h"
 #include "rtl/ScopeGuard.h"
+#include "rtl/Strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,13 +27,6 @@ namespace host {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool EqualIgnoringCase(std::string_view A, std::string_view B) noexcept {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) ==
-                  std::tolower(static_cast<unsigned char>(Y));
-         });
-}
 
 // Raises EHostError naming File when no file is there; creates nothing.
 void CheckFileExists(const std::string& File) {
@@ -269,7 +263,7 @@ std::string ChooseTable(const std::vector<std::string>& Tables, const TDatabaseO
     return Options.Table;
   std::vector<std::string> matches;
   for (const std::string& table : Tables)
-    if (EqualIgnoringCase(table, Options.Table))
+    if (rtl::SameAsciiText(table, Options.Table))
       matches.push_back(table);
   if (matches.size() == 1)
     return matches.front();

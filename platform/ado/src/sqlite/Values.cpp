@@ -6,6 +6,7 @@
 #include "sqlite/Handles.h"
 
 #include "rtl/Exception.h"
+#include "rtl/Strings.h"
 
 #include <sqlite3.h>
 
@@ -136,9 +137,7 @@ rtl::Variant Convert(TStorageClass Class, int64_t Integer, double Float, std::st
 } // namespace
 
 TColumnType MapDeclaredType(std::string_view DeclaredType) {
-  std::string upper(DeclaredType);
-  for (char& c : upper)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = rtl::AsciiUpperCase(DeclaredType);
   size_t first = upper.find_first_not_of(" \t\r\n");
   std::string_view type = first == std::string::npos ? std::string_view() : upper;
   if (!type.empty())
