@@ -289,14 +289,19 @@ bool TDataSet::LocateRecord(const TKeyMatcher& Matcher) {
   // A search that fails (an engine that refuses the key, say) may have moved the family's
   // cursor: it goes back to the record the search started from before the error goes on.
   const TBookmark start = HasRecord_ ? InternalGetBookmark() : TBookmark();
-  try {
-    if (!InternalLocate(Matcher))
-      return false;
-  } catch (...) {
-    if (!start.IsEmpty())
+  rtl::TScopeExit back([&]() noexcept {
+    if (start.IsEmpty())
+      return;
+    try {
       InternalGotoBookmark(start);
-    throw;
-  }
+    } catch (...) {
+      // The search's own error is the one that goes on; the cursor stays where it failed.
+    }
+  });
+  const bool found = InternalLocate(Matcher);
+  back.Release();
+  if (!found)
+    return false;
   SetCursorFlags(true, false, false);
   return true;
 }
