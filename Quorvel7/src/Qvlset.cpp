@@ -52,14 +52,6 @@ void TQVFindIndex::DoAfterIndexChanged() {
   RebuildFields();
 }
 
-bool TQVFindIndex::IsUpdateIndex() const {
-  return DataSet != nullptr && DataSet->LayoutVersion() != BuiltVersion_;
-}
-
-bool TQVFindIndex::IsUpdateDataSet() const {
-  return DataSet != BuiltFor_;
-}
-
 bool TQVFindIndex::FindKey(const rtl::Variant& Values) {
   const int32_t high = rtl::VarArrayHighBound(Values, 1);
   if (DataSet == nullptr)

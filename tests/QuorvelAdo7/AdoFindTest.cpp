@@ -180,6 +180,43 @@ TEST_F(AdoFind, ASearchWithAnIndexNameMakesExactlyTheseCallsInThisOrder) {
   }
 }
 
+// The unit takes no index field: a descendant of the find index sees no fetch, whether the
+// index name or the index field names decide, and the searches read the member DataSet
+// whatever GetDataSet answers.
+TEST_F(AdoFind, ASearchFetchesNoIndexFieldAndReadsTheMemberDataSet) {
+  qvtest::TRecordingFindIndex<QvlAdoSet::TQVAdoFindIndex> index(ds.Log);
+  index.SetDataSet(&ds);
+  const Variant values = VarArrayOf({"Müller", "Karl"});
+  const std::vector<std::string> byName = {"ClassType",
+                                           "Supports coSeek",
+                                           "ClassType",
+                                           "Active",
+                                           "Supports coIndex",
+                                           "IndexName",
+                                           "Seek soFirstEQ [[Müller], [Karl]]"};
+  ds.Log.clear();
+  EXPECT_TRUE(index.FindKey(values));
+  EXPECT_EQ(ds.Log, byName);
+
+  ds.SupportsIndex = false; // no index name: the field names decide
+  ds.Log.clear();
+  index.FindNearest(values);
+  const std::vector<std::string> byFields = {"ClassType",
+                                             "Supports coSeek",
+                                             "ClassType",
+                                             "Active",
+                                             "Supports coIndex",
+                                             "CurrentIndexFieldNames",
+                                             "Seek soAfterEQ [[Müller], [Karl]]"};
+  EXPECT_EQ(ds.Log, byFields);
+  ds.SupportsIndex.reset();
+
+  index.DataSetAnswer = nullptr;
+  ds.Log.clear();
+  EXPECT_TRUE(index.FindKey(values));
+  EXPECT_EQ(ds.Log, byName);
+}
+
 TEST_F(AdoFind, ASingleValueReachesSeekAsItIs) {
   EXPECT_TRUE(Index().FindKey(Variant("Schmidt")));
   EXPECT_EQ(ds.Log.back(), "Seek soFirstEQ [Schmidt]");

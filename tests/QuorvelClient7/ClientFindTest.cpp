@@ -148,6 +148,17 @@ TEST_F(ClientFindCalls, FindKeyAndFindNearestSearchNatively) {
                            "LAST:=[S]", "FIRST:=Null", "GotoNearest"}));
 }
 
+// The searches test and search the member DataSet, whatever a descendant's GetDataSet answers
+// (here nothing, so that the index has no fields).
+TEST_F(ClientFindCalls, TheSearchesReadTheMemberDataSetNotTheVirtual) {
+  qvtest::TRecordingFindIndex<QvlClientSet::TQVClientFindIndex> index(ds.Calls);
+  index.DataSetAnswer = nullptr;
+  index.SetDataSet(&ds);
+  ds.Calls.clear();
+  index.FindKey(VarArrayOf({"Müller"}));
+  EXPECT_EQ(ds.Calls, (Log{"SetKey", "IsUpdateDataSet", "IsUpdateIndex", "GotoKey"}));
+}
+
 TEST_F(ClientFindCalls, ValuesThatAreNoArrayTouchNothing) {
   ds.Last();
   ds.Calls.clear();

@@ -177,6 +177,24 @@ TEST_F(IBFind, OtherFamiliesAndNoDataSetGetTheBaseSearch) {
   EXPECT_TRUE(ds.Calls.empty());
 }
 
+// The searches test and search the member DataSet, whatever a descendant's GetDataSet answers.
+TEST_F(IBFind, TheSearchesReadTheMemberDataSetNotTheVirtual) {
+  std::vector<std::string> log;
+  qvtest::TRecordingFindIndex<QvlIBSet::TQVIBFindIndex> index(log);
+  index.DataSetAnswer = nullptr;
+  index.SetDataSet(&ds);
+  ds.Calls.clear();
+  index.FindKey(VarArrayOf({}));
+  index.FindNearest(VarArrayOf({}));
+  EXPECT_EQ(ds.Calls.size(), 2u) << "Locate ran on the member's data set";
+
+  qvtest::TRecordingFindIndex<QvlIBSet::TQVIBFindIndex> unbound(log);
+  unbound.DataSetAnswer = &ds;
+  ds.Calls.clear();
+  EXPECT_FALSE(unbound.FindKey(VarArrayOf({"Meyer"})));
+  EXPECT_TRUE(ds.Calls.empty()) << "no member, no InterBase search";
+}
+
 TEST_F(IBFind, BadInputFailsBeforeOrInsteadOfLocate) {
   EXPECT_THROW(Index().FindKey(Variant("Meyer")), rtl::EVariantError);
   EXPECT_TRUE(ds.Calls.empty());

@@ -10,9 +10,48 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvtest {
+
+// A find index of a module's class TIndex, for a test of the calls a search makes on it: each
+// call of IsUpdateDataSet and IsUpdateIndex (how every fetch of an index field shows to a
+// descendant) is noted in Log, then answered as TIndex answers it. When DataSetAnswer is set,
+// GetDataSet answers it in place of the member DataSet, which the searches read instead.
+template <class TIndex> class TRecordingFindIndex : public TIndex {
+public:
+  explicit TRecordingFindIndex(std::vector<std::string>& Log) : TIndex(nullptr), Log_(Log) {}
+
+  std::optional<db::TDataSet*> DataSetAnswer;
+
+  db::TDataSet* GetDataSet() const override {
+    return DataSetAnswer ? *DataSetAnswer : TIndex::GetDataSet();
+  }
+  bool IsUpdateDataSet() const override {
+    Log_.push_back("IsUpdateDataSet");
+    return TIndex::IsUpdateDataSet();
+  }
+  bool IsUpdateIndex() const override {
+    Log_.push_back("IsUpdateIndex");
+    return TIndex::IsUpdateIndex();
+  }
+
+private:
+  std::vector<std::string>& Log_;
+};
+
+// What Count fetches of an index field of an unchanged list show to TRecordingFindIndex.
+inline std::vector<std::string> Fetches(size_t Count) {
+  std::vector<std::string> log;
+  for (size_t i = 0; i < Count; ++i) {
+    log.push_back("IsUpdateDataSet");
+    log.push_back("IsUpdateIndex");
+  }
+  return log;
+}
 
 // The panel's factory makes a new find index each time, of the module's class TIndex, owned by
 // the panel and bound to no data set yet.

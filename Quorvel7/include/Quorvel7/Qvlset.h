@@ -30,14 +30,10 @@ public:
   // Binds the index to a data set (null for none) and rebuilds its index fields.
   void SetDataSet(db::TDataSet* Value);
 
-  // DataSet: the data set a find index searches is the one member every module reads, so no
-  // descendant answers another.
-  db::TDataSet* GetDataSet() const final;
+  // DataSet. A descendant may answer another data set: the index fields then describe that
+  // one, while the searches, the base's and the modules', search DataSet itself.
+  db::TDataSet* GetDataSet() const override;
   void DoAfterIndexChanged() override;
-  // As TDataSetIndex answers them, read from DataSet without the virtual GetDataSet: every
-  // search checks its list of index fields through both.
-  bool IsUpdateIndex() const override;
-  bool IsUpdateDataSet() const override;
   // The generic exact search, on any data set: makes current the first record, in the data
   // set's order, whose leading index fields equal Values (a variant array, element i for
   // index field i; the fields beyond its elements are not searched), text compared without
