@@ -53,10 +53,10 @@ bool TQVClientFindIndex::TableFindKey(const rtl::Variant& Values, bool Exact) {
   auto& dataSet = *rtl::Cast<cds::TCustomClientDataSet>(DataSet);
   dataSet.SetKey();
   try {
-    const std::span<const Qvlindex::TIndexFieldDef> items = Items();
-    const int32_t count = static_cast<int32_t>(items.size());
+    // Every index field once, in index order, its definition taken anew at its position.
+    const int32_t count = GetCount();
     for (int32_t i = 0; i < count; ++i) {
-      db::TField& field = Qvlindex::IndexField(items[static_cast<size_t>(i)], i);
+      db::TField& field = Qvlindex::IndexField(GetItem(i), i);
       if (i > high)
         field.SetValue(null);
       else if (plain)

@@ -74,14 +74,11 @@ bool TQVIBFindIndex::TableFindKey(const rtl::Variant& Values, bool Exact) {
     element = rtl::VarArrayGet(Values, {0});
     keyValue = &element;
   }
-  // The index fields, checked once for the whole key and read in place; a value past them
-  // raises as GetItem does.
-  const std::span<const Qvlindex::TIndexFieldDef> items = Items();
+  // H + 1 rounds, each taking index field i (none for an empty array).
   db::TLocateOptions options;
   std::string fieldNames;
   for (int32_t i = 0; i <= high; ++i) {
-    rtl::CheckListIndex(i, static_cast<long long>(items.size()), "Index fields");
-    const Qvlindex::TIndexFieldDef& def = items[static_cast<size_t>(i)];
+    const Qvlindex::TIndexFieldDef def = GetItem(i);
     const db::TField& field = Qvlindex::IndexField(def, i);
     fieldNames += field.FieldName();
     fieldNames += ';';

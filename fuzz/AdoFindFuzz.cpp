@@ -156,10 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     // Seek takes the array's elements in order, the base search element i for index field i.
     std::vector<Variant> values = qvfuzz::KeyValues(key);
     if (!s.Seeks && how % 3 != 2)
-      values = qvfuzz::BaseKeyValues(key, s.Panel->FindIndex().Items().size());
+      values = qvfuzz::BaseKeyValues(key, static_cast<size_t>(s.Panel->FindIndex().GetCount()));
     Qvlset::TQVFindIndex& index = s.Panel->FindIndex();
-    const std::span<const Qvlindex::TIndexFieldDef> items = index.Items();
-    const std::vector<Qvlindex::TIndexFieldDef> fields(items.begin(), items.end());
+    const std::vector<Qvlindex::TIndexFieldDef> fields = qvfuzz::IndexFields(index);
     // Seek converts the key values to their fields' types first, as a field takes a value.
     if (s.Seeks && how % 3 != 2)
       for (size_t i = 0; i < values.size() && i < fields.size(); ++i)

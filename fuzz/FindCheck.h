@@ -31,6 +31,15 @@ inline void Check(bool Holds, const char* What, const char* File, int Line) {
   std::abort();
 }
 
+// Every index field of Index, in key order.
+inline std::vector<Qvlindex::TIndexFieldDef> IndexFields(Qvlindex::TQVIndexDefs& Index) {
+  std::vector<Qvlindex::TIndexFieldDef> fields;
+  const int count = Index.GetCount();
+  for (int i = 0; i < count; ++i)
+    fields.push_back(Index.GetItem(i));
+  return fields;
+}
+
 // The values a key gives its leading fields: the elements of a one-dimensional array, else the
 // key itself.
 inline std::vector<rtl::Variant> KeyValues(const rtl::Variant& Key) {

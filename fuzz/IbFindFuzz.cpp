@@ -201,8 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   try {
     const Variant key = in.Value(2);
     Qvlset::TQVFindIndex& index = s.Panel->FindIndex();
-    const std::span<const Qvlindex::TIndexFieldDef> items = index.Items();
-    const std::vector<Qvlindex::TIndexFieldDef> fields(items.begin(), items.end());
+    const std::vector<Qvlindex::TIndexFieldDef> fields = qvfuzz::IndexFields(index);
 
     switch (how % 3) {
     case 0: { // FindKey: an exact Locate over the index fields

@@ -44,8 +44,7 @@ void CheckFindIndex(cds::TClientDataSet& Set, const rtl::Variant& Key, bool Exac
   QvlClientSet::TQVClientFindPanel panel(nullptr);
   panel.SetDataSet(&Set);
   Qvlset::TQVFindIndex& index = panel.FindIndex();
-  const std::span<const Qvlindex::TIndexFieldDef> items = index.Items();
-  const std::vector<Qvlindex::TIndexFieldDef> fields(items.begin(), items.end());
+  const std::vector<Qvlindex::TIndexFieldDef> fields = qvfuzz::IndexFields(index);
   const db::TBookmark start = Set.GetBookmark();
   const int64_t from = Where(Set);
 

@@ -32,24 +32,6 @@ QV_DEFINE_CLASS(TQVIndexDefs, vcl::TPersistent)
 
 TQVIndexDefs::~TQVIndexDefs() = default;
 
-void TQVIndexDefs::CheckCurrent() {
-  if (IsUpdateDataSet())
-    DoAfterDataSetChanged();
-  else if (IsUpdateIndex())
-    DoAfterIndexChanged();
-}
-
-int TQVIndexDefs::GetCount() {
-  CheckCurrent();
-  return static_cast<int>(Items_.size());
-}
-
-TIndexFieldDef TQVIndexDefs::GetItem(int Index) {
-  CheckCurrent();
-  rtl::CheckListIndex(Index, static_cast<long long>(Items_.size()), "Index fields");
-  return Items_[static_cast<size_t>(Index)];
-}
-
 void TQVIndexDefs::RebuildFields() {
   db::TDataSet* dataSet = GetDataSet();
   Items_.clear();

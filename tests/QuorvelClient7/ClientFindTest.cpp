@@ -148,6 +148,42 @@ TEST_F(ClientFindCalls, FindKeyAndFindNearestSearchNatively) {
                            "LAST:=[S]", "FIRST:=Null", "GotoNearest"}));
 }
 
+// A descendant of the find index sees the count taken after SetKey and then each index
+// field fetched anew just before its assignment, whatever the number of values.
+TEST_F(ClientFindCalls, TheCountAndEachIndexFieldAreFetchedInTurn) {
+  qvtest::TRecordingFindIndex<QvlClientSet::TQVClientFindIndex> index(ds.Calls);
+  index.SetDataSet(&ds);
+  const Log fetch = qvtest::Fetches(1);
+  auto logOf = [&](std::initializer_list<Log> Parts) {
+    Log all;
+    for (const Log& part : Parts)
+      all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Case {
+    const char* Name;
+    Variant Values;
+    bool Exact;
+    Log Expected;
+  } cases[] = {
+      {"an empty array", VarArrayOf({}), false,
+       logOf({{"SetKey"}, fetch, fetch, {"LAST:=Null"}, fetch, {"FIRST:=Null"}, {"GotoNearest"}})},
+      {"one value", VarArrayOf({"Müller"}), true,
+       logOf({{"SetKey"}, fetch, fetch, {"LAST:=[Müller]"}, fetch, {"FIRST:=Null"}, {"GotoKey"}})},
+      {"more values than fields", VarArrayOf({"Müller", "Karl", 45}), true,
+       logOf(
+           {{"SetKey"}, fetch, fetch, {"LAST:=[Müller]"}, fetch, {"FIRST:=[Karl]"}, {"GotoKey"}})},
+  };
+  for (const Case& c : cases) {
+    ds.Calls.clear();
+    if (c.Exact)
+      index.FindKey(c.Values);
+    else
+      index.FindNearest(c.Values);
+    EXPECT_EQ(ds.Calls, c.Expected) << c.Name;
+  }
+}
+
 // The searches test and search the member DataSet, whatever a descendant's GetDataSet answers
 // (here nothing, so that the index has no fields).
 TEST_F(ClientFindCalls, TheSearchesReadTheMemberDataSetNotTheVirtual) {

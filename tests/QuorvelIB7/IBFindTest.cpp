@@ -177,6 +177,36 @@ TEST_F(IBFind, OtherFamiliesAndNoDataSetGetTheBaseSearch) {
   EXPECT_TRUE(ds.Calls.empty());
 }
 
+// A descendant of the find index sees one fetch of an index field per value, in the rounds
+// before the one Locate, and none for an empty array.
+TEST_F(IBFind, EachValueFetchesItsIndexFieldOnce) {
+  std::vector<std::string> log;
+  qvtest::TRecordingFindIndex<QvlIBSet::TQVIBFindIndex> index(log);
+  index.SetDataSet(&ds);
+  struct Case {
+    const char* Name;
+    Variant Values;
+    bool Exact;
+    size_t Fetches;
+  } cases[] = {
+      {"an empty array", VarArrayOf({}), true, 0},
+      {"an empty array, nearest", VarArrayOf({}), false, 0},
+      {"one value", VarArrayOf({"Meyer"}), true, 1},
+      {"two of three", VarArrayOf({"Müller", "Jörg"}), true, 2},
+      {"three, nearest", VarArrayOf({"Müller", "Karl", 45}), false, 3},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    ds.Calls.clear();
+    index.TableFindKey(c.Values, c.Exact);
+    EXPECT_EQ(log, qvtest::Fetches(c.Fetches)) << c.Name;
+    EXPECT_EQ(ds.Calls.size(), 1u) << c.Name;
+  }
+  log.clear();
+  EXPECT_TRUE(index.FindKey(VarArrayOf({"Müller", "Karl"})));
+  EXPECT_EQ(log, qvtest::Fetches(2)) << "FindKey fetches nothing of its own";
+}
+
 // The searches test and search the member DataSet, whatever a descendant's GetDataSet answers.
 TEST_F(IBFind, TheSearchesReadTheMemberDataSetNotTheVirtual) {
   std::vector<std::string> log;

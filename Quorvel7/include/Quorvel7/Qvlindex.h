@@ -6,9 +6,9 @@
 #include "Quorvel7_export.h"
 
 #include "db/DataSet.h"
+#include "rtl/Exception.h"
 #include "vcl/Persistent.h"
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -46,19 +46,24 @@ public:
   ~TQVIndexDefs() override;
 
   vcl::TPersistent* Owner() const noexcept { return Owner_; }
+
+  // GetCount and GetItem check the list first, on every call: IsUpdateDataSet, and when it
+  // answers false IsUpdateIndex, the list rebuilt where one answers true. A search asks one of
+  // them for each index field it takes; inline, an unchanged list costs those two calls and,
+  // for GetItem, the copy of one record.
+
   // The number of index fields, 0 or more.
-  int GetCount();
+  int GetCount() {
+    CheckCurrent();
+    return static_cast<int>(Items_.size());
+  }
   // The index field at Index, from 0; raises rtl::EListError naming the position and the
   // count outside [0, GetCount).
-  TIndexFieldDef GetItem(int Index);
-  // Every index field in key order, the list checked once (as GetCount does) and not copied:
-  // for searches that read each field. Valid until the list is next checked or rebuilt.
-  // Inline: a search asks it once, and the check is one call. The span is made from pointer
-  // and size: made from the vector, it would give every module that searches the standard
-  // library's range helpers as names of its own.
-  std::span<const TIndexFieldDef> Items() {
+  TIndexFieldDef GetItem(int Index) {
     CheckCurrent();
-    return {Items_.data(), Items_.size()};
+    if (Index < 0 || static_cast<size_t>(Index) >= Items_.size())
+      rtl::CheckListIndex(Index, static_cast<long long>(Items_.size()), "Index fields"); // raises
+    return Items_[static_cast<size_t>(Index)];
   }
 
   // Virtual operations in slot order, after TPersistent's.
@@ -89,7 +94,12 @@ protected:
 
 private:
   // Rebuilds the list when the data set or its index changed since it was built.
-  void CheckCurrent();
+  void CheckCurrent() {
+    if (IsUpdateDataSet())
+      DoAfterDataSetChanged();
+    else if (IsUpdateIndex())
+      DoAfterIndexChanged();
+  }
 
   vcl::TPersistent* Owner_;           // the panel or component the index serves
   std::vector<TIndexFieldDef> Items_; // the index fields, in key order
