@@ -3,10 +3,16 @@
 // broke while the data set keeps what it had. Damaged files are built here byte by byte from
 // the layout in platform/clientdata/FORMAT.md.
 #include "ClientTestSupport.h"
+#include "rtl/ScopeGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -568,6 +574,70 @@ TEST(ClientFile, OrdersAreStoredAndTrustedOnlyOnceChecked) {
     set.FieldByName("ID").SetValue(2);
     EXPECT_TRUE(set.GotoKey());
     EXPECT_EQ(set.FieldByName("B").AsBoolean(), true);
+  }
+}
+
+// What a load is handed that is no client data set file, or none it may read: each is refused
+// at once with an error naming the file and what it is, and the data set keeps what it had.
+// Only regular files are opened for reading, so that neither a FIFO without a writer nor a
+// device holds the load.
+TEST(ClientFile, HostileFilesAreRefusedAtOnceNamingTheFileAndWhatItIs) {
+  TTempFolder folder;
+  struct Case {
+    const char* Label;
+    std::string Path;
+    std::string Why; // a part of the message
+  };
+  std::vector<Case> cases;
+  const std::string dir = folder.File("a folder.cds");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  cases.push_back({"folder", dir, "it is a folder, not a regular file"});
+  const std::string fifo = folder.File("fifo.cds");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({"FIFO without a writer", fifo, "it is a FIFO, not a regular file"});
+  const std::string link = folder.File("link to fifo.cds");
+  ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+  cases.push_back({"link to a FIFO", link, "it is a FIFO, not a regular file"});
+  cases.push_back({"device", "/dev/null", "it is a character device, not a regular file"});
+  const std::string socketPath = folder.File("socket.cds");
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listening, 0);
+  const rtl::TScopeExit closeSocket([&]() noexcept { ::close(listening); });
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  cases.push_back({"socket", socketPath, "it is a socket, not a regular file"});
+  const std::string truncated = folder.File("truncated.cds");
+  WriteFile(truncated, Cut(AtE));
+  cases.push_back({"truncated", truncated, "is truncated at byte"});
+  const std::string flipped = folder.File("flipped.cds");
+  WriteFile(flipped, Flipped(AtR + 12));
+  cases.push_back({"bit flipped", flipped, "is damaged at byte"});
+  const std::string unreadable = folder.File("unreadable.cds");
+  WriteFile(unreadable, Valid);
+  ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+  if (::geteuid() != 0) // a privileged process reads every file: the row would say nothing
+    cases.push_back({"unreadable", unreadable, "cannot open file"});
+  else
+    RecordProperty("skipped", "the unreadable file: the process is privileged");
+
+  cds::TClientDataSet set(nullptr);
+  set.FieldDefs().Add("Kept", TFieldType::ftString);
+  set.CreateDataSet();
+  AppendRecord(set, {"still here"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    try {
+      set.LoadFromFile(c.Path);
+      ADD_FAILURE() << "the file was accepted";
+    } catch (const cds::EClientFileError& e) {
+      EXPECT_EQ(e.FileName(), c.Path);
+      EXPECT_NE(e.Message().find("[" + c.Path + "]"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(c.Why), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(Column(set, "Kept"), (std::vector<std::string>{"'still here'"}));
   }
 }
 

@@ -364,10 +364,7 @@ void PutOrder(TFileWriter& Out, uint32_t Number, const TClientIndex& Index,
 class TFileReader {
 public:
   explicit TFileReader(const std::string& FileName) : FileName_(FileName) {
-    CheckFileName(FileName, "open");
-    File_ = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (File_ < 0)
-      CannotAccess(FileName, "open", errno);
+    File_ = OpenRegularFile(FileName);
     struct stat st {};
     if (::fstat(File_, &st) != 0) {
       const int error = errno;

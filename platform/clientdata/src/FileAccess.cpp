@@ -45,7 +45,67 @@ std::string FolderOf(const std::string& FileName) {
   return folder.empty() ? std::string(".") : folder.string();
 }
 
+// What a file of Mode is, for a message that refuses it; empty for a regular file.
+std::string KindOfFile(mode_t Mode) {
+  switch (Mode & S_IFMT) {
+  case S_IFREG:
+    return {};
+  case S_IFDIR:
+    return "a folder";
+  case S_IFIFO:
+    return "a FIFO";
+  case S_IFCHR:
+    return "a character device";
+  case S_IFBLK:
+    return "a block device";
+  case S_IFSOCK:
+    return "a socket";
+  default:
+    return "not a file";
+  }
+}
+
+[[noreturn]] void NotRegular(const std::string& FileName, const std::string& Kind) {
+  throw EClientFileError("cannot open file " + rtl::Quoted(FileName) + ": it is " + Kind +
+                             ", not a regular file",
+                         FileName, -1);
+}
+
 } // namespace
+
+int OpenRegularFile(const std::string& FileName) {
+  CheckFileName(FileName, "open");
+  // O_NONBLOCK: opening a FIFO without a writer, or a device, does not wait; O_NOCTTY: a
+  // terminal does not become the process's own.
+  const int file = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (file < 0) {
+    const int error = errno;
+    struct stat st {};
+    // A socket cannot be opened at all (ENXIO): say what the name is, where it is no file.
+    if (::stat(FileName.c_str(), &st) == 0 && !KindOfFile(st.st_mode).empty())
+      NotRegular(FileName, KindOfFile(st.st_mode));
+    CannotAccess(FileName, "open", error);
+  }
+  struct stat st {};
+  if (::fstat(file, &st) != 0) {
+    const int error = errno;
+    ::close(file);
+    CannotAccess(FileName, "read", error);
+  }
+  if (const std::string kind = KindOfFile(st.st_mode); !kind.empty()) {
+    ::close(file);
+    NotRegular(FileName, kind);
+  }
+  // A regular file's reads never wait on a writer; the flag goes all the same, so that the
+  // descriptor reads as any other.
+  const int flags = ::fcntl(file, F_GETFL);
+  if (flags < 0 || ::fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(file);
+    CannotAccess(FileName, "read", error);
+  }
+  return file;
+}
 
 void CannotAccess(const std::string& FileName, const std::string& What, int Error) {
   throw EClientFileError("cannot " + What + " file " + rtl::Quoted(FileName) + ": " +

@@ -32,6 +32,13 @@ namespace cds {
 // name cut at it, another file than the one named.
 void CheckFileName(const std::string& FileName, const std::string& What);
 
+// Opens FileName for reading and answers the descriptor (close-on-exec), which the caller
+// closes. Only a regular file is read: anything else (a folder, a FIFO, a device, a socket)
+// is refused with EClientFileError (Offset -1) naming the file and what it is, checked on
+// the opened descriptor and without ever waiting, so that neither a FIFO without a writer
+// nor a device holds the caller. Raises likewise when the file cannot be opened.
+int OpenRegularFile(const std::string& FileName);
+
 class TFileReplacement {
 public:
   // Creates the temporary file beside FileName. Raises EClientFileError (Offset -1) naming
