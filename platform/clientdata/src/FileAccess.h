@@ -13,10 +13,19 @@
 // new one, whole, never a mixture; several writers at once (threads or processes) each write
 // their own temporary file, and every one lands whole, the last rename winning. A process
 // killed mid-write leaves the target untouched and its temporary file (TARGET.XXXXXX.partial)
-// behind.
+// behind; the next save of the target removes it. Each save holds a lock (flock) on its own
+// temporary file from its start until the file is renamed or removed, and removes only those
+// of the target's temporary files whose lock it can take: another save in progress, in this
+// process or another, is never touched.
+//
+// A write past the process's file size limit (ulimit -f) is a write error of the save
+// (EFBIG), not the end of the process: SIGXFSZ is blocked on the writing thread while it
+// writes.
 //
 // A target that is a symbolic link is replaced by the new file, not written through.
 #pragma once
+
+#include "clientdata_export.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +48,8 @@ void CheckFileName(const std::string& FileName, const std::string& What);
 // nor a device holds the caller. Raises likewise when the file cannot be opened.
 int OpenRegularFile(const std::string& FileName);
 
-class TFileReplacement {
+// Exported for its tests.
+class QV_CDS_EXPORT TFileReplacement {
 public:
   // Creates the temporary file beside FileName. Raises EClientFileError (Offset -1) naming
   // FileName when it cannot (a missing or unwritable folder).
@@ -61,6 +71,8 @@ public:
 
 private:
   void Flush();
+  // Raises EClientFileError: the file was replaced, but What (Error) may undo it in a crash.
+  [[noreturn]] void Unsure(const std::string& What, int Error) const;
 
   std::string FileName_;        // the target as the caller named it
   std::string TempName_;        // the temporary file
