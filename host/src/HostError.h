@@ -17,6 +17,7 @@ enum TExitCode : int {
   ExitData = 3,          // the database or its engine failed: missing file, engine error
   ExitModule = 4,        // a module cannot be found, loaded, started or registered
   ExitInterrupted = 130, // Ctrl-C: the work was cancelled and everything closed
+  ExitTerminated = 143,  // SIGTERM: the same, at another's request
 };
 
 // A failure of the host itself (a database that is not there, an export file that cannot be
@@ -44,8 +45,8 @@ public:
   ~EModuleError() override;
 };
 
-// The work was cancelled by the user (Ctrl-C); everything opened is closed as the exception
-// passes. Exits with ExitInterrupted.
+// The work was cancelled by the user (Ctrl-C) or by SIGTERM; everything opened is closed as the
+// exception passes. Exits with ExitInterrupted (ExitTerminated after SIGTERM).
 class EInterrupted : public EHostError {
 public:
   using EHostError::EHostError;

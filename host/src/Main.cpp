@@ -9,7 +9,8 @@
 //   qvhost sample [DIR]
 //
 // Exit status (every command): 0 found or done, 1 not found, 2 usage error, 3 data or engine
-// error, 4 module error, 130 interrupted. The reason for a failure goes to stderr.
+// error, 4 module error, 130 interrupted, 143 terminated (SIGTERM). The reason for a failure goes
+// to stderr.
 #include "DescribeCommand.h"
 #include "HostError.h"
 #include "PaletteCommand.h"
@@ -24,6 +25,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <iostream>
 #include <unistd.h>
 
@@ -36,7 +38,8 @@ constexpr const char* ExitCodesText =
     "  2  usage error (command, option, table, index, column)\n"
     "  3  data or engine error (database missing, engine failed)\n"
     "  4  module error (not found, load, start, registration)\n"
-    "  130  interrupted (Ctrl-C)\n";
+    "  130  interrupted (Ctrl-C)\n"
+    "  143  terminated (SIGTERM)\n";
 
 const std::vector<std::string> Commands{"palette", "search", "describe", "sample"};
 
@@ -153,7 +156,7 @@ int Run(int argc, char** argv) {
     std::cerr << "qvhost: " << e.what() << "\n";
     return host::ExitUsage;
   }
-  // Ctrl-C stops a long open at its next batch and closes everything on the way out.
+  // Ctrl-C or SIGTERM stops a long open at its next batch and closes everything on the way out.
   const host::TInterruptScope interrupt;
   const host::TColorMode colorMode = host::ParseColorMode(color);
   const bool colour = host::UseColour(colorMode, STDOUT_FILENO);
@@ -182,10 +185,11 @@ int main(int argc, char** argv) {
     return Run(argc, argv);
   } catch (const std::exception& error) {
     std::cout.flush();
-    // A Ctrl-C may reach the engine too, which then fails the statement it stopped.
+    // A Ctrl-C or SIGTERM may reach the engine too, which then fails the statement it stopped.
     if (host::TInterruptScope::Requested()) {
-      std::cerr << "qvhost: interrupted\n";
-      return host::ExitInterrupted;
+      const bool terminated = host::TInterruptScope::Signal() == SIGTERM;
+      std::cerr << (terminated ? "qvhost: terminated\n" : "qvhost: interrupted\n");
+      return terminated ? host::ExitTerminated : host::ExitInterrupted;
     }
     std::cerr << "qvhost: " << error.what() << "\n";
     return host::ExitCodeOf(error);

@@ -3,19 +3,44 @@
 
 #include "HostError.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <poll.h>
 #include <unistd.h>
 
 namespace host {
 
 namespace {
 
-volatile std::sig_atomic_t Interrupted = 0; // constant-initialized: no static constructor
-struct sigaction SavedAction;               // the handling before the scope
+// The signal that came first, 0 for none; constant-initialized: no static constructor.
+volatile std::sig_atomic_t Interrupted = 0;
+struct sigaction SavedInterrupt; // the handling of SIGINT before the scope
+struct sigaction SavedTerminate; // the handling of SIGTERM before the scope
 
-extern "C" void OnInterrupt(int) {
-  Interrupted = 1;
+extern "C" void OnInterrupt(int Signal) {
+  if (Interrupted == 0)
+    Interrupted = Signal;
+}
+
+// The test hook of TFetchWatch::Told: says "held" on Fd and waits for a byte or the end there,
+// or for a signal of the scope.
+void HoldRead(int Fd) noexcept {
+  if (::write(Fd, "held\n", 5) != 5)
+    return;
+  pollfd wait{Fd, POLLIN, 0};
+  while (!TInterruptScope::Requested()) {
+    // The period only lets a signal that another thread took be seen; it decides nothing.
+    const int ready = ::poll(&wait, 1, 50);
+    if (ready > 0) {
+      char answer = 0;
+      [[maybe_unused]] const ssize_t got = ::read(Fd, &answer, 1);
+      return;
+    }
+    if (ready < 0 && errno != EINTR)
+      return;
+  }
 }
 
 } // namespace
@@ -25,15 +50,21 @@ TInterruptScope::TInterruptScope() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, &SavedAction);
+  ::sigaction(SIGINT, &action, &SavedInterrupt);
+  ::sigaction(SIGTERM, &action, &SavedTerminate);
 }
 
 TInterruptScope::~TInterruptScope() {
-  ::sigaction(SIGINT, &SavedAction, nullptr);
+  ::sigaction(SIGTERM, &SavedTerminate, nullptr);
+  ::sigaction(SIGINT, &SavedInterrupt, nullptr);
 }
 
 bool TInterruptScope::Requested() noexcept {
   return Interrupted != 0;
+}
+
+int TInterruptScope::Signal() noexcept {
+  return Interrupted;
 }
 
 void TInterruptScope::Check() {
@@ -42,7 +73,14 @@ void TInterruptScope::Check() {
 }
 
 TFetchWatch::TFetchWatch(bool Show, std::string What)
-    : Show_(Show), What_(std::move(What)), Start_(TClock::now()) {}
+    : Show_(Show), What_(std::move(What)), Start_(TClock::now()) {
+  if (const char* hold = std::getenv("QVHOST_TEST_HOLD_READ")) {
+    char* end = nullptr;
+    const long fd = std::strtol(hold, &end, 10);
+    if (end != hold && *end == '\0' && fd >= 0 && fd <= 1024)
+      HoldFd_ = static_cast<int>(fd);
+  }
+}
 
 TFetchWatch::~TFetchWatch() {
   Clear();
@@ -57,11 +95,16 @@ void TFetchWatch::Clear() noexcept {
 }
 
 void TFetchWatch::Told(int64_t Rows) {
+  if (HoldFd_ >= 0) {
+    HoldRead(HoldFd_);
+    HoldFd_ = -1;
+    Held_ = true;
+  }
   TInterruptScope::Check();
   if (!Show_)
     return;
   const TClock::time_point now = TClock::now();
-  if (now - Start_ < std::chrono::milliseconds(500) ||
+  if ((!Held_ && now - Start_ < std::chrono::milliseconds(500)) ||
       now - Shown_ < std::chrono::milliseconds(100))
     return;
   Shown_ = now;

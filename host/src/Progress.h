@@ -10,9 +10,9 @@
 
 namespace host {
 
-// For its lifetime, Ctrl-C (SIGINT) only records that it was pressed, so that the work stops
-// at its next check with everything closed; the previous handling is restored at its end. Not
-// nested.
+// For its lifetime, Ctrl-C (SIGINT) and SIGTERM only record that they came, so that the work
+// stops at its next check with everything closed; the previous handling is restored at its
+// end. Not nested.
 class TInterruptScope {
 public:
   TInterruptScope();
@@ -20,8 +20,10 @@ public:
   TInterruptScope(const TInterruptScope&) = delete;
   TInterruptScope& operator=(const TInterruptScope&) = delete;
 
-  // True once Ctrl-C was pressed within a scope (until the next scope begins).
+  // True once Ctrl-C or SIGTERM came within a scope (until the next scope begins).
   static bool Requested() noexcept;
+  // The first of the two signals that came (SIGINT or SIGTERM); 0 when none did.
+  static int Signal() noexcept;
   // Raises EInterrupted when Requested().
   static void Check();
 };
@@ -39,6 +41,12 @@ public:
   // Told Rows fetched so far: raises EInterrupted when Ctrl-C was pressed; otherwise, once
   // half a second has passed, rewrites the line "What: N rows, R rows/s" at most ten times a
   // second.
+  //
+  // Test hook, for the host's own tests only: when the environment variable
+  // QVHOST_TEST_HOLD_READ holds the number of an open socket, the first call writes "held\n"
+  // to it and then waits until a byte or the end comes back, or until Ctrl-C or SIGTERM; the
+  // read then counts as a long one (its progress line is due at once). So a test knows that a
+  // read is under way and decides how long it lasts. Unset, the hook does nothing.
   void Told(int64_t Rows);
 
   // Erases the progress line when one is shown, so that what follows starts on a clean line.
@@ -53,6 +61,8 @@ private:
   std::string What_;
   TClock::time_point Start_;
   TClock::time_point Shown_{}; // when the line was last written; epoch: never
+  int HoldFd_ = -1;            // the test hook's socket; -1: no hold
+  bool Held_ = false;          // the test hook held the read: it counts as long
 };
 
 } // namespace host

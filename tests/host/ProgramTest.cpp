@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <filesystem>
 
 namespace hosttest {
@@ -367,19 +368,23 @@ TEST_F(HostProgram, ColoursOnlyOnATerminalWithoutNoColor) {
   }
 }
 
+// The read is held by the host's test hook until the test lets it go or signals it, so what
+// the program does never depends on how long the read takes.
 TEST_F(HostProgram, ALongReadShowsProgressOnATerminalAndCtrlCStopsItWithNothingWritten) {
   const std::string database = MakeFirebirdMany(Folder);
-  // The nearest to a key beyond the last reads every row.
   const std::vector<std::string> search{"search",    "QuorvelIB7", "--database",     database,
                                         "--table",   "MANY",       "--index-fields", "ID",
                                         "--columns", "ID",         "--nearest",      "999999999"};
-  const TRun piped = RunProgram(Host, search);
-  EXPECT_EQ(piped.Status, 0) << piped.Err;
-  EXPECT_FALSE(Contains(piped.Err, "rows/s")) << "no progress line into a pipe: " << piped.Err;
-  EXPECT_TRUE(Contains(piped.Out, "ID  ")) << piped.Out;
+  TRunOptions piped;
+  piped.HoldRead = true;
+  const TRun quiet = RunProgram(Host, search, piped);
+  EXPECT_EQ(quiet.Status, 0) << quiet.Err;
+  EXPECT_FALSE(Contains(quiet.Err, "rows/s")) << "no progress line into a pipe: " << quiet.Err;
+  EXPECT_TRUE(Contains(quiet.Out, "ID  ")) << quiet.Out;
 
   TRunOptions terminal;
   terminal.Terminal = true;
+  terminal.HoldRead = true;
   const TRun shown = RunProgram(Host, search, terminal);
   EXPECT_EQ(shown.Status, 0) << shown.Out;
   EXPECT_TRUE(Contains(shown.Out, "reading [")) << shown.Out;
@@ -389,11 +394,29 @@ TEST_F(HostProgram, ALongReadShowsProgressOnATerminalAndCtrlCStopsItWithNothingW
   EXPECT_TRUE(Contains(after, "ID")) << after;
   EXPECT_FALSE(Contains(after, "rows/s")) << after;
 
-  terminal.InterruptWhen = " rows/s";
-  const TRun stopped = RunProgram(Host, search, terminal);
-  EXPECT_EQ(stopped.Status, 130) << stopped.Out;
-  EXPECT_TRUE(Contains(stopped.Out, "qvhost: interrupted")) << stopped.Out;
-  EXPECT_FALSE(Contains(stopped.Out, "ID  ")) << stopped.Out;
+  // Ctrl-C, and SIGTERM with its own status, while the read is under way.
+  struct TStop {
+    int Signal;
+    int Status;
+    const char* Says;
+  };
+  for (const TStop& stop :
+       {TStop{SIGINT, 130, "qvhost: interrupted"}, TStop{SIGTERM, 143, "qvhost: terminated"}}) {
+    SCOPED_TRACE(stop.Says);
+    for (const bool onTerminal : {true, false}) {
+      TRunOptions options;
+      options.Terminal = onTerminal;
+      options.HoldRead = true;
+      options.SignalWhenHeld = stop.Signal;
+      const TRun stopped = RunProgram(Host, search, options);
+      EXPECT_EQ(stopped.Status, stop.Status) << stopped.Out << stopped.Err;
+      EXPECT_TRUE(Contains(stopped.Out + stopped.Err, stop.Says)) << stopped.Out << stopped.Err;
+      EXPECT_FALSE(Contains(stopped.Out, "ID  ")) << stopped.Out;
+      if (!onTerminal) {
+        EXPECT_TRUE(stopped.Out.empty()) << stopped.Out;
+      }
+    }
+  }
 }
 
 TEST_F(HostProgram, OnlyTheSampleCommandMakesTheSampleFilesThatSearchesFindByDefault) {
