@@ -10,7 +10,7 @@
 //
 // Exit status (every command): 0 found or done, 1 not found, 2 usage error, 3 data or engine
 // error, 4 module error, 130 interrupted, 143 terminated (SIGTERM). The reason for a failure goes
-// to stderr.
+// to stderr; an output that cannot be written is a data error.
 #include "DescribeCommand.h"
 #include "HostError.h"
 #include "PaletteCommand.h"
@@ -25,7 +25,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
@@ -178,20 +181,44 @@ int Run(int argc, char** argv) {
   return host::ExitFound;
 }
 
+// The first failure to write the output: its errno, -1 when that is unknown, 0 for none.
+int OutputError = 0;
+
+// Writes out what the output's buffers hold, remembering the first failure.
+void FlushOutput() noexcept {
+  errno = 0;
+  std::cout.flush();
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !std::cout;
+  if (failed && OutputError == 0)
+    OutputError = errno != 0 ? errno : -1;
+}
+
+// Status, or ExitData, said on stderr, when any of the output could not be written (a full
+// disk, a closed device).
+int Finish(int Status) {
+  FlushOutput();
+  if (OutputError == 0)
+    return Status;
+  std::cerr << "qvhost: write error: "
+            << (OutputError > 0 ? std::strerror(OutputError) : "the output could not be written")
+            << "\n";
+  return host::ExitData;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   try {
-    return Run(argc, argv);
+    return Finish(Run(argc, argv));
   } catch (const std::exception& error) {
-    std::cout.flush();
+    FlushOutput(); // what was written comes before the reason
     // A Ctrl-C or SIGTERM may reach the engine too, which then fails the statement it stopped.
     if (host::TInterruptScope::Requested()) {
       const bool terminated = host::TInterruptScope::Signal() == SIGTERM;
       std::cerr << (terminated ? "qvhost: terminated\n" : "qvhost: interrupted\n");
-      return terminated ? host::ExitTerminated : host::ExitInterrupted;
+      return Finish(terminated ? host::ExitTerminated : host::ExitInterrupted);
     }
     std::cerr << "qvhost: " << error.what() << "\n";
-    return host::ExitCodeOf(error);
+    return Finish(host::ExitCodeOf(error));
   }
 }

@@ -125,7 +125,11 @@ TRun RunProgram(const std::string& Program, const std::vector<std::string>& Argu
     throw std::runtime_error("cannot start " + Program);
   if (child == 0) {
     if (!Options.Terminal) {
-      ::dup2(out[1], STDOUT_FILENO);
+      const int file =
+          Options.OutputFile.empty() ? -1 : ::open(Options.OutputFile.c_str(), O_WRONLY);
+      if (!Options.OutputFile.empty() && file < 0)
+        ::_exit(126);
+      ::dup2(file >= 0 ? file : out[1], STDOUT_FILENO);
       ::dup2(err[1], STDERR_FILENO);
       const int null = ::open("/dev/null", O_RDONLY);
       ::dup2(null, STDIN_FILENO);

@@ -19,8 +19,9 @@ struct TRun {
 struct TRunOptions {
   std::map<std::string, std::string> Environment; // set for the program, besides the test's own
   std::string Folder;                             // the working folder; empty: the test's own
-  bool Terminal = false; // standard input, output and error on one pseudo-terminal (Out holds
-                         // both then)
+  bool Terminal = false;  // standard input, output and error on one pseudo-terminal (Out holds
+                          // both then)
+  std::string OutputFile; // standard output goes to this file instead (not with Terminal)
   // Holds the program's first read of rows through its test hook (QVHOST_TEST_HOLD_READ) until
   // it says the read is under way; then the program gets SignalWhenHeld, or when that is 0 it
   // is let go on. A program that never reads rows is never held.

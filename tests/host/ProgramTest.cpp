@@ -335,6 +335,28 @@ TEST_F(HostProgram, ModulesAndCommandsAreFoundByNameOrSuggested) {
     EXPECT_TRUE(Contains(help.Out, line)) << line;
 }
 
+TEST_F(HostProgram, AnOutputThatCannotBeWrittenIsADataError) {
+  const std::string database = MakeSqliteOrders(Folder);
+  const std::vector<std::string> commands[] = {
+      {"--version"},
+      {"--help"},
+      {"search", "QuorvelAdo7", "--database", database, "--table", OrdersTable, "--index",
+       "BY_CUSTOMER", "bob"},
+      {"search", "QuorvelAdo7", "--database", database, "--table", OrdersTable, "--index",
+       "BY_CUSTOMER", "Zed"},
+      {"describe", "QuorvelAdo7", "--database", database, "--table", OrdersTable},
+      {"palette", "QuorvelClient7"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front() + " " + command.back());
+    TRunOptions full;
+    full.OutputFile = "/dev/full";
+    const TRun run = RunProgram(Host, command, full);
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "qvhost: write error: No space left on device")) << run.Err;
+  }
+}
+
 TEST_F(HostProgram, ColoursOnlyOnATerminalWithoutNoColor) {
   struct TCase {
     const char* What;
