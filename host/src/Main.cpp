@@ -86,8 +86,8 @@ int Run(int argc, char** argv) {
   app.add_flag("--version", version, "Print the host's version and each module's");
   std::string color = "auto";
   app.add_option("--color", color,
-                 "Colour the output: auto (on a terminal, unless NO_COLOR is "
-                 "set), always, never")
+                 "Colour the output: auto (on a terminal, unless NO_COLOR has a "
+                 "value), always, never")
       ->capture_default_str();
 
   host::TPaletteOptions palette;

@@ -31,7 +31,9 @@ bool UseColour(TColorMode Mode, int Fd) noexcept {
   case TColorMode::Auto:
     break;
   }
-  return std::getenv("NO_COLOR") == nullptr && ::isatty(Fd) == 1;
+  // NO_COLOR counts only with a value: set but empty, it asks for nothing.
+  const char* noColor = std::getenv("NO_COLOR");
+  return (noColor == nullptr || *noColor == '\0') && ::isatty(Fd) == 1;
 }
 
 bool StandardInputIsTerminal() noexcept {

@@ -9,7 +9,7 @@ namespace host {
 
 // When to colour the output (--color).
 enum class TColorMode {
-  Auto,   // only on a terminal, and only while NO_COLOR is unset
+  Auto,   // only on a terminal, and only while NO_COLOR is unset or empty
   Always, // also into pipes and files
   Never,
 };

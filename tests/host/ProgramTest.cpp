@@ -362,27 +362,32 @@ TEST_F(HostProgram, ColoursOnlyOnATerminalWithoutNoColor) {
     const char* What;
     std::vector<std::string> Arguments;
     bool Terminal;
-    bool NoColor;
+    const char* NoColor; // nullptr: unset
     bool Coloured;
   };
   const TCase cases[] = {
-      {"a pipe", {"palette", "QuorvelClient7"}, false, false, false},
-      {"a pipe, always", {"--color=always", "palette", "QuorvelClient7"}, false, false, true},
-      {"a terminal", {"palette", "QuorvelClient7"}, true, false, true},
-      {"a terminal with NO_COLOR", {"palette", "QuorvelClient7"}, true, true, false},
-      {"a terminal, never", {"--color", "never", "palette", "QuorvelClient7"}, true, false, false},
+      {"a pipe", {"palette", "QuorvelClient7"}, false, nullptr, false},
+      {"a pipe, always", {"--color=always", "palette", "QuorvelClient7"}, false, nullptr, true},
+      {"a terminal", {"palette", "QuorvelClient7"}, true, nullptr, true},
+      {"a terminal with NO_COLOR", {"palette", "QuorvelClient7"}, true, "1", false},
+      {"a terminal with NO_COLOR empty", {"palette", "QuorvelClient7"}, true, "", true},
+      {"a terminal, never",
+       {"--color", "never", "palette", "QuorvelClient7"},
+       true,
+       nullptr,
+       false},
       {"a terminal, never after the command",
        {"palette", "--color=never", "QuorvelClient7"},
        true,
-       false,
+       nullptr,
        false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TRunOptions options;
     options.Terminal = c.Terminal;
-    if (c.NoColor)
-      options.Environment["NO_COLOR"] = "1";
+    if (c.NoColor != nullptr)
+      options.Environment["NO_COLOR"] = c.NoColor;
     const TRun run = RunProgram(Host, c.Arguments, options);
     EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_TRUE(Contains(run.Out, "TQVClientFindPanel")) << run.Out;
