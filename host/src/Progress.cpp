@@ -49,6 +49,9 @@ TInterruptScope::TInterruptScope() {
   Interrupted = 0;
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
+  // A second one finds the default handling again and ends the program at once, also when
+  // the work is stuck where it never checks.
+  action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, &SavedInterrupt);
   ::sigaction(SIGTERM, &action, &SavedTerminate);

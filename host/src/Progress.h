@@ -11,8 +11,8 @@
 namespace host {
 
 // For its lifetime, Ctrl-C (SIGINT) and SIGTERM only record that they came, so that the work
-// stops at its next check with everything closed; the previous handling is restored at its
-// end. Not nested.
+// stops at its next check with everything closed; a second one of the same signal ends the
+// program at once. The previous handling is restored at its end. Not nested.
 class TInterruptScope {
 public:
   TInterruptScope();
