@@ -8,10 +8,15 @@
 #include "interbase/IBDatabase.h"
 #include "interbase/IBTable.h"
 #include "rtl/Message.h"
+#include "rtl/ScopeGuard.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <system_error>
+#include <unistd.h>
 
 namespace samples {
 
@@ -51,17 +56,62 @@ void RemoveQuietly(const std::string& FileName) noexcept {
   fs::remove(FileName, error);
 }
 
+// The name a sample file is made under before it takes its own: hidden, beside it (so that the
+// rename stays within one file system), and this process's own.
+std::string MakingName(const std::string& FileName) {
+  const fs::path path(FileName);
+  return (path.parent_path() /
+          ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".partial"))
+      .string();
+}
+
+// A sample file made under its making name: whole under FileName once Publish is called, and
+// removed on every other way out, so that no half made file ever bears FileName.
+class TMaking {
+public:
+  explicit TMaking(std::string FileName)
+      : FileName_(std::move(FileName)), Name_(MakingName(FileName_)) {
+    RemoveQuietly(Name_); // a leftover of a dead process that had this process's number
+  }
+  ~TMaking() {
+    if (!Published_)
+      RemoveQuietly(Name_);
+  }
+  TMaking(const TMaking&) = delete;
+  TMaking& operator=(const TMaking&) = delete;
+
+  // Where the file is made.
+  const std::string& Name() const noexcept { return Name_; }
+  // Gives the made file (closed by then) its own name; raises ESampleError naming both.
+  void Publish() {
+    if (std::rename(Name_.c_str(), FileName_.c_str()) != 0)
+      throw ESampleError("cannot rename " + rtl::Quoted(Name_) + " to " + rtl::Quoted(FileName_) +
+                         ": " + std::strerror(errno));
+    Published_ = true;
+  }
+
+private:
+  std::string FileName_;
+  std::string Name_;
+  bool Published_ = false;
+};
+
 // ---- InterBase family: a Firebird database on the embedded engine
 
 class TIBSample final : public TSample {
 public:
   TIBSample(const std::string& FileName, bool Create) : TSample(FileName, Create) {
-    Database_.SetDatabaseName(FileName);
     Database_.SetDefaultTransaction(&Transaction_);
-    if (Create)
+    if (Create) {
+      // Made under another name and detached before it takes its own.
+      TMaking making(FileName);
+      Database_.SetDatabaseName(making.Name());
       CreateCustomers();
-    else
-      Database_.Open();
+      Database_.Close();
+      making.Publish();
+    }
+    Database_.SetDatabaseName(FileName);
+    Database_.Open();
     Table_.SetDatabase(&Database_);
     Table_.SetTableName(CustomersTable);
     Table_.IndexDefs().Update();
@@ -123,19 +173,18 @@ class TAdoSample final : public TSample {
 public:
   TAdoSample(const std::string& FileName, bool Create) : TSample(FileName, Create) {
     if (Create) {
-      // The engine opens only existing files; an empty file is an empty database.
-      std::ofstream(FileName, std::ios::binary);
-      try {
-        Connect();
+      // Made under another name and closed before it takes its own. The engine opens only
+      // existing files; an empty file is an empty database.
+      TMaking making(FileName);
+      std::ofstream(making.Name(), std::ios::binary);
+      {
+        const rtl::TScopeExit close([this]() noexcept { Connection_.Close(); });
+        Connect(making.Name());
         CreateCustomers();
-      } catch (...) {
-        Connection_.Close();
-        RemoveQuietly(FileName);
-        throw;
       }
-    } else {
-      Connect();
+      making.Publish();
     }
+    Connect(FileName);
     Table_.SetConnection(&Connection_);
     Table_.SetTableName(CustomersTable);
     Table_.SetCursorLocation(ado::TCursorLocation::clUseServer);
@@ -150,10 +199,10 @@ public:
   db::TDataSet& DataSet() noexcept override { return Table_; }
 
 private:
-  void Connect() {
+  void Connect(const std::string& File) {
     // The path stands in double quotes, a quote in it doubled, so that no ';' in it ends it.
     std::string quoted;
-    for (char c : FileName())
+    for (char c : File)
       quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     Connection_.SetConnectionString("Data Source=\"" + quoted + "\"");
     Connection_.Open();

@@ -76,9 +76,12 @@ private:
 };
 
 // Opens the sample customers of Family in FileName, first making the file with every customer
-// and the index when it does not exist (its folder too). The caller owns the answer. Raises
-// ESampleError naming the file when its folder cannot be made, the file cannot be made (a half
-// made file is removed again) or opened, or it holds no table CUSTOMERS with an index BY_NAME.
+// and the index when it does not exist (its folder too). The file is made under a hidden name
+// of this process beside it (".customers.fdb.PID.partial") and takes its own name only once
+// whole and closed, so that a making stopped by any means never leaves a file under FileName.
+// The caller owns the answer. Raises ESampleError naming the file when its folder cannot be
+// made, the file cannot be made (the half made file is removed again) or opened, or it holds no
+// table CUSTOMERS with an index BY_NAME.
 std::unique_ptr<TSample> OpenSample(TSampleFamily Family, const std::string& FileName);
 
 } // namespace samples

@@ -1,6 +1,7 @@
 // The sample command.
 #include "SampleCommand.h"
 
+#include "Progress.h"
 #include "SampleCustomers.h"
 
 namespace host {
@@ -14,6 +15,7 @@ void RunSample(const std::string& Folder, std::ostream& Out) {
     const std::string file = (folder / samples::DefaultFile(family).filename()).string();
     const std::unique_ptr<samples::TSample> sample = samples::OpenSample(family, file);
     Out << (sample->Created() ? "created " : "exists ") << sample->FileName() << "\n";
+    TInterruptScope::Check(); // Ctrl-C: the file made is whole, the next is not begun
   }
 }
 

@@ -11,7 +11,9 @@ namespace host {
 // Makes each sample file in Folder (empty: samples::DefaultFolder()), the folder too, and
 // writes "created PATH" for a file made or "exists PATH" for one already there (which is opened
 // to check that it holds the samples). Raises samples::ESampleError naming the file when one
-// cannot be made or opened; the files made before it stay.
+// cannot be made or opened; the files made before it stay. Each file appears whole or not at
+// all: it is made under a hidden name beside it and renamed once closed. Raises EInterrupted
+// after the file under way when Ctrl-C or SIGTERM came.
 void RunSample(const std::string& Folder, std::ostream& Out);
 
 } // namespace host

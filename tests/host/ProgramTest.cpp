@@ -13,6 +13,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace hosttest {
 namespace {
@@ -34,6 +38,10 @@ const TUserFamily UserFamilies[] = {
     {"QuorvelAdo7", MakeSqliteOrders, true},
     {"QuorvelClient7", MakeClientOrders, false},
 };
+
+void WriteFile(const fs::path& File, const std::string& Text) {
+  std::ofstream(File, std::ios::binary) << Text;
+}
 
 bool Contains(const std::string& Text, const std::string& Part) {
   return Text.find(Part) != std::string::npos;
@@ -473,6 +481,51 @@ TEST_F(HostProgram, OnlyTheSampleCommandMakesTheSampleFilesThatSearchesFindByDef
   const TRun again = RunProgram(Host, {"sample", data + "/quorvel"});
   EXPECT_EQ(again.Status, 0) << again.Err;
   EXPECT_TRUE(Contains(again.Out, "exists " + data + "/quorvel/customers.fdb")) << again.Out;
+}
+
+// Every sample file appears whole or not at all: the kernel's record of the folder shows each
+// one arrive by a rename only, never made in place; a making stopped before (its hidden file
+// left behind) keeps no later one from making a whole file.
+TEST_F(HostProgram, EachSampleFileAppearsWholeByARename) {
+  const fs::path folder = Folder.Path() / "samples";
+  fs::create_directories(folder);
+  WriteFile(folder / ".customers.fdb.4194304.partial", "half a database");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  const TRun sample = RunProgram(Host, {"sample", folder.string()});
+  EXPECT_EQ(sample.Status, 0) << sample.Err;
+  std::map<std::string, std::vector<uint32_t>> events; // by file name
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      ASSERT_EQ(event->mask & IN_Q_OVERFLOW, 0u);
+      if (event->len > 0)
+        events[event->name].push_back(event->mask & (IN_CREATE | IN_MOVED_TO));
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  ::close(watch);
+  const std::vector<uint32_t> renamedOnly{IN_MOVED_TO};
+  for (const char* file : {"customers.fdb", "customers.sqlite", "customers.cds"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(events[file], renamedOnly);
+    EXPECT_TRUE(Contains(sample.Out, "created " + (folder / file).string())) << sample.Out;
+  }
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.starts_with("customers.") || name == ".customers.fdb.4194304.partial") << name;
+  }
+  TRunOptions options;
+  options.Environment["XDG_DATA_HOME"] = Folder.Path().string();
+  fs::rename(folder, Folder.Path() / "quorvel");
+  for (const char* module : {"QuorvelIB7", "QuorvelAdo7", "QuorvelClient7"}) {
+    SCOPED_TRACE(module);
+    const TRun hit =
+        RunProgram(Host, {"search", module, "--columns", "CITY", "Müller", "Karl"}, options);
+    EXPECT_EQ(hit.Status, 0) << hit.Err;
+    EXPECT_EQ(hit.Out, "CITY  Bern\n");
+  }
 }
 
 } // namespace
