@@ -170,7 +170,8 @@ function(qv_install)
   # The build tree as a package: find_package(Quorvel) with Quorvel_DIR (or
   # CMAKE_PREFIX_PATH) naming the build folder uses the libraries where they were built.
   export(EXPORT QuorvelTargets NAMESPACE Quorvel:: FILE ${PROJECT_BINARY_DIR}/QuorvelTargets.cmake)
-  qv_package_config(${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR} lib)
+  qv_package_config(${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}
+                    ${QV_INSTALL_MODULEDIR})
 
   if(PROJECT_IS_TOP_LEVEL)
     list(REMOVE_DUPLICATES dev_packages)

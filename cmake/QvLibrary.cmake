@@ -8,6 +8,7 @@
 # the same rule, with the prefix and version given to it below. Others link the plain target
 # name, or Quorvel::<name> as a program that takes the tree in with add_subdirectory() does.
 include(GenerateExportHeader)
+include(QvRunpath)
 
 set(QV_LIBRARY_PREFIX quorvel-)
 set(QV_SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
@@ -21,8 +22,8 @@ function(qv_library name)
     set(file ${name})
   endif()
   set_target_properties(${name} PROPERTIES
-    OUTPUT_NAME ${file} VERSION ${PROJECT_VERSION} SOVERSION ${QV_SOVERSION}
-    INSTALL_RPATH "$ORIGIN")
+    OUTPUT_NAME ${file} VERSION ${PROJECT_VERSION} SOVERSION ${QV_SOVERSION})
+  qv_runpath(${name} library)
   # The headers are C++20; a program that includes them needs it too.
   target_compile_features(${name} PUBLIC cxx_std_20)
   generate_export_header(${name}

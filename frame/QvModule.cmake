@@ -25,10 +25,10 @@ endfunction()
 # qv_module(TARGET ROW row.cpp LABEL letters PANEL class DIALOG class)
 # Makes the library TARGET (made with qv_library) a loadable module: compiles its row and its
 # palette pictures in, links the frame's table and entry points in, binds the module's own
-# names inside the module (so no other library's definitions stand in for them), and lets the
-# system find its required modules beside it in the build tree and in the libraries' folder
-# when installed. A module is loaded by its file name, lib<TARGET>.so, so that file carries no
-# version of its own (its table does).
+# names inside the module (so no other library's definitions stand in for them), and puts it in
+# the modules' folder, from which it finds its required libraries (cmake/QvRunpath.cmake). A
+# module is loaded by its file name, lib<TARGET>.so, so that file carries no version of its own
+# (its table does).
 function(qv_module target)
   cmake_parse_arguments(QV "" "ROW;LABEL;PANEL;DIALOG" "" ${ARGN})
   if(NOT QV_ROW)
@@ -38,10 +38,7 @@ function(qv_module target)
   target_link_libraries(${target} PRIVATE qvframe)
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
   qv_module_pictures(${target} LABEL ${QV_LABEL} PANEL ${QV_PANEL} DIALOG ${QV_DIALOG})
-  file(RELATIVE_PATH to_libraries /${QV_INSTALL_MODULEDIR} /${CMAKE_INSTALL_LIBDIR})
-  string(REGEX REPLACE "/$" "" to_libraries "${to_libraries}")
-  set_target_properties(${target} PROPERTIES BUILD_RPATH "\$ORIGIN"
-    INSTALL_RPATH "\$ORIGIN/${to_libraries}")
+  qv_runpath(${target} module)
   set_property(TARGET ${target} PROPERTY VERSION)
   set_property(TARGET ${target} PROPERTY SOVERSION)
   set_property(TARGET ${target} PROPERTY QV_MODULE TRUE)

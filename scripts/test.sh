@@ -20,7 +20,7 @@ for preset in release sanitize clang; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   # Loading a library must run nothing of ours: no library may carry a static constructor.
-  with_constructors=$(for lib in "build/$preset"/lib/*.so; do
+  with_constructors=$(find "build/$preset/lib" -name '*.so' | while read -r lib; do
     nm "$lib" 2>/dev/null | grep -q '_GLOBAL__sub_I' && echo "$lib"; done || true)
   if [ -n "$with_constructors" ]; then
     echo "static constructors in: $with_constructors" >&2

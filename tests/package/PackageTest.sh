@@ -33,11 +33,14 @@ for file in ./lib/libquorvel-rtl.so.1.14 ./lib/libQuorvel7.so.1.14 \
 done
 refuse '^\./include/[^q]' "$work/installed"  # every header under include/quorvel
 refuse '/src/|\.cpp$' "$work/installed"
-# Every file that loads libraries finds them relative to itself, never in the build tree.
+# Every file that loads libraries finds them relative to itself, never in the build tree nor in
+# the current folder.
 for elf in $(cd "$prefix" && find bin lib -type f \( -name '*.so*' -o -perm -u+x \)); do
   runpath=$(readelf -d "$prefix/$elf" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   case "$runpath" in '$ORIGIN'*) ;; *) fail "$elf has the RUNPATH [$runpath]" ;; esac
 done
+bash "$src/tests/package/RunpathCheck.sh" "$prefix" >"$work/runpaths.log" ||
+  { cat "$work/runpaths.log" >&2; fail "a search path of the install is empty or relative"; }
 readelf -d "$prefix/lib/libquorvel-db.so.1.14" >"$work/db.dynamic"
 expect 'Library soname: [libquorvel-db.so.1.14]' "$work/db.dynamic"
 
@@ -95,7 +98,7 @@ step "the examples against the build tree"
 "$cmake" --build "$work/examples-build" -j "$jobs" --target module_host_demo \
   >>"$work/examples-build.log"
 "$work/examples-build/module_host_demo" >"$work/build-host.out"
-expect "$build/lib/libQuorvelClient7.so" "$work/build-host.out"
+expect "$build/lib/quorvel/modules/libQuorvelClient7.so" "$work/build-host.out"
 
 step "an example built with pkg-config"
 PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs QuorvelClient7 >"$work/flags"
