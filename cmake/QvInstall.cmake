@@ -1,6 +1,7 @@
 # qv_install()
 # Installs what the tree builds for a library user, once every folder has made its targets
-# (the top-level CMakeLists calls it last), and describes it as a package:
+# (the top-level CMakeLists calls it last), and describes it as a package; with QV_INSTALL off
+# (the default for a project that takes the tree in) it does nothing:
 #   - every library made with qv_library (recorded by it) into the libraries' folder, and every
 #     module made with qv_module into QV_INSTALL_MODULEDIR; the versioned files and the modules
 #     in the component "runtime", the unversioned link names in "development";
@@ -118,6 +119,9 @@ function(qv_package_config folder destination prefix module_dir)
 endfunction()
 
 function(qv_install)
+  if(NOT QV_INSTALL)
+    return()
+  endif()
   get_property(libraries GLOBAL PROPERTY QV_LIBRARIES)
   set(components)
   set(dev_packages)

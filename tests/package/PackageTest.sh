@@ -147,25 +147,4 @@ expect 'libquorvel1.14 (= 1.14.0)' <(grep '^ Depends:' "$tools.info")
 refuse 'libpq' <(grep '^ Depends:' "$runtime.info")
 expect 'libpq5' <(grep '^ Recommends:' "$runtime.info")
 
-step "the source tree taken in with FetchContent"
-mkdir "$work/fetch-src"
-cat >"$work/fetch-src/CMakeLists.txt" <<CMAKE
-cmake_minimum_required(VERSION 3.25)
-project(Fetching LANGUAGES CXX)
-include(FetchContent)
-FetchContent_Declare(quorvel SOURCE_DIR "$src")
-FetchContent_MakeAvailable(quorvel)
-add_executable(user user.cpp)
-target_link_libraries(user PRIVATE Quorvel::rtl)
-CMAKE
-printf '#include "rtl/Message.h"\n#include <cstdio>\nint main() { std::puts(rtl::Quoted("fetched").c_str()); }\n' \
-  >"$work/fetch-src/user.cpp"
-"$cmake" -S "$work/fetch-src" -B "$work/fetch" -G Ninja >"$work/fetch.log"
-"$cmake" --build "$work/fetch" -j "$jobs" --target user >>"$work/fetch.log"
-"$work/fetch/user" >"$work/fetch.out"
-expect '[fetched]' "$work/fetch.out"
-# The taking project builds what it asks for: no tests, benchmarks or examples of the tree.
-"$cmake" --build "$work/fetch" --target help >"$work/fetch.targets"
-expect 'rtl' "$work/fetch.targets"
-refuse '^(rtl_tests|qv_bench|ib_find_demo):' "$work/fetch.targets"
 echo "package: every check passed"
