@@ -4,10 +4,6 @@ include_guard(GLOBAL)
 # The Debian package that brings the development files of each outside package that the
 # package configuration finds (the names of cmake/QvInstall.cmake's table).
 set(QV_DEBIAN_DEV_ICU libicu-dev)
-set(QV_DEBIAN_DEV_SQLite3 libsqlite3-dev)
-set(QV_DEBIAN_DEV_Libdeflate libdeflate-dev)
-set(QV_DEBIAN_DEV_Firebird firebird-dev)
-set(QV_DEBIAN_DEV_PostgreSQL libpq-dev)
 set(QV_DEBIAN_DEV_Qt6 qt6-base-dev)
 
 # The Debian packages: libquorvel1.14 (the libraries and modules), libquorvel-dev (headers,

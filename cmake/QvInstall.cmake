@@ -10,7 +10,8 @@
 #     package's headers in a system include folder ("development");
 #   - the programs qvhost and qvform, where they exist ("tools");
 #   - the CMake package Quorvel (imported targets Quorvel::<library>, a version file, the
-#     dependencies each component needs), for the install prefix and for the build tree;
+#     outside packages each component's public headers need), for the install prefix and for
+#     the build tree;
 #   - a pkg-config file per library;
 #   - with the tree at the top, the Debian packages cpack -G DEB makes of the three components
 #     (cmake/QvDebian.cmake).
@@ -18,14 +19,10 @@ include_guard(GLOBAL)
 include(CMakePackageConfigHelpers)
 include(QvDebian)
 
-# The packages that the tree's libraries link (as CMake imported targets), and the name under
-# which the package configuration finds each again.
+# The packages that the tree's libraries may link for their users (as CMake imported targets),
+# and the name under which the package configuration finds each again.
 set(QV_PACKAGE_OF_ICU::uc ICU)
 set(QV_PACKAGE_OF_ICU::i18n ICU)
-set(QV_PACKAGE_OF_SQLite::SQLite3 SQLite3)
-set(QV_PACKAGE_OF_Libdeflate::Libdeflate Libdeflate)
-set(QV_PACKAGE_OF_Firebird::fbclient Firebird)
-set(QV_PACKAGE_OF_PostgreSQL::PostgreSQL PostgreSQL)
 set(QV_PACKAGE_OF_Qt6::Widgets Qt6)
 set(QV_PACKAGE_OF_Qt6::Gui Qt6)
 set(QV_PACKAGE_OF_Qt6::Core Qt6)
@@ -40,7 +37,8 @@ function(qv_output_name target out)
 endfunction()
 
 # Sets <out>_LIBRARIES to the tree's libraries that Target links, <out>_PUBLIC to those it
-# links for its users too, and <out>_PACKAGES to the outside packages it links.
+# links for its users too, and <out>_PACKAGES to the outside packages it links for its users
+# (those its public headers include; what it links privately the loader finds at start).
 function(qv_library_links target out)
   get_property(libraries GLOBAL PROPERTY QV_LIBRARIES)
   get_target_property(links ${target} LINK_LIBRARIES)
@@ -54,7 +52,7 @@ function(qv_library_links target out)
       if(link IN_LIST public)
         list(APPEND ours_public ${link})
       endif()
-    elseif(DEFINED QV_PACKAGE_OF_${link})
+    elseif(DEFINED QV_PACKAGE_OF_${link} AND link IN_LIST public)
       list(APPEND packages ${QV_PACKAGE_OF_${link}})
     endif()
   endforeach()
@@ -113,9 +111,6 @@ function(qv_package_config folder destination prefix module_dir)
     PATH_VARS QV_CONFIG_MODULEDIR)
   write_basic_package_version_file(${folder}/QuorvelConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
-  foreach(find IN ITEMS FindFirebird FindLibdeflate)
-    configure_file(${PROJECT_SOURCE_DIR}/cmake/${find}.cmake ${folder}/${find}.cmake COPYONLY)
-  endforeach()
 endfunction()
 
 function(qv_install)
@@ -168,8 +163,6 @@ function(qv_install)
                     ${QV_INSTALL_MODULEDIR})
   install(FILES ${PROJECT_BINARY_DIR}/package/QuorvelConfig.cmake
                 ${PROJECT_BINARY_DIR}/package/QuorvelConfigVersion.cmake
-                ${PROJECT_BINARY_DIR}/package/FindFirebird.cmake
-                ${PROJECT_BINARY_DIR}/package/FindLibdeflate.cmake
     DESTINATION ${package_dir} COMPONENT development)
   # The build tree as a package: find_package(Quorvel) with Quorvel_DIR (or
   # CMAKE_PREFIX_PATH) naming the build folder uses the libraries where they were built.

@@ -44,6 +44,47 @@ bash "$src/tests/package/RunpathCheck.sh" "$prefix" >"$work/runpaths.log" ||
 readelf -d "$prefix/lib/libquorvel-db.so.1.14" >"$work/db.dynamic"
 expect 'Library soname: [libquorvel-db.so.1.14]' "$work/db.dynamic"
 
+step "the package configuration of the prefix"
+# Every path the configuration sets lies in the prefix and exists, whatever is installed under
+# /usr; the outside packages that the libraries link privately are not looked for; a component
+# found leaves no failure message behind, though an earlier call left one.
+mkdir "$work/paths-src"
+cat >"$work/paths-src/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(Paths LANGUAGES CXX)
+find_package(Quorvel 1.14 QUIET COMPONENTS QuorvelNone)
+find_package(Quorvel 1.14 REQUIRED COMPONENTS QuorvelIB7 OPTIONAL_COMPONENTS QuorvelNone)
+if(DEFINED Quorvel_NOT_FOUND_MESSAGE)
+  message(FATAL_ERROR "Quorvel_NOT_FOUND_MESSAGE left set: ${Quorvel_NOT_FOUND_MESSAGE}")
+endif()
+find_package(Quorvel 1.14 REQUIRED)
+set(paths "Quorvel_MODULE_DIR=${Quorvel_MODULE_DIR}")
+foreach(component IN ITEMS rtl vcl vclqt db interbase ado clientdata Quorvel7 QuorvelIB7
+                           QuorvelAdo7 QuorvelClient7)
+  get_target_property(location Quorvel::${component} IMPORTED_LOCATION_RELEASE)
+  get_target_property(includes Quorvel::${component} INTERFACE_INCLUDE_DIRECTORIES)
+  list(APPEND paths "${component}.location=${location}")
+  foreach(include IN LISTS includes)
+    list(APPEND paths "${component}.include=${include}")
+  endforeach()
+endforeach()
+foreach(entry IN LISTS paths)
+  string(REGEX REPLACE "^[^=]*=" "" path "${entry}")
+  message(STATUS "path ${entry}")
+  if(NOT path MATCHES "^${PREFIX}/" OR NOT EXISTS "${path}")
+    message(FATAL_ERROR "${entry}: not in [${PREFIX}], or missing")
+  endif()
+endforeach()
+CMAKE
+"$cmake" -S "$work/paths-src" -B "$work/paths" -DCMAKE_PREFIX_PATH="$prefix" -DPREFIX="$prefix" \
+  -DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=TRUE -DCMAKE_DISABLE_FIND_PACKAGE_Firebird=TRUE \
+  -DCMAKE_DISABLE_FIND_PACKAGE_Libdeflate=TRUE -DCMAKE_DISABLE_FIND_PACKAGE_ICU=TRUE \
+  -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=TRUE -DCMAKE_DISABLE_FIND_PACKAGE_PostgreSQL=TRUE \
+  >"$work/paths.log" 2>&1 || { cat "$work/paths.log" >&2; fail "the prefix's package configuration"; }
+expect "-- path Quorvel_MODULE_DIR=$prefix/lib/quorvel/modules" "$work/paths.log"
+expect "-- path QuorvelIB7.location=$prefix/lib/quorvel/modules/libQuorvelIB7.so" "$work/paths.log"
+expect "-- path rtl.include=$prefix/include/quorvel" "$work/paths.log"
+
 step "the examples against the installed package"
 "$cmake" -S "$src/examples" -B "$work/examples" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" >"$work/examples.log"
@@ -139,9 +180,9 @@ refuse '/lib/|include/' "$tools.files"
 for dependency in libsqlite3-0 libfbclient2 libdeflate0 libicu libstdc++6; do
   expect "$dependency" <(grep '^ Depends:' "$runtime.info")
 done
-for dependency in 'libquorvel1.14 (= 1.14.0)' libsqlite3-dev firebird-dev libdeflate-dev libicu-dev; do
-  expect "$dependency" <(grep '^ Depends:' "$dev.info")
-done
+expect 'libquorvel1.14 (= 1.14.0)' <(grep '^ Depends:' "$dev.info")
+# The public headers include no outside package: -dev pulls in no other development package.
+refuse '[-]dev' <(grep '^ Depends:' "$dev.info")
 expect 'libquorvel1.14 (= 1.14.0)' <(grep '^ Depends:' "$tools.info")
 # libpq is loaded only at a PostgreSQL open: recommended, not a dependency.
 refuse 'libpq' <(grep '^ Depends:' "$runtime.info")
