@@ -5,9 +5,10 @@
 # Usage: scripts/form-picture.sh [PICTURE.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 picture=$(realpath -m "${1:-form/qvform.png}")
 cmake --preset release >/dev/null
-cmake --build --preset release -j 6 --target qvform qvhost
+cmake --build --preset release -j "$jobs" --target qvform qvhost
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime"

@@ -7,8 +7,9 @@
 # Usage: scripts/run.sh [Firebird database file for the demo]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target qvhost ib_find_demo
+cmake --build --preset release -j "$jobs" --target qvhost ib_find_demo
 host=./build/release/bin/qvhost
 "$host" palette
 "$host" sample

@@ -3,10 +3,11 @@
 # undefined-behaviour sanitizers) and clang (clang-14, the same sanitizers, and the libFuzzer
 # targets); then runs each fuzz target briefly. Each phase prints how long it took.
 # Usage: scripts/test.sh [ctest arguments...]   e.g. scripts/test.sh -L ado
-# QV_JOBS sets the parallel jobs of the builds and the tests (default: the number of cores).
+# QV_JOBS sets the parallel jobs of the builds and the tests (scripts/jobs.sh: by default the
+# number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${QV_JOBS:-$(nproc)}
+source scripts/jobs.sh
 times=()
 started=$SECONDS
 # took PHASE: reports and records the time since the last phase ended.
