@@ -1,7 +1,8 @@
-# Functions for the module CMakeLists: include this file, then call them on the module target.
+# Functions for the module CMakeLists (the top level includes this file): call them on the
+# module target.
 include_guard(GLOBAL)
 
-set(QV_FRAME_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "The module frame's source folder")
+set(QV_FRAME_DIR ${PROJECT_SOURCE_DIR}/frame CACHE INTERNAL "The module frame's source folder")
 
 # qv_module_pictures(TARGET LABEL letters PANEL class DIALOG class)
 # Composes the module's palette pictures at build time from frame/pictures and compiles them
