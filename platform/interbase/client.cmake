@@ -11,6 +11,7 @@ set(QV_IB_CLIENT_SOURCES
   src/IBTable.cpp
   src/client/IBConnection.cpp
   src/client/IBEmbedded.cpp
+  src/client/IBEngineSection.cpp
   src/client/IBError.cpp
   src/client/IBSqlda.cpp
   src/client/IBStatement.cpp

@@ -11,6 +11,8 @@
 
 #include <ibase.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -110,6 +112,42 @@ TEST(IBEmbeddedEngine, LockFolderIsPrivateToTheUser) {
   db.Drop();
 }
 
+// A thread whose errno still says EINTR from an earlier interrupted call (a read cut short by a
+// Ctrl-C handler) opens and drops databases as any other. The engine spins for ever in such a
+// thread while it opens its shared files, holding up every process of the user: this test then
+// never ends, which its TIMEOUT catches.
+TEST(IBEmbeddedEngine, ACallEnteredWithErrnoEintrReturns) {
+  ibtest::TTempFolder folder;
+  const std::string path = (folder.Path() / "eintr.fdb").string();
+  TConnection db;
+  db.Create(path, TConnectParams{});
+  db.Detach();
+  errno = EINTR;
+  db.Attach(path, TConnectParams{});
+  errno = EINTR;
+  db.Drop();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The engine's first attach installs SIGINT and SIGTERM handlers of its own that shut the engine
+// down on a thread and never end the process while a call waits; the program keeps its own
+// handling instead (here the default: SIGTERM ends the process, wherever it is).
+TEST(IBEmbeddedEngine, LeavesTheProgramsSignalHandlingAsItWas) {
+  struct sigaction interrupt {};
+  struct sigaction terminate {};
+  ASSERT_EQ(::sigaction(SIGINT, nullptr, &interrupt), 0);
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &terminate), 0);
+  ibtest::TTempFolder folder;
+  TConnection db;
+  db.Create((folder.Path() / "signals.fdb").string(), TConnectParams{});
+  db.Drop();
+  struct sigaction after {};
+  ASSERT_EQ(::sigaction(SIGINT, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, interrupt.sa_handler);
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, terminate.sa_handler);
+}
+
 // The child half of WorksForAUserWhoIsNotRoot: runs only when that test starts this program
 // again as another user, and leaves the database for the parent to find.
 TEST(IBEmbeddedEngine, ChildOfWorksForAUserWhoIsNotRoot) {
@@ -144,8 +182,7 @@ TEST(IBEmbeddedEngine, WorksForAUserWhoIsNotRoot) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view item(*entry);
-    if (!item.starts_with("FIREBIRD_LOCK=") && !item.starts_with("XDG_RUNTIME_DIR=") &&
-        !item.starts_with("QV_IB_OTHER_USER_DATABASE="))
+    if (!item.starts_with("FIREBIRD_LOCK=") && !item.starts_with("XDG_RUNTIME_DIR=") && !item.starts_with("QV_IB_OTHER_USER_DATABASE="))
       environment.emplace_back(item);
   }
   environment.push_back("QV_IB_OTHER_USER_DATABASE=" + path);

@@ -5,6 +5,7 @@
 #include "IBConnection.h"
 
 #include "IBEmbedded.h"
+#include "IBEngineSection.h"
 #include "IBStatus.h"
 
 #include "db/DatabaseError.h"
@@ -141,6 +142,7 @@ void TConnection::Open(std::string_view DatabaseName, const TConnectParams& Para
   TStatusVector status;
   TDatabaseHandle handle;
   const TUtf8FileNames utf8;
+  const TEngineSection section;
   if (CreateNew)
     isc_create_database(status.Get(), 0, name.c_str(), handle.Ref(), dpb.Length(), dpb.Data(), 0);
   else
@@ -156,6 +158,7 @@ void TConnection::Detach() {
   if (!Connected())
     return;
   TStatusVector status;
+  const TEngineSection section;
   if (isc_detach_database(status.Get(), Handle_.Ref()) == 0 || status.Vector[1] == isc_open_trans) {
     // With transactions open the engine refuses but shuts the attachment down; releasing it
     // then rolls those transactions back.
@@ -174,6 +177,7 @@ void TConnection::Detach() {
 void TConnection::Drop() {
   RequireConnected("drop the database");
   TStatusVector status;
+  const TEngineSection section;
   if (isc_drop_database(status.Get(), Handle_.Ref()) != 0)
     RaiseStatus(status.Vector, "Cannot drop database [" + DatabaseName_ + "]");
   DatabaseName_.clear();

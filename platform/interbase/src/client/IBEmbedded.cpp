@@ -2,6 +2,8 @@
 // database names.
 #include "IBEmbedded.h"
 
+#include "IBEngineSection.h"
+
 #include "db/DatabaseError.h"
 
 #include <ibase.h>
@@ -62,6 +64,7 @@ void MakePrivateFolder(const std::string& Folder) {
 // At exit: stops the embedded engine's threads and closes what is still attached, so that the
 // database files are left consistent and no engine thread runs while the process ends.
 void ShutdownEngineAtExit() noexcept {
+  const TEngineSection section;
   fb_shutdown(0, fb_shutrsn_app_stopped);
 }
 
