@@ -182,7 +182,8 @@ TEST(IBEmbeddedEngine, WorksForAUserWhoIsNotRoot) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view item(*entry);
-    if (!item.starts_with("FIREBIRD_LOCK=") && !item.starts_with("XDG_RUNTIME_DIR=") && !item.starts_with("QV_IB_OTHER_USER_DATABASE="))
+    if (!item.starts_with("FIREBIRD_LOCK=") && !item.starts_with("FIREBIRD=") &&
+        !item.starts_with("XDG_RUNTIME_DIR=") && !item.starts_with("QV_IB_OTHER_USER_DATABASE="))
       environment.emplace_back(item);
   }
   environment.push_back("QV_IB_OTHER_USER_DATABASE=" + path);
