@@ -113,12 +113,39 @@ struct TModuleLoader {
   }
 
   // The library Name already mapped under one of its file names (a module's, then a platform
-  // library's), or null.
+  // library's), or null. The process's list of mapped images is read, and the one found is
+  // opened by its path: a bare file name would have the loader try every folder of its search
+  // path first.
   static TModule::TLibrary MappedRequired(std::string_view Name) {
-    for (const std::string& fileName : {ModuleFileName(Name), LibraryFileName(Name)})
-      if (void* library = dlopen(fileName.c_str(), RTLD_NOW | RTLD_NOLOAD))
+    for (const std::string& fileName : {ModuleFileName(Name), LibraryFileName(Name)}) {
+      const std::string path = MappedPath(fileName);
+      if (path.empty())
+        continue;
+      if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD))
         return TModule::TLibrary(library);
+    }
     return TModule::TLibrary();
+  }
+
+  // The path of the mapped image whose file is called FileName, or empty when none is.
+  static std::string MappedPath(const std::string& FileName) {
+    struct TSearch {
+      const std::string* FileName;
+      std::string Path;
+    } search{&FileName, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* Info, std::size_t, void* Data) -> int {
+          auto* search = static_cast<TSearch*>(Data);
+          const std::string_view path = Info->dlpi_name != nullptr ? Info->dlpi_name : "";
+          const std::size_t slash = path.rfind('/');
+          if (path.empty() ||
+              path.substr(slash == std::string_view::npos ? 0 : slash + 1) != *search->FileName)
+            return 0;
+          search->Path = path;
+          return 1;
+        },
+        &search);
+    return search.Path;
   }
 
   // The file of the library Name beside the module in Folder, under one of its file names, or
