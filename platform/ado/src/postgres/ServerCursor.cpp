@@ -29,14 +29,16 @@ TServerCursor::TServerCursor(TConnection& Connection, TTableInfo Table, std::str
   if (ctidLocator)
     list += (list.empty() ? "" : ", ") + std::string("ctid");
   SelectFrom_ = "SELECT " + list + " FROM " + Table_.QualifiedSql();
+  std::vector<int> locator;
   if (const TIndexInfo* primary = Table_.PrimaryKey()) {
     for (const TIndexKey& key : primary->Keys)
-      LocatorColumns_.push_back(key.Column);
+      locator.push_back(key.Column);
   } else if (ctidLocator) {
-    LocatorColumns_.push_back(static_cast<int>(Table_.Columns.size()));
+    locator.push_back(static_cast<int>(Table_.Columns.size()));
   } else {
     Keyset_ = false;
   }
+  SetLocatorColumns(std::move(locator));
   SetIndex(IndexName);
 }
 
@@ -51,10 +53,17 @@ void TServerCursor::SetIndex(std::string_view IndexName) {
   int keyCount = 0;
   bool uniform = false;
   BuildOrder(index, order, keyCount, uniform);
+  provider::TKeysetOrder keyset;
+  for (const TOrderColumn& c : order) {
+    keyset.Columns.push_back({c.Descending, c.NullsFirst, c.NotNull});
+    keyset.RowColumns.push_back(c.RowColumn);
+  }
+  keyset.KeyCount = keyCount;
+  keyset.RowComparison = uniform;
+  keyset.Name = provider::OrderName(Table_.Name, index ? std::string_view(index->Name) : "");
   Index_ = index;
-  Order_ = std::move(order);
-  KeyCount_ = keyCount;
-  Uniform_ = uniform;
+  Columns_ = std::move(order);
+  Follow(std::move(keyset));
 }
 
 void TServerCursor::BuildOrder(const TIndexInfo* Index, std::vector<TOrderColumn>& Order,
@@ -115,7 +124,7 @@ void TServerCursor::BuildOrder(const TIndexInfo* Index, std::vector<TOrderColumn
     Uniform = Uniform && c.NotNull && c.Descending == Order.front().Descending;
 }
 
-void TServerCursor::RequireKeyset() const {
+void TServerCursor::BeginLookups() {
   if (!Keyset_)
     db::DatabaseError("", "A server cursor cannot move on " + Where_ +
                               ": it has no primary key and its rows have no ctid");
@@ -125,8 +134,8 @@ void TServerCursor::RequireKeyset() const {
 
 std::string TServerCursor::OrderBy(int From, bool Backward) const {
   std::string sql;
-  for (size_t i = static_cast<size_t>(From); i < Order_.size(); ++i) {
-    const TOrderColumn& c = Order_[i];
+  for (size_t i = static_cast<size_t>(From); i < Columns_.size(); ++i) {
+    const TOrderColumn& c = Columns_[i];
     sql += (sql.empty() ? " ORDER BY " : ", ") + c.Sql +
            (c.Descending != Backward ? " DESC" : " ASC") +
            (c.NullsFirst != Backward ? " NULLS FIRST" : " NULLS LAST");
@@ -134,23 +143,23 @@ std::string TServerCursor::OrderBy(int From, bool Backward) const {
   return sql;
 }
 
-std::string TServerCursor::Condition(int Equal, TBound Bound, std::span<const TParam> Keys,
+std::string TServerCursor::Condition(int Equal, TBound Bound, const TKeys& Keys,
                                      std::vector<TParam>& Params) const {
   std::string sql;
   const auto add = [&](const std::string& Term) {
     sql += (sql.empty() ? " WHERE " : " AND ") + Term;
   };
   for (size_t i = 0; i < static_cast<size_t>(Equal); ++i) {
-    if (Keys[i].Null) {
-      add(Order_[i].Sql + " IS NULL");
+    if (Keys.At(i).Null) {
+      add(Columns_[i].Sql + " IS NULL");
     } else {
-      Params.push_back(Keys[i]);
-      add(Order_[i].Sql + " = " + Param(Params.size()));
+      Params.push_back(Keys.At(i));
+      add(Columns_[i].Sql + " = " + Param(Params.size()));
     }
   }
   if (Bound == TBound::None)
     return sql;
-  const TOrderColumn& c = Order_[static_cast<size_t>(Equal)];
+  const TOrderColumn& c = Columns_[static_cast<size_t>(Equal)];
   switch (Bound) {
   case TBound::IsNull:
     add(c.Sql + " IS NULL");
@@ -159,157 +168,63 @@ std::string TServerCursor::Condition(int Equal, TBound Bound, std::span<const TP
     add(c.Sql + " IS NOT NULL");
     break;
   default:
-    Params.push_back(Keys[static_cast<size_t>(Equal)]);
+    Params.push_back(Keys.At(static_cast<size_t>(Equal)));
     add(c.Sql + (Bound == TBound::Greater ? " > " : " < ") + Param(Params.size()));
     break;
   }
   return sql;
 }
 
-bool TServerCursor::Capture(const TResult& Result) {
+std::string TServerCursor::RowCondition(int Count, const char* Operator, const TKeys& Keys,
+                                        std::vector<TParam>& Params) const {
+  std::string columns, values;
+  for (size_t i = 0; i < static_cast<size_t>(Count); ++i) {
+    columns += (i == 0 ? "" : ", ") + Columns_[i].Sql;
+    Params.push_back(Keys.At(i));
+    values += (i == 0 ? "" : ", ") + Param(Params.size());
+  }
+  return " WHERE (" + columns + ") " + Operator + " (" + values + ")";
+}
+
+bool TServerCursor::Capture(const TResult& Result, TRow& Out) {
   if (Result.Rows() == 0)
     return false;
-  std::vector<TParam> row(static_cast<size_t>(Result.Columns()));
+  Out.assign(static_cast<size_t>(Result.Columns()), TParam{});
   for (int c = 0; c < Result.Columns(); ++c)
     if (!Result.IsNull(0, c))
-      row[static_cast<size_t>(c)] = {std::string(Result.Text(0, c)), false};
-  Row_ = std::move(row);
-  Place_ = TPlace::OnRow;
+      Out[static_cast<size_t>(c)] = {std::string(Result.Text(0, c)), false};
   return true;
 }
 
-bool TServerCursor::Probe(int Equal, TBound Bound, bool Backward, std::span<const TParam> Keys) {
+bool TServerCursor::Probe(int Equal, TBound Bound, bool Backward, const TKeys& Keys, TRow& Out) {
   std::vector<TParam> params;
   const std::string sql =
       SelectFrom_ + Condition(Equal, Bound, Keys, params) + OrderBy(Equal, Backward) + " LIMIT 1";
-  return Capture(Connection_.QueryPrepared(sql, params, "Reading " + Where_));
+  return Capture(Connection_.QueryPrepared(sql, params, "Reading " + Where_), Out);
 }
 
-bool TServerCursor::ProbeRow(int Count, bool Inclusive, bool Backward,
-                             std::span<const TParam> Keys) {
-  std::string columns, values;
-  std::vector<TParam> params;
-  for (size_t i = 0; i < static_cast<size_t>(Count); ++i) {
-    columns += (i == 0 ? "" : ", ") + Order_[i].Sql;
-    params.push_back(Keys[i]);
-    values += (i == 0 ? "" : ", ") + Param(i + 1);
-  }
-  const bool greater = Order_.front().Descending == Backward;
+bool TServerCursor::ProbeRow(int Count, bool Inclusive, bool Backward, const TKeys& Keys,
+                             TRow& Out) {
+  const bool greater = Columns_.front().Descending == Backward;
   const std::string op = std::string(greater ? ">" : "<") + (Inclusive ? "=" : "");
-  const std::string sql = SelectFrom_ + " WHERE (" + columns + ") " + op + " (" + values + ")" +
+  std::vector<TParam> params;
+  const std::string sql = SelectFrom_ + RowCondition(Count, op.c_str(), Keys, params) +
                           OrderBy(0, Backward) + " LIMIT 1";
-  return Capture(Connection_.QueryPrepared(sql, params, "Reading " + Where_));
+  return Capture(Connection_.QueryPrepared(sql, params, "Reading " + Where_), Out);
 }
 
-int TServerCursor::Segments(int Column, bool Backward, const TParam& Key, TBound (&Out)[2]) const {
-  const TOrderColumn& c = Order_[static_cast<size_t>(Column)];
-  return provider::Segments({c.Descending, c.NullsFirst, c.NotNull}, Key.Null, Backward, Out);
+void TServerCursor::KeyOf(const rtl::Variant& Value, int Position, TParam& Out) const {
+  Out = ParamOf(Value, Columns_[static_cast<size_t>(Position)].Hint, Position + 1);
 }
 
-bool TServerCursor::Beyond(int Count, bool Backward, std::span<const TParam> Keys) {
-  bool anyNull = false;
-  for (size_t i = 0; i < static_cast<size_t>(Count); ++i)
-    anyNull = anyNull || Keys[i].Null;
-  if (Uniform_ && !anyNull)
-    return ProbeRow(Count, false, Backward, Keys);
-  for (int column = Count - 1; column >= 0; --column) {
-    TBound bounds[2];
-    const int parts = Segments(column, Backward, Keys[static_cast<size_t>(column)], bounds);
-    for (int p = 0; p < parts; ++p)
-      if (Probe(column, bounds[p], Backward, Keys))
-        return true;
-  }
-  return false;
-}
-
-std::vector<TParam> TServerCursor::OrderKeys() const {
-  std::vector<TParam> keys;
-  for (const TOrderColumn& c : Order_)
-    keys.push_back(Row_[static_cast<size_t>(c.RowColumn)]);
-  return keys;
-}
-
-// ---- moves
-
-bool TServerCursor::First() {
-  RequireKeyset();
-  if (Probe(0, TBound::None, false, {}))
-    return true;
-  Place_ = TPlace::AfterLast;
-  return false;
-}
-
-bool TServerCursor::Last() {
-  RequireKeyset();
-  if (Probe(0, TBound::None, true, {}))
-    return true;
-  Place_ = TPlace::BeforeFirst;
-  return false;
-}
-
-bool TServerCursor::Next() {
-  RequireKeyset();
-  if (Place_ == TPlace::BeforeFirst)
-    return First();
-  if (Place_ == TPlace::AfterLast)
-    return false;
-  const std::vector<TParam> keys = OrderKeys();
-  return Beyond(static_cast<int>(Order_.size()), false, keys);
-}
-
-bool TServerCursor::Prior() {
-  RequireKeyset();
-  if (Place_ == TPlace::AfterLast)
-    return Last();
-  if (Place_ == TPlace::BeforeFirst)
-    return false;
-  const std::vector<TParam> keys = OrderKeys();
-  return Beyond(static_cast<int>(Order_.size()), true, keys);
-}
-
-bool TServerCursor::Seek(std::span<const rtl::Variant> KeyValues, TSeekOption Option) {
-  RequireKeyset();
-  provider::CheckKeyCount(KeyValues.size(), static_cast<size_t>(KeyCount_), [&] {
-    return std::pair<std::string, std::string>{
-        "index " + rtl::Quoted(IndexName()) + " of table " + rtl::Quoted(Table_.Name), ""};
-  });
-  std::vector<TParam> keys;
-  bool anyNull = false;
-  for (size_t i = 0; i < KeyValues.size(); ++i) {
-    keys.push_back(ParamOf(KeyValues[i], Order_[i].Hint, static_cast<int>(i + 1)));
-    anyNull = anyNull || keys.back().Null;
-  }
-  const int count = static_cast<int>(keys.size());
-  const bool rows = Uniform_ && !anyNull && count > 0;
-  const provider::TSeekPlan plan = provider::PlanSeek(Option);
-  // Equal or beyond, in a uniform order: one row comparison answers both.
-  const bool found = rows && plan.Equal && plan.Beyond
-                         ? ProbeRow(count, true, plan.Backward, keys)
-                         : (plan.Equal && Probe(count, TBound::None, plan.Backward, keys)) ||
-                               (plan.Beyond && count > 0 && Beyond(count, plan.Backward, keys));
-  if (!found)
-    Place_ = TPlace::AfterLast;
-  return found;
-}
-
-std::vector<TParam> TServerCursor::Locator() const {
-  std::vector<TParam> locator;
-  if (Place_ == TPlace::OnRow)
-    for (int column : LocatorColumns_)
-      locator.push_back(Row_[static_cast<size_t>(column)]);
-  return locator;
-}
-
-bool TServerCursor::GotoLocator(std::span<const TParam> Locator) {
-  RequireKeyset();
-  if (Locator.size() != LocatorColumns_.size())
-    return false;
+bool TServerCursor::Fetch(std::span<const TParam> Locator, TRow& Out) {
+  const std::span<const int> columns = LocatorColumns();
   std::string sql = SelectFrom_;
   std::vector<TParam> params;
   for (size_t i = 0; i < Locator.size(); ++i) {
     if (Locator[i].Null)
       return false; // no locator value is NULL
-    const int column = LocatorColumns_[i];
+    const int column = columns[i];
     params.push_back(Locator[i]);
     sql += (i == 0 ? " WHERE " : " AND ") +
            (column < static_cast<int>(Table_.Columns.size())
@@ -317,61 +232,31 @@ bool TServerCursor::GotoLocator(std::span<const TParam> Locator) {
                 : std::string("ctid")) +
            " = " + Param(i + 1);
   }
-  return Capture(Connection_.QueryPrepared(sql + " LIMIT 1", params, "Reading " + Where_));
+  return Capture(Connection_.QueryPrepared(sql + " LIMIT 1", params, "Reading " + Where_), Out);
 }
 
-bool TServerCursor::Refresh() {
-  if (Place_ != TPlace::OnRow)
-    return false;
-  const std::vector<TParam> keys = OrderKeys();
-  const std::vector<TParam> locator = Locator();
-  const int count = static_cast<int>(Order_.size());
-  if (GotoLocator(locator) || Beyond(count, false, keys) || Beyond(count, true, keys))
-    return true;
-  Place_ = TPlace::AfterLast;
-  return false;
-}
-
-int64_t TServerCursor::RecordCount() {
-  TResult result = Connection_.QueryPrepared("SELECT count(*) FROM " + Table_.QualifiedSql(), {},
-                                             "Counting the rows of " + Where_);
+int64_t TServerCursor::CountOf(const std::string& Where, std::span<const TParam> Params) {
+  TResult result =
+      Connection_.QueryPrepared("SELECT count(*) FROM " + Table_.QualifiedSql() + Where, Params,
+                                "Counting the rows of " + Where_);
   return std::stoll(std::string(result.Text(0, 0)));
 }
 
-int64_t TServerCursor::RecNo() {
-  if (Place_ != TPlace::OnRow)
-    return 0;
-  const std::vector<TParam> keys = OrderKeys();
-  const std::string context = "Counting the rows of " + Where_;
-  const std::string count = "SELECT count(*) FROM " + Table_.QualifiedSql();
-  int64_t before = 0;
-  bool anyNull = false;
-  for (const TParam& key : keys)
-    anyNull = anyNull || key.Null;
-  if (Uniform_ && !anyNull) {
-    std::string columns, values;
-    for (size_t i = 0; i < Order_.size(); ++i) {
-      columns += (i == 0 ? "" : ", ") + Order_[i].Sql;
-      values += (i == 0 ? "" : ", ") + Param(i + 1);
-    }
-    const char* op = Order_.front().Descending ? " > " : " < ";
-    TResult result = Connection_.QueryPrepared(
-        count + " WHERE (" + columns + ")" + op + "(" + values + ")", keys, context);
-    before = std::stoll(std::string(result.Text(0, 0)));
-  } else {
-    // The rows before, as the disjoint parts of "before the row" a backward step would try.
-    for (int column = static_cast<int>(Order_.size()) - 1; column >= 0; --column) {
-      TBound bounds[2];
-      const int parts = Segments(column, true, keys[static_cast<size_t>(column)], bounds);
-      for (int p = 0; p < parts; ++p) {
-        std::vector<TParam> params;
-        const std::string sql = count + Condition(column, bounds[p], keys, params);
-        TResult result = Connection_.QueryPrepared(sql, params, context);
-        before += std::stoll(std::string(result.Text(0, 0)));
-      }
-    }
-  }
-  return before + 1;
+int64_t TServerCursor::Count(int Equal, TBound Bound, const TKeys& Keys) {
+  std::vector<TParam> params;
+  const std::string where = Condition(Equal, Bound, Keys, params);
+  return CountOf(where, params);
+}
+
+int64_t TServerCursor::CountRow(const TKeys& Keys) {
+  std::vector<TParam> params;
+  const std::string where = RowCondition(static_cast<int>(Columns_.size()),
+                                         Columns_.front().Descending ? ">" : "<", Keys, params);
+  return CountOf(where, params);
+}
+
+int64_t TServerCursor::RecordCount() {
+  return CountOf("", {});
 }
 
 void TServerCursor::ReadAll(const std::function<void(std::span<const TParam> Row)>& Visit) {

@@ -29,12 +29,6 @@ auto ResetOnExit(TStatement& Stmt) noexcept {
 
 } // namespace
 
-const TSqlValue& TServerCursor::TKeys::At(int Position) const {
-  if (Row != nullptr)
-    return (*Row)[static_cast<size_t>((*Order)[static_cast<size_t>(Position)].RowColumn)];
-  return (*Sought)[static_cast<size_t>(Position)];
-}
-
 TServerCursor::TServerCursor(TConnection& Connection, TTableInfo Table, std::string_view IndexName)
     : Connection_(Connection), Table_(std::move(Table)) {
   if (Table_.Kind != TTableKind::Table)
@@ -50,15 +44,15 @@ TServerCursor::TServerCursor(TConnection& Connection, TTableInfo Table, std::str
                                 " hides its rowid behind columns named rowid, _rowid_ and oid, "
                                 "so a server cursor cannot name its rows");
   }
-  Row_.resize(Table_.Columns.size() + (Table_.RowidName.empty() ? 0 : 1));
-  Spare_.resize(Row_.size());
   // The locator: the rowid, or the primary key of a table without one.
+  std::vector<int> locator;
   if (!Table_.WithoutRowid) {
-    LocatorColumns_.push_back(RowidRowColumn());
+    locator.push_back(RowidRowColumn());
   } else {
     for (const TIndexColumn& column : Table_.PrimaryKey()->Keys)
-      LocatorColumns_.push_back(column.Column);
+      locator.push_back(column.Column);
   }
+  SetLocatorColumns(std::move(locator));
   SetIndex(IndexName);
 }
 
@@ -78,20 +72,27 @@ void TServerCursor::SetIndex(std::string_view IndexName) {
   std::vector<TOrderColumn> order;
   int keyCount = 0;
   BuildOrder(index, order, keyCount);
-  // The new order is complete: only now does the cursor change. The current row stays; its
-  // values of the new order columns are in it, so its place in the new order is known.
+  // The engine puts NULLs first in an ascending column and last in a descending one, and a
+  // column of any table may hold them.
+  provider::TKeysetOrder keyset;
+  for (const TOrderColumn& column : order) {
+    keyset.Columns.push_back({column.Descending, !column.Descending, false});
+    keyset.RowColumns.push_back(column.RowColumn);
+  }
+  keyset.KeyCount = keyCount;
+  keyset.Name = provider::OrderName(Table_.Name, index ? std::string_view(index->Name) : "");
+  // The new order is complete: only now does the cursor change.
   Index_ = index;
-  Order_ = std::move(order);
-  KeyCount_ = keyCount;
-  Where_ =
-      "table " + rtl::Quoted(Table_.Name) + " in database " + rtl::Quoted(Connection_.Path()) +
-      ", " +
+  Columns_ = std::move(order);
+  Context_ =
+      "Reading table " + rtl::Quoted(Table_.Name) + " in database " +
+      rtl::Quoted(Connection_.Path()) + ", " +
       (Index_ ? "in the order of index " + rtl::Quoted(Index_->Name) : "in the table's own order");
-  Context_ = "Reading " + Where_;
   Lookups_.clear();
-  Lookups_.resize(static_cast<size_t>(Order_.size() + 1) * BoundCount * 2);
+  Lookups_.resize(static_cast<size_t>(Columns_.size() + 1) * BoundCount * 2);
   Counts_.clear();
-  Counts_.resize(static_cast<size_t>(Order_.size() + 1) * BoundCount);
+  Counts_.resize(static_cast<size_t>(Columns_.size() + 1) * BoundCount);
+  Follow(std::move(keyset));
 }
 
 void TServerCursor::BuildOrder(const TIndexInfo* Index, std::vector<TOrderColumn>& Order,
@@ -170,12 +171,12 @@ TStatement TServerCursor::MakeLookup(int Equal, TBound Bound, bool Backward, boo
   sql.append(FromClause());
   const char* glue = " WHERE ";
   for (int i = 0; i < Equal; ++i) {
-    sql.append(glue).append(Order_[static_cast<size_t>(i)].Sql);
+    sql.append(glue).append(Columns_[static_cast<size_t>(i)].Sql);
     sql.append(" IS ?").append(std::to_string(i + 1));
     glue = " AND ";
   }
   if (Bound != TBound::None) {
-    sql.append(glue).append(Order_[static_cast<size_t>(Equal)].Sql);
+    sql.append(glue).append(Columns_[static_cast<size_t>(Equal)].Sql);
     switch (Bound) {
     case TBound::Greater:
       sql.append(" > ?").append(std::to_string(Equal + 1));
@@ -195,8 +196,10 @@ TStatement TServerCursor::MakeLookup(int Equal, TBound Bound, bool Backward, boo
   }
   if (!Count) {
     glue = " ORDER BY ";
-    for (size_t i = static_cast<size_t>(Equal); i < Order_.size(); ++i) {
-      sql.append(glue).append(Order_[i].Sql).append(Direction(Order_[i].Descending != Backward));
+    for (size_t i = static_cast<size_t>(Equal); i < Columns_.size(); ++i) {
+      sql.append(glue)
+          .append(Columns_[i].Sql)
+          .append(Direction(Columns_[i].Descending != Backward));
       glue = ", ";
     }
     sql.append(" LIMIT 1");
@@ -216,113 +219,68 @@ TStatement& TServerCursor::Lookup(int Equal, TBound Bound, bool Backward) {
 void TServerCursor::BindKeys(TStatement& Statement, int Equal, TBound Bound,
                              const TKeys& Keys) const {
   const int count = Equal + (Bound == TBound::Greater || Bound == TBound::Less ? 1 : 0);
-  // The values live in Row_, Spare_ or Sought_, which stay unchanged until the statement is
-  // bound again, so the engine may point into them rather than copy.
+  // The values live in the current row or the seek's values, which stay unchanged until the
+  // statement is bound again, so the engine may point into them rather than copy.
   for (int i = 0; i < count; ++i)
-    Keys.At(i).Bind(Statement, i + 1);
+    Keys.At(static_cast<size_t>(i)).Bind(Statement, i + 1);
 }
 
-void TServerCursor::CaptureRow(TStatement& Statement) {
+void TServerCursor::CaptureRow(TStatement& Statement, TRow& Out) const {
   sqlite3_stmt* stmt = Statement.Handle();
-  for (size_t i = 0; i < Spare_.size(); ++i)
-    Spare_[i].Capture(stmt, static_cast<int>(i));
+  Out.resize(static_cast<size_t>(RowWidth()));
+  for (size_t i = 0; i < Out.size(); ++i)
+    Out[i].Capture(stmt, static_cast<int>(i));
 }
 
-bool TServerCursor::Probe(int Equal, TBound Bound, bool Backward, const TKeys& Keys) {
+bool TServerCursor::Probe(int Equal, TBound Bound, bool Backward, const TKeys& Keys, TRow& Out) {
   TStatement& stmt = Lookup(Equal, Bound, Backward);
   // Every lookup resets its statement on the way out (and Step on a failure), so it is ready.
   BindKeys(stmt, Equal, Bound, Keys);
   const auto reset = ResetOnExit(stmt);
   if (!stmt.Step())
     return false;
-  CaptureRow(stmt);
-  // The lookup's parameters may point into Row_ (a move binds the current row's values without
-  // copying them); the new row was read into Spare_, and only now takes Row_'s place.
-  Row_.swap(Spare_);
-  Place_ = TPlace::OnRow;
+  CaptureRow(stmt, Out);
   return true;
 }
 
-int TServerCursor::Segments(int Column, bool Backward, const TKeys& Keys, TBound (&Out)[2]) const {
-  // The engine puts NULLs first in an ascending column and last in a descending one, and a
-  // column of any table may hold them.
-  const bool descending = Order_[static_cast<size_t>(Column)].Descending;
-  return provider::Segments({descending, !descending, false},
-                            Keys.At(Column).Class == TStorageClass::Null, Backward, Out);
+int64_t TServerCursor::Count(int Equal, TBound Bound, const TKeys& Keys) {
+  TStatement& slot = Counts_[static_cast<size_t>(Equal) * BoundCount + static_cast<size_t>(Bound)];
+  if (!slot)
+    slot = MakeLookup(Equal, Bound, false, true);
+  slot.Reset();
+  BindKeys(slot, Equal, Bound, Keys);
+  const auto reset = ResetOnExit(slot);
+  slot.Step();
+  return sqlite3_column_int64(slot.Handle(), 0);
 }
 
-bool TServerCursor::Beyond(int Count, bool Backward, const TKeys& Keys) {
-  for (int column = Count - 1; column >= 0; --column) {
-    TBound parts[2];
-    const int n = Segments(column, Backward, Keys, parts);
-    for (int i = 0; i < n; ++i)
-      if (Probe(column, parts[i], Backward, Keys))
-        return true;
-  }
-  return false;
+void TServerCursor::KeyOf(const rtl::Variant& Value, int Position, TSqlValue& Out) const {
+  AssignVariant(Out, Value, Position + 1);
 }
 
-bool TServerCursor::First() {
-  TReadScope read(Connection_.ReadHold());
-  if (Probe(0, TBound::None, false, {}))
-    return true;
-  Place_ = TPlace::AfterLast;
-  return false;
+void TServerCursor::BeginLookups() {
+  Connection_.ReadHold().Enter();
 }
 
-bool TServerCursor::Last() {
-  TReadScope read(Connection_.ReadHold());
-  if (Probe(0, TBound::None, true, {}))
-    return true;
-  Place_ = TPlace::BeforeFirst;
-  return false;
+void TServerCursor::EndLookups() noexcept {
+  Connection_.ReadHold().Leave();
 }
 
-bool TServerCursor::Next() {
-  if (Place_ == TPlace::BeforeFirst)
-    return First();
-  if (Place_ == TPlace::AfterLast)
-    return false;
-  TReadScope read(Connection_.ReadHold());
-  return Beyond(static_cast<int>(Order_.size()), false, {&Row_, nullptr, &Order_});
-}
-
-bool TServerCursor::Prior() {
-  if (Place_ == TPlace::AfterLast)
-    return Last();
-  if (Place_ == TPlace::BeforeFirst)
-    return false;
-  TReadScope read(Connection_.ReadHold());
-  return Beyond(static_cast<int>(Order_.size()), true, {&Row_, nullptr, &Order_});
-}
-
-bool TServerCursor::Seek(std::span<const rtl::Variant> KeyValues, TSeekOption Option) {
-  const int count = static_cast<int>(KeyValues.size());
-  provider::CheckKeyCount(KeyValues.size(), static_cast<size_t>(KeyCount_),
-                          [&] { return std::pair(Where_, std::string()); });
-  Sought_.resize(KeyValues.size());
-  for (int i = 0; i < count; ++i)
-    AssignVariant(Sought_[static_cast<size_t>(i)], KeyValues[static_cast<size_t>(i)], i + 1);
-  TReadScope read(Connection_.ReadHold());
-  const TKeys keys{nullptr, &Sought_, &Order_};
-  const provider::TSeekPlan plan = provider::PlanSeek(Option);
-  const bool found = (plan.Equal && Probe(count, TBound::None, plan.Backward, keys)) ||
-                     (plan.Beyond && Beyond(count, plan.Backward, keys));
-  if (!found)
-    Place_ = TPlace::AfterLast;
-  return found;
+void TServerCursor::ForgetView() noexcept {
+  // A refresh reads what is committed now, not what a kept snapshot still shows.
+  Connection_.ReadHold().Release();
 }
 
 void TServerCursor::ReadAll(const std::function<void(std::span<const TSqlValue> Row)>& Visit) {
   std::string sql = "SELECT " + SelectList() + FromClause();
   const char* glue = " ORDER BY ";
-  for (const TOrderColumn& column : Order_) {
+  for (const TOrderColumn& column : Columns_) {
     sql.append(glue).append(column.Sql).append(Direction(column.Descending));
     glue = ", ";
   }
   TStatement stmt(Connection_, sql, false, Context_);
   TReadScope read(Connection_.ReadHold());
-  TCursorRow row(Row_.size());
+  TRow row(static_cast<size_t>(RowWidth()));
   while (stmt.Step()) {
     for (size_t i = 0; i < row.size(); ++i)
       row[i].Capture(stmt.Handle(), static_cast<int>(i));
@@ -332,27 +290,17 @@ void TServerCursor::ReadAll(const std::function<void(std::span<const TSqlValue> 
 
 rtl::Variant TServerCursor::Value(int Column) const {
   const TColumnType& type = Table_.Columns[static_cast<size_t>(Column)].Type;
-  return Row_[static_cast<size_t>(Column)].ToVariant(type.FieldType, type.Size);
+  return RawValue(Column).ToVariant(type.FieldType, type.Size);
 }
 
-std::vector<TSqlValue> TServerCursor::Locator() const {
-  std::vector<TSqlValue> locator;
-  if (Place_ != TPlace::OnRow)
-    return locator;
-  for (int column : LocatorColumns_)
-    locator.push_back(Row_[static_cast<size_t>(column)]);
-  return locator;
-}
-
-bool TServerCursor::GotoLocator(std::span<const TSqlValue> Locator) {
-  if (Locator.size() != LocatorColumns_.size())
-    return false;
+bool TServerCursor::Fetch(std::span<const TSqlValue> Locator, TRow& Out) {
+  const std::span<const int> columns = LocatorColumns();
   if (!ByLocator_) {
     std::string sql = "SELECT " + SelectList() + " FROM " + QuoteIdentifier(Table_.Schema) + "." +
                       QuoteIdentifier(Table_.Name);
     const char* glue = " WHERE ";
-    for (size_t i = 0; i < LocatorColumns_.size(); ++i) {
-      const int column = LocatorColumns_[i];
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const int column = columns[i];
       sql.append(glue);
       sql.append(Table_.WithoutRowid
                      ? QuoteIdentifier(Table_.Columns[static_cast<size_t>(column)].Name)
@@ -362,35 +310,14 @@ bool TServerCursor::GotoLocator(std::span<const TSqlValue> Locator) {
     }
     ByLocator_ = TStatement(Connection_, sql, true, Context_);
   }
-  TReadScope read(Connection_.ReadHold());
   ByLocator_.Reset();
   for (size_t i = 0; i < Locator.size(); ++i)
     Locator[i].Bind(ByLocator_, static_cast<int>(i + 1));
   const auto reset = ResetOnExit(ByLocator_);
   if (!ByLocator_.Step())
     return false;
-  CaptureRow(ByLocator_);
-  Row_.swap(Spare_);
-  Place_ = TPlace::OnRow;
+  CaptureRow(ByLocator_, Out);
   return true;
-}
-
-bool TServerCursor::Refresh() {
-  if (Place_ != TPlace::OnRow)
-    return false;
-  // A refresh reads what is committed now, not what a kept snapshot still shows.
-  Connection_.ReadHold().Release();
-  TReadScope read(Connection_.ReadHold());
-  // The old row stays in Row_ until a lookup finds its replacement, so its place is known.
-  const std::vector<TSqlValue> locator = Locator();
-  if (GotoLocator(locator))
-    return true;
-  const TKeys keys{&Row_, nullptr, &Order_};
-  const int count = static_cast<int>(Order_.size());
-  if (Beyond(count, false, keys) || Beyond(count, true, keys))
-    return true;
-  Place_ = TPlace::AfterLast;
-  return false;
 }
 
 int64_t TServerCursor::RecordCount() {
@@ -399,36 +326,11 @@ int64_t TServerCursor::RecordCount() {
                            "SELECT count(*) FROM " + QuoteIdentifier(Table_.Schema) + "." +
                                QuoteIdentifier(Table_.Name),
                            true, Context_);
-  TReadScope read(Connection_.ReadHold());
+  const TReadScope read(Connection_.ReadHold());
   CountAll_.Reset();
   const auto reset = ResetOnExit(CountAll_);
   CountAll_.Step();
   return sqlite3_column_int64(CountAll_.Handle(), 0);
-}
-
-int64_t TServerCursor::RecNo() {
-  if (Place_ != TPlace::OnRow)
-    return 0;
-  TReadScope read(Connection_.ReadHold());
-  // The rows before the current one are the parts a backward move would try, all of them.
-  const TKeys keys{&Row_, nullptr, &Order_};
-  int64_t before = 0;
-  for (int column = static_cast<int>(Order_.size()) - 1; column >= 0; --column) {
-    TBound parts[2];
-    const int n = Segments(column, true, keys, parts);
-    for (int i = 0; i < n; ++i) {
-      TStatement& slot =
-          Counts_[static_cast<size_t>(column) * BoundCount + static_cast<size_t>(parts[i])];
-      if (!slot)
-        slot = MakeLookup(column, parts[i], false, true);
-      slot.Reset();
-      BindKeys(slot, column, parts[i], keys);
-      const auto reset = ResetOnExit(slot);
-      slot.Step();
-      before += sqlite3_column_int64(slot.Handle(), 0);
-    }
-  }
-  return before + 1;
 }
 
 } // namespace ado::sqlite
