@@ -8,7 +8,8 @@
 #include "postgres/ServerCursor.h"
 #include "postgres/Values.h"
 
-#include "provider/CursorWindow.h"
+#include "provider/CursorAdapter.h"
+#include "provider/Schema.h"
 
 #include "db/DatabaseError.h"
 #include "rtl/Strings.h"
@@ -104,12 +105,12 @@ private:
 
 // ---- a server cursor
 
-// The server's text of each value, converted for the field (see provider/CursorWindow.h).
+// The server's text of each value, converted for the field (see provider/CursorAdapter.h).
 class TProviderCursor final
-    : public provider::TCursorWindow<TProviderCursor, TServerCursor, TParam> {
+    : public provider::TCursorAdapter<TProviderCursor, TServerCursor, TParam> {
 public:
   TProviderCursor(TConnection& Engine, TTableInfo Table, std::string_view Index)
-      : TCursorWindow(postgres::Describe(Table), Engine, Table, Index) {}
+      : TCursorAdapter(postgres::Describe(Table), Engine, Table, Index) {}
 
   rtl::Variant FieldValue(const TParam& Raw, const TFieldKind& Kind) const {
     return VariantOf(Raw, Kind);

@@ -1,13 +1,15 @@
 // What every provider's reader of a table's structure shares: how its statements and failures
-// name the table, which index is the primary key, and the part of the seam's description of an
-// index that every engine fills alike. The readers themselves (sqlite/Schema.h,
-// postgres/Schema.h) ask their engines' catalogs; only the wording and the copying live here.
+// name the table, which index is the primary key, the part of the seam's description of an
+// index that every engine fills alike, and the table read last, kept for the cursor after it.
+// The readers themselves (sqlite/Schema.h, postgres/Schema.h) ask their engines' catalogs; only
+// the wording and the copying live here.
 #pragma once
 
 #include "provider/Provider.h"
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ado::provider {
@@ -41,5 +43,26 @@ template <class TEngineIndex> TIndexInfo DescribeIndex(const TEngineIndex& Index
   info.Expression = Expression;
   return info;
 }
+
+// The engine's description of the table a connection's ReadTable read last, kept for the
+// cursor that usually follows, so that opening it reads the table's structure only once.
+template <class TEngineTable> class TLastTable {
+public:
+  // Keeps Table, and answers it.
+  const TEngineTable& Keep(TEngineTable Table) {
+    Last_ = std::move(Table);
+    return Last_;
+  }
+  // The kept table when it is the one called Name (the table takes it; nothing stays kept),
+  // else what Read(Name) reads.
+  template <class TRead> TEngineTable Take(const std::string& Name, TRead&& Read) {
+    TEngineTable table = Last_.Name == Name ? std::move(Last_) : Read(Name);
+    Last_ = {};
+    return table;
+  }
+
+private:
+  TEngineTable Last_;
+};
 
 } // namespace ado::provider

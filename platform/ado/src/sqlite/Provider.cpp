@@ -8,7 +8,7 @@
 #include "sqlite/ServerCursor.h"
 #include "sqlite/Values.h"
 
-#include "provider/CursorWindow.h"
+#include "provider/CursorAdapter.h"
 #include "provider/Schema.h"
 
 #include "db/DatabaseError.h"
@@ -150,12 +150,12 @@ private:
 
 // ---- a server cursor
 
-// The engine's storage values, converted for the field (see provider/CursorWindow.h).
+// The engine's storage values, converted for the field (see provider/CursorAdapter.h).
 class TProviderCursor final
-    : public provider::TCursorWindow<TProviderCursor, TServerCursor, TSqlValue> {
+    : public provider::TCursorAdapter<TProviderCursor, TServerCursor, TSqlValue> {
 public:
   TProviderCursor(TConnection& Engine, TTableInfo Table, std::string_view Index)
-      : TCursorWindow(Describe(Table), Engine, Table, Index) {
+      : TCursorAdapter(Describe(Table), Engine, Table, Index) {
     // The locator's kinds: a column's field, or an integer for the rowid.
     for (int column : Cursor().LocatorColumns())
       LocatorKinds_.push_back(column < static_cast<int>(Fields().size())

@@ -1,24 +1,25 @@
-// A cursor window: the seam's TCursor (Provider.h) over one provider's own server cursor. Every
+// A cursor adapter: the seam's TCursor (Provider.h) over one provider's own server cursor. Every
 // provider's server cursor moves, seeks and counts in its engine's values (SQLite's storage
-// values, PostgreSQL's text of each value); the window forwards the moves to it unchanged and
+// values, PostgreSQL's text of each value); the adapter forwards the moves to it unchanged and
 // turns what the cursor holds into what the family's fields hold: Variants for the fields'
 // kinds, and a bookmark from the row's locator. Only that turning is the provider's own, so a
-// provider's window is two small conversions, and the forwarding and the reading of whole rows
+// provider's adapter is two small conversions, and the forwarding and the reading of whole rows
 // are written here once.
 //
-// How. TCursorWindow<TSelf, TEngineCursor, TRaw> owns the engine cursor (TEngineCursor), the
+// How. TCursorAdapter<TSelf, TEngineCursor, TRaw> owns the engine cursor (TEngineCursor), the
 // seam's description of the table and one field kind per table column. TSelf, the provider's
-// window (final), derives from it and gives
+// adapter (final), derives from it and gives
 //   rtl::Variant FieldValue(const TRaw& Raw, const TFieldKind& Kind) const;
 //       the Variant a field of Kind holds for the engine value Raw (Null for the engine's NULL);
 //   db::TBookmark BookmarkOf(std::span<const TRaw> Locator) const;
 //       the bookmark of the row whose locator values are Locator (empty: no row);
 //   bool GotoBookmark(const db::TBookmark& Bookmark) override;
 //       the way back from a bookmark to the engine cursor's locator.
-// The engine cursor offers the moves of TCursor under the same names, RawValue(Column) for the
-// current row's engine value of a table column, Locator() (its locator values; empty without a
-// current row), LocatorColumns() (where a row holds them) and ReadAll(Visit) handing each row's
-// engine values (the table's columns first, then any locator column beyond them) to Visit.
+// The engine cursor (a keyset cursor, KeysetCursor.h) offers the moves of TCursor under the
+// same names, RawValue(Column) for the current row's engine value of a table column, Locator()
+// (its locator values; empty without a current row), LocatorColumns() (where a row holds them)
+// and ReadAll(Visit) handing each row's engine values (the table's columns first, then any
+// locator column beyond them) to Visit.
 //
 // Cost. The hooks are reached through TSelf, not through virtual calls: reading a whole table
 // costs one conversion per value and one bookmark per row, as a provider writing it out would.
@@ -34,7 +35,7 @@
 
 namespace ado::provider {
 
-template <class TSelf, class TEngineCursor, class TRaw> class TCursorWindow : public TCursor {
+template <class TSelf, class TEngineCursor, class TRaw> class TCursorAdapter : public TCursor {
 public:
   const TTableInfo& Table() const noexcept override { return Table_; }
   std::string IndexName() const override { return Cursor_.IndexName(); }
@@ -77,7 +78,7 @@ protected:
   // the table the seam describes as Table. Each field takes its column's kind; a column of no
   // declared kind shows as text.
   template <class... TArgs>
-  explicit TCursorWindow(TTableInfo Table, TArgs&&... CursorArgs)
+  explicit TCursorAdapter(TTableInfo Table, TArgs&&... CursorArgs)
       : Cursor_(std::forward<TArgs>(CursorArgs)...), Table_(std::move(Table)) {
     for (const TColumnInfo& column : Table_.Columns) {
       TFieldKind kind = column.Kind;
@@ -98,27 +99,6 @@ private:
   TEngineCursor Cursor_;
   TTableInfo Table_;
   std::vector<TFieldKind> Fields_; // one per table column
-};
-
-// The engine's description of the table a connection's ReadTable read last, kept for the
-// cursor that usually follows, so that opening it reads the table's structure only once.
-template <class TEngineTable> class TLastTable {
-public:
-  // Keeps Table, and answers it.
-  const TEngineTable& Keep(TEngineTable Table) {
-    Last_ = std::move(Table);
-    return Last_;
-  }
-  // The kept table when it is the one called Name (the table takes it; nothing stays kept),
-  // else what Read(Name) reads.
-  template <class TRead> TEngineTable Take(const std::string& Name, TRead&& Read) {
-    TEngineTable table = Last_.Name == Name ? std::move(Last_) : Read(Name);
-    Last_ = {};
-    return table;
-  }
-
-private:
-  TEngineTable Last_;
 };
 
 } // namespace ado::provider
