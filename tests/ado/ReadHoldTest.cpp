@@ -35,7 +35,7 @@ protected:
 
   bool Wal() const { return GetParam(); }
   TServerCursor Open() {
-    return TServerCursor(*Connection, sqlite::ReadTableInfo(*Connection, "t"));
+    return TServerCursor(*Connection, sqlite::ReadSchemaTable(*Connection, "t"));
   }
   int64_t LastValue(TServerCursor& Cursor) {
     EXPECT_TRUE(Cursor.Last());

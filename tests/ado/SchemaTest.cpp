@@ -12,10 +12,10 @@ namespace ado::test {
 namespace {
 
 using db::TFieldType;
-using sqlite::ReadTableInfo;
+using sqlite::ReadSchemaTable;
 using sqlite::TConnection;
 using sqlite::TIndexInfo;
-using sqlite::TTableInfo;
+using sqlite::TSchemaTable;
 
 // The key columns of Index as "name[ DESC][ NOCASE]" joined by ", ", locators after " | ".
 std::string Describe(const TIndexInfo& Index) {
@@ -56,7 +56,7 @@ TEST_F(AdoSchema, ColumnsAndIndexesOfATableWithAwkwardNames) {
     CREATE INDEX "expr" ON "my ""odd"" table" (lower("first name"));
   )");
   TConnection connection(path);
-  const TTableInfo table = ReadTableInfo(connection, "MY \"ODD\" TABLE");
+  const TSchemaTable table = ReadSchemaTable(connection, "MY \"ODD\" TABLE");
   EXPECT_EQ(table.Schema, "main");
   EXPECT_EQ(table.Name, "my \"odd\" table");
   EXPECT_FALSE(table.WithoutRowid);
@@ -88,7 +88,7 @@ TEST_F(AdoSchema, ColumnsAndIndexesOfATableWithAwkwardNames) {
   EXPECT_FALSE(byName->Unique || byName->Primary || byName->Partial || byName->HasExpression());
   // The column's own NOCASE collation is the index's too.
   EXPECT_EQ(Describe(*byName), "first name DESC, x\"y NOCASE | <rowid>");
-  const provider::TTableInfo described = sqlite::Describe(table);
+  const provider::TTableDef described = sqlite::Describe(table);
   const provider::TIndexInfo* neutral = described.FindIndex(byName->Name);
   ASSERT_NE(neutral, nullptr);
   EXPECT_EQ(neutral->FieldNames(), "first name;x\"y");
@@ -112,13 +112,13 @@ TEST_F(AdoSchema, PrimaryKeysOfEveryKind) {
   )");
   TConnection connection(path);
 
-  const TTableInfo texts = ReadTableInfo(connection, "texts");
+  const TSchemaTable texts = ReadSchemaTable(connection, "texts");
   ASSERT_NE(texts.PrimaryKey(), nullptr);
   EXPECT_EQ(texts.PrimaryKey()->Name, "sqlite_autoindex_texts_1");
   EXPECT_FALSE(texts.PrimaryKey()->RowidKey);
   EXPECT_EQ(Describe(*texts.PrimaryKey()), "code | <rowid>");
 
-  const TTableInfo pairs = ReadTableInfo(connection, "pairs");
+  const TSchemaTable pairs = ReadSchemaTable(connection, "pairs");
   EXPECT_TRUE(pairs.WithoutRowid);
   EXPECT_EQ(pairs.RowidName, "");
   ASSERT_NE(pairs.PrimaryKey(), nullptr);
@@ -127,7 +127,7 @@ TEST_F(AdoSchema, PrimaryKeysOfEveryKind) {
   // Its other indexes end in the primary-key columns, in the key's own directions.
   EXPECT_EQ(Describe(*pairs.FindIndex("pairs_c")), "c NOCASE | a, b DESC");
 
-  const TTableInfo plain = ReadTableInfo(connection, "plain");
+  const TSchemaTable plain = ReadSchemaTable(connection, "plain");
   EXPECT_EQ(plain.PrimaryKey(), nullptr);
   EXPECT_TRUE(plain.Indexes.empty());
 }
@@ -138,8 +138,8 @@ TEST_F(AdoSchema, TheRowidIsFoundUnderANameNoColumnHides) {
     CREATE TABLE t2 (rowid TEXT, _rowid_ TEXT, oid TEXT);
   )");
   TConnection connection(path);
-  EXPECT_EQ(ReadTableInfo(connection, "t1").RowidName, "oid");
-  EXPECT_EQ(ReadTableInfo(connection, "t2").RowidName, "");
+  EXPECT_EQ(ReadSchemaTable(connection, "t1").RowidName, "oid");
+  EXPECT_EQ(ReadSchemaTable(connection, "t2").RowidName, "");
 }
 
 TEST_F(AdoSchema, ViewsAndTemporaryTablesAreFoundAsSqlNamesThem) {
@@ -148,9 +148,9 @@ TEST_F(AdoSchema, ViewsAndTemporaryTablesAreFoundAsSqlNamesThem) {
     CREATE VIEW v AS SELECT a FROM t;
   )");
   TConnection connection(path);
-  EXPECT_EQ(ReadTableInfo(connection, "v").Kind, sqlite::TTableKind::View);
+  EXPECT_EQ(ReadSchemaTable(connection, "v").Kind, sqlite::TTableKind::View);
   connection.Execute("CREATE TEMP TABLE t (b, c)");
-  const TTableInfo shadowed = ReadTableInfo(connection, "t");
+  const TSchemaTable shadowed = ReadSchemaTable(connection, "t");
   EXPECT_EQ(shadowed.Schema, "temp");
   EXPECT_EQ(shadowed.Columns.size(), 2u);
 }
@@ -173,13 +173,13 @@ TEST_F(AdoSchema, AnUnknownTableFailsNamingItAndTheFile) {
   TConnection connection(path);
   const std::string name = "t\"; DROP TABLE t; --";
   try {
-    ReadTableInfo(connection, name);
+    ReadSchemaTable(connection, name);
     FAIL() << "an unknown table was read";
   } catch (const db::EDatabaseError& e) {
     EXPECT_NE(e.Message().find("[" + name + "]"), std::string::npos) << e.Message();
     EXPECT_NE(e.Message().find("[" + path + "]"), std::string::npos) << e.Message();
   }
-  EXPECT_EQ(ReadTableInfo(connection, "t").Columns.size(), 1u) << "the name ran as SQL";
+  EXPECT_EQ(ReadSchemaTable(connection, "t").Columns.size(), 1u) << "the name ran as SQL";
 }
 
 } // namespace

@@ -328,7 +328,7 @@ protected:
   }
 
   TServerCursor Open(const char* Table, const char* Index = "") {
-    return TServerCursor(*Connection, sqlite::ReadTableInfo(*Connection, Table), Index);
+    return TServerCursor(*Connection, sqlite::ReadSchemaTable(*Connection, Table), Index);
   }
 
   TTempFolder Folder;
@@ -460,7 +460,7 @@ TEST_F(AdoServerCursor, TooManyKeyValuesFailNamingTheIndex) {
 }
 
 TEST_F(AdoServerCursor, OrdersItCannotFollowAreRefusedNamingThem) {
-  const auto info = sqlite::ReadTableInfo(*Connection, "people");
+  const auto info = sqlite::ReadSchemaTable(*Connection, "people");
   for (const char* index : {"nosuch", "by_age_partial", "by_lower_name"}) {
     SCOPED_TRACE(index);
     try {
@@ -549,7 +549,7 @@ TEST(AdoServerCursorCost, EveryMoveAndSeekIsABoundedIndexLookupHoweverManyRows) 
       ""};
   for (const char* index : indexes) {
     SCOPED_TRACE(index);
-    TServerCursor cursor(connection, sqlite::ReadTableInfo(connection, "people"), index);
+    TServerCursor cursor(connection, sqlite::ReadSchemaTable(connection, "people"), index);
     const Variant nullKey[] = {rtl::Null()};
     const Variant bob[] = {Variant("bob")};
     const Variant past[] = {Variant("~~~")};

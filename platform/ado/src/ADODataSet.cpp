@@ -127,7 +127,7 @@ void TCustomADODataSet::InternalOpen() {
   std::vector<int> keyFields;
 
   if (TableBased()) {
-    provider::TTableInfo table = engine.ReadTable(CommandText_);
+    provider::TTableDef table = engine.ReadTable(CommandText_);
     FillIndexDefs(table);
     if (const provider::TIndexInfo* index =
             provider::FollowableIndex(table, IndexName_, DisplayName()))
@@ -305,7 +305,7 @@ void TCustomADODataSet::SetIndexName(const std::string& Value) {
     return;
   }
   CheckBrowseMode();
-  const provider::TTableInfo* table = Source_->Table();
+  const provider::TTableDef* table = Source_->Table();
   if (table == nullptr) {
     if (!Value.empty())
       db::DatabaseError(DisplayName(),
@@ -353,7 +353,7 @@ void TCustomADODataSet::UpdateIndexDefs() {
   FillIndexDefs(engine.ReadTable(CommandText_));
 }
 
-void TCustomADODataSet::FillIndexDefs(const provider::TTableInfo& Table) {
+void TCustomADODataSet::FillIndexDefs(const provider::TTableDef& Table) {
   IndexDefs_.Clear();
   for (const provider::TIndexInfo& index : Table.Indexes) {
     if (index.Partial || index.Expression)

@@ -41,7 +41,7 @@ public:
   bool GotoBookmark(const db::TBookmark& Bookmark) override {
     return Cursor_->GotoBookmark(Bookmark);
   }
-  const provider::TTableInfo* Table() const override { return &Cursor_->Table(); }
+  const provider::TTableDef* Table() const override { return &Cursor_->Table(); }
 
   bool SetIndex(const std::string& Index) override {
     Cursor_->SetIndex(Index);
@@ -116,7 +116,7 @@ public:
     return false;
   }
 
-  const provider::TTableInfo* Table() const override {
+  const provider::TTableDef* Table() const override {
     return Cursor_ ? &Cursor_->Table() : nullptr;
   }
 

@@ -37,7 +37,7 @@ public:
   virtual db::TBookmark Bookmark() = 0;
   virtual bool GotoBookmark(const db::TBookmark& Bookmark) = 0;
   // The table the rows come from, or null for a command text.
-  virtual const provider::TTableInfo* Table() const = 0;
+  virtual const provider::TTableDef* Table() const = 0;
   // Orders the rows by the index called Index of Table() (empty: the table's own order) and
   // keeps the current row current; answers whether a row is current. The index must be one the
   // cursor can follow (the caller checked). Raises EADOError when the engine fails, and then

@@ -22,7 +22,7 @@ namespace ado {
 
 namespace provider {
 class TConnection;
-struct TTableInfo;
+struct TTableDef;
 } // namespace provider
 namespace detail {
 class TRecordSource;
@@ -168,8 +168,8 @@ public:
   virtual db::TIndexDefs& IndexDefs();
   // Reads the current record again from the engine, from a fresh view of the database, so
   // that every change other writers committed before the call shows; a record that is gone
-  // gives way to the next one. Opening and IndexDefs().Update() read fresh views too. Raises db::EDatabaseError naming the data
-  // set when it is closed or its cursor lacks coResync.
+  // gives way to the next one. Opening and IndexDefs().Update() read fresh views too. Raises
+  // db::EDatabaseError naming the data set when it is closed or its cursor lacks coResync.
   void Resync();
 
   std::string CurrentIndexName() const override;
@@ -213,7 +213,7 @@ private:
   friend class TADOConnection;
   bool TableBased() const noexcept { return CommandType_ != TCommandType::cmdText; }
   TADOConnection& ConnectedConnection();
-  void FillIndexDefs(const provider::TTableInfo& Table);
+  void FillIndexDefs(const provider::TTableDef& Table);
   // After a seek that found nothing, puts the cursor on the last row before it is used.
   void Settle() const;
 

@@ -109,7 +109,7 @@ private:
 class TProviderCursor final
     : public provider::TCursorAdapter<TProviderCursor, TServerCursor, TParam> {
 public:
-  TProviderCursor(TConnection& Engine, TTableInfo Table, std::string_view Index)
+  TProviderCursor(TConnection& Engine, TCatalogTable Table, std::string_view Index)
       : TCursorAdapter(postgres::Describe(Table), Engine, Table, Index) {}
 
   rtl::Variant FieldValue(const TParam& Raw, const TFieldKind& Kind) const {
@@ -145,8 +145,8 @@ public:
   }
   bool InTransaction() const noexcept override { return Engine_.InTransaction(); }
 
-  provider::TTableInfo ReadTable(std::string_view Name) override {
-    return postgres::Describe(Last_.Keep(ReadTableInfo(Engine_, Name)));
+  provider::TTableDef ReadTable(std::string_view Name) override {
+    return postgres::Describe(Last_.Keep(ReadCatalogTable(Engine_, Name)));
   }
   std::vector<std::string> TableNames() override { return ReadTableNames(Engine_); }
 
@@ -160,16 +160,16 @@ public:
                                               who);
   }
 
-  std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableInfo& Table,
+  std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableDef& Table,
                                                 std::string_view Index) override {
-    TTableInfo table = Last_.Take(
-        Table.Name, [&](const std::string& Name) { return ReadTableInfo(Engine_, Name); });
+    TCatalogTable table = Last_.Take(
+        Table.Name, [&](const std::string& Name) { return ReadCatalogTable(Engine_, Name); });
     return std::make_unique<TProviderCursor>(Engine_, std::move(table), Index);
   }
 
 private:
   postgres::TConnection Engine_;
-  provider::TLastTable<TTableInfo> Last_; // the table ReadTable read last
+  provider::TLastTable<TCatalogTable> Last_; // the table ReadTable read last
 };
 
 int Number(const provider::TConnectionParams& Params, std::string_view Key, int Default,

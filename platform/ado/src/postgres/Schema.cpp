@@ -69,11 +69,11 @@ struct TCollation {
 
 } // namespace
 
-std::string TTableInfo::QualifiedSql() const {
+std::string TCatalogTable::QualifiedSql() const {
   return db::QuoteIdentifier(Schema) + "." + db::QuoteIdentifier(Name);
 }
 
-const TIndexInfo* TTableInfo::FindIndex(std::string_view IndexName) const noexcept {
+const TIndexInfo* TCatalogTable::FindIndex(std::string_view IndexName) const noexcept {
   for (const TIndexInfo& index : Indexes)
     if (index.Name == IndexName)
       return &index;
@@ -83,13 +83,13 @@ const TIndexInfo* TTableInfo::FindIndex(std::string_view IndexName) const noexce
   return nullptr;
 }
 
-const TIndexInfo* TTableInfo::PrimaryKey() const noexcept {
+const TIndexInfo* TCatalogTable::PrimaryKey() const noexcept {
   return provider::PrimaryIndex(Indexes);
 }
 
-TTableInfo ReadTableInfo(TConnection& Connection, std::string_view Name) {
+TCatalogTable ReadCatalogTable(TConnection& Connection, std::string_view Name) {
   const std::string context = provider::StructureContext(Name, Connection.Describe());
-  TTableInfo table;
+  TCatalogTable table;
   {
     const TParam params[] = {Text(std::string(Name))};
     TResult found = Connection.QueryPrepared(FindTableSql, params, context);
@@ -180,8 +180,8 @@ std::vector<std::string> ReadTableNames(TConnection& Connection) {
   return names;
 }
 
-provider::TTableInfo Describe(const TTableInfo& Table) {
-  provider::TTableInfo out;
+provider::TTableDef Describe(const TCatalogTable& Table) {
+  provider::TTableDef out;
   out.Name = Table.Name;
   for (const TColumnInfo& column : Table.Columns) {
     const TColumnType type = MapType(column.Type, column.Modifier);

@@ -32,7 +32,7 @@ struct TColumnInfo {
 };
 
 struct TIndexKey {
-  int Column = -1;         // its position in TTableInfo::Columns; -1 for an expression
+  int Column = -1;         // its position in TCatalogTable::Columns; -1 for an expression
   bool Descending = false; // sorted from the largest value
   bool NullsFirst = false; // NULLs come before the values (the default of a descending key)
   // " COLLATE \"schema\".\"name\"" when the index compares the column with another collation
@@ -51,7 +51,8 @@ struct TIndexInfo {
   std::vector<TIndexKey> Keys;
 };
 
-struct TTableInfo {
+// A table as the server's catalog describes it, in its own types (OIDs, modifiers).
+struct TCatalogTable {
   uint32_t Oid = 0;
   std::string Schema;               // the schema it lives in
   std::string Name;                 // as the catalog stores it
@@ -69,7 +70,7 @@ struct TTableInfo {
 // of exactly that name, else the one whose name equals it with ASCII case ignored. Raises
 // db::EDatabaseError naming it and the database when there is none, EADOError when the server
 // fails.
-TTableInfo ReadTableInfo(TConnection& Connection, std::string_view Name);
+TCatalogTable ReadCatalogTable(TConnection& Connection, std::string_view Name);
 
 // The names of the tables and views the search path shows (the server's own schemas left out),
 // in name order.
@@ -77,6 +78,6 @@ std::vector<std::string> ReadTableNames(TConnection& Connection);
 
 // The seam's description of Table: field kinds from the column types, case-insensitive keys by
 // the rule above.
-provider::TTableInfo Describe(const TTableInfo& Table);
+provider::TTableDef Describe(const TCatalogTable& Table);
 
 } // namespace ado::postgres

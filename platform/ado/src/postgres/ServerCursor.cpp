@@ -19,7 +19,8 @@ std::string Param(size_t Number) {
 
 } // namespace
 
-TServerCursor::TServerCursor(TConnection& Connection, TTableInfo Table, std::string_view IndexName)
+TServerCursor::TServerCursor(TConnection& Connection, TCatalogTable Table,
+                             std::string_view IndexName)
     : Connection_(Connection), Table_(std::move(Table)) {
   Where_ = "table " + rtl::Quoted(Table_.Name) + " in database " + Connection_.Describe();
   std::string list;

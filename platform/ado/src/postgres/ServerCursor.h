@@ -50,15 +50,15 @@ namespace ado::postgres {
 
 class TServerCursor final : public provider::TKeysetCursor<TParam> {
 public:
-  // Opens a cursor over Table (as ReadTableInfo read it) in the order of the index called
+  // Opens a cursor over Table (as ReadCatalogTable read it) in the order of the index called
   // IndexName, or in the table's own order (its primary key, else its ctid) when IndexName is
   // empty. Stands before the first row and reads nothing yet. Raises db::EDatabaseError naming
   // the table for an unknown, partial or expression index, and for a table whose rows have no
   // key to move on (a view or partitioned table without a primary key) unless only ReadAll is
   // used. Connection must outlive the cursor.
-  TServerCursor(TConnection& Connection, TTableInfo Table, std::string_view IndexName = {});
+  TServerCursor(TConnection& Connection, TCatalogTable Table, std::string_view IndexName = {});
 
-  const TTableInfo& Table() const noexcept { return Table_; }
+  const TCatalogTable& Table() const noexcept { return Table_; }
   std::string IndexName() const { return Index_ ? Index_->Name : std::string(); }
   // Follows the index called IndexName (empty: the table's own order); the current row stays.
   // Raises as the constructor does, and then the cursor keeps its old order.
@@ -113,7 +113,7 @@ private:
   int64_t CountOf(const std::string& Where, std::span<const TParam> Params);
 
   TConnection& Connection_;
-  TTableInfo Table_;
+  TCatalogTable Table_;
   const TIndexInfo* Index_ = nullptr;
   std::vector<TOrderColumn> Columns_; // the order columns: keys, then tie-breakers
   bool Keyset_ = true;                // the rows have a key to move on

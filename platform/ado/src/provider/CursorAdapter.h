@@ -37,7 +37,7 @@ namespace ado::provider {
 
 template <class TSelf, class TEngineCursor, class TRaw> class TCursorAdapter : public TCursor {
 public:
-  const TTableInfo& Table() const noexcept override { return Table_; }
+  const TTableDef& Table() const noexcept override { return Table_; }
   std::string IndexName() const override { return Cursor_.IndexName(); }
   void SetIndex(std::string_view Index) override { Cursor_.SetIndex(Index); }
 
@@ -78,7 +78,7 @@ protected:
   // the table the seam describes as Table. Each field takes its column's kind; a column of no
   // declared kind shows as text.
   template <class... TArgs>
-  explicit TCursorAdapter(TTableInfo Table, TArgs&&... CursorArgs)
+  explicit TCursorAdapter(TTableDef Table, TArgs&&... CursorArgs)
       : Cursor_(std::forward<TArgs>(CursorArgs)...), Table_(std::move(Table)) {
     for (const TColumnInfo& column : Table_.Columns) {
       TFieldKind kind = column.Kind;
@@ -97,7 +97,7 @@ private:
   const TSelf& Self() const noexcept { return static_cast<const TSelf&>(*this); }
 
   TEngineCursor Cursor_;
-  TTableInfo Table_;
+  TTableDef Table_;
   std::vector<TFieldKind> Fields_; // one per table column
 };
 

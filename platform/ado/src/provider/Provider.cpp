@@ -58,7 +58,7 @@ std::vector<int> TIndexInfo::KeyFields() const {
   return fields;
 }
 
-const TIndexInfo* TTableInfo::FindIndex(std::string_view Name) const noexcept {
+const TIndexInfo* TTableDef::FindIndex(std::string_view Name) const noexcept {
   for (const TIndexInfo& index : Indexes)
     if (db::SameFieldName(index.Name, Name))
       return &index;
@@ -82,7 +82,7 @@ void CheckFollowable(bool Found, bool Partial, bool Expression, std::string_view
                                " orders by an expression, so it cannot order the records");
 }
 
-const TIndexInfo* FollowableIndex(const TTableInfo& Table, std::string_view Name,
+const TIndexInfo* FollowableIndex(const TTableDef& Table, std::string_view Name,
                                   std::string_view Who) {
   if (Name.empty())
     return nullptr;
@@ -147,7 +147,7 @@ bool TConnection::InTransaction() const noexcept {
   return false;
 }
 
-std::unique_ptr<TCursor> TConnection::OpenCursor(const TTableInfo& Table, std::string_view) {
+std::unique_ptr<TCursor> TConnection::OpenCursor(const TTableDef& Table, std::string_view) {
   db::DatabaseError("", "The " + std::string(ProviderName()) + " provider opens no table; read " +
                             rtl::Quoted(Table.Name) + " through SQL");
 }

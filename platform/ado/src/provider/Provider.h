@@ -5,7 +5,7 @@
 // only that folder speaks its engine's API.
 //
 // Shape. A provider opens a TConnection from the parsed connection string. The connection runs
-// SQL, transactions, reads a table's structure (TTableInfo, in the platform's field types), and
+// SQL, transactions, reads a table's structure (TTableDef, in the platform's field types), and
 // prepares one statement at a time (TCommand: named parameters bound from Variants, rows read as
 // Variants). A provider that keeps live cursors on its tables opens a TCursor: moves, seeks on
 // an index, bookmarks, a re-read of the current row. What a provider can do beyond the least is
@@ -78,7 +78,7 @@ struct TColumnInfo {
 
 // One key column of an index, in key order.
 struct TIndexColumn {
-  int Column = -1;              // its position in TTableInfo::Columns; -1 for none (an expression
+  int Column = -1;              // its position in TTableDef::Columns; -1 for none (an expression
                                 // or the engine's row number)
   std::string Name;             // the column's name; empty for an expression
   bool Descending = false;      // sorted from the largest value
@@ -95,11 +95,13 @@ struct TIndexInfo {
 
   // The key columns' names joined by ';' ("Last;First").
   std::string FieldNames() const;
-  // The key columns' positions in TTableInfo::Columns.
+  // The key columns' positions in TTableDef::Columns.
   std::vector<int> KeyFields() const;
 };
 
-struct TTableInfo {
+// A table as the family's data sets see it: fields and index definitions in the platform's
+// terms, whatever the provider.
+struct TTableDef {
   std::string Name;                 // as the engine stores it
   std::vector<TColumnInfo> Columns; // in table order
   std::vector<TIndexInfo> Indexes;  // the primary key first
@@ -113,7 +115,7 @@ struct TTableInfo {
 // The index called Name of Table that a cursor can follow, or null for an empty Name. Raises
 // db::EDatabaseError naming Who (a data set, or empty), the index and the table when the table
 // has no such index, or only a partial one (it lacks rows) or one on an expression.
-const TIndexInfo* FollowableIndex(const TTableInfo& Table, std::string_view Name,
+const TIndexInfo* FollowableIndex(const TTableDef& Table, std::string_view Name,
                                   std::string_view Who);
 // The same rule for a provider's own index description: Found, Partial and Expression say what
 // the provider knows of the index called Name; Table names its table for messages ("table [T]",
@@ -192,7 +194,7 @@ class TCursor {
 public:
   virtual ~TCursor();
 
-  virtual const TTableInfo& Table() const noexcept = 0;
+  virtual const TTableDef& Table() const noexcept = 0;
   // The name of the index the cursor follows; empty for the table's own order.
   virtual std::string IndexName() const = 0;
   // Follows the index called Index (one FollowableIndex accepts; empty: the table's own order);
@@ -270,7 +272,7 @@ public:
 
   // The structure of the table or view called Name. Raises db::EDatabaseError naming it and
   // the database when there is none, EADOError when the engine fails.
-  virtual TTableInfo ReadTable(std::string_view Name) = 0;
+  virtual TTableDef ReadTable(std::string_view Name) = 0;
   // The names of the database's own tables and views, in name order.
   virtual std::vector<std::string> TableNames() = 0;
   // Prepares exactly one statement of Sql, for Who (a data set, named in messages). Raises
@@ -280,7 +282,7 @@ public:
   // the table's own order). Every provider that opens tables gives one: a client cursor reads
   // its rows through it too. The default refuses, naming the table: the provider opens no
   // tables, only statements.
-  virtual std::unique_ptr<TCursor> OpenCursor(const TTableInfo& Table, std::string_view Index);
+  virtual std::unique_ptr<TCursor> OpenCursor(const TTableDef& Table, std::string_view Index);
   // Ends any read view the connection keeps between operations, so that the next read sees
   // every commit; the data sets call it before a write and when they close. The default: none.
   virtual void Refresh() noexcept;

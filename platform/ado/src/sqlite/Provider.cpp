@@ -154,7 +154,7 @@ private:
 class TProviderCursor final
     : public provider::TCursorAdapter<TProviderCursor, TServerCursor, TSqlValue> {
 public:
-  TProviderCursor(TConnection& Engine, TTableInfo Table, std::string_view Index)
+  TProviderCursor(TConnection& Engine, TSchemaTable Table, std::string_view Index)
       : TCursorAdapter(Describe(Table), Engine, Table, Index) {
     // The locator's kinds: a column's field, or an integer for the rowid.
     for (int column : Cursor().LocatorColumns())
@@ -204,8 +204,8 @@ public:
   void Execute(std::string_view Sql) override { Engine_.Execute(Sql); }
   bool InTransaction() const noexcept override { return Engine_.InTransaction(); }
 
-  provider::TTableInfo ReadTable(std::string_view Name) override {
-    return sqlite::Describe(Last_.Keep(ReadTableInfo(Engine_, Name)));
+  provider::TTableDef ReadTable(std::string_view Name) override {
+    return sqlite::Describe(Last_.Keep(ReadSchemaTable(Engine_, Name)));
   }
   std::vector<std::string> TableNames() override { return ReadTableNames(Engine_); }
 
@@ -220,11 +220,11 @@ public:
     return std::make_unique<TProviderCommand>(Engine_, std::move(statement), who);
   }
 
-  std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableInfo& Table,
+  std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableDef& Table,
                                                 std::string_view Index) override {
     // The engine's own description of the table, as ReadTable last read it.
-    TTableInfo table = Last_.Take(
-        Table.Name, [&](const std::string& Name) { return ReadTableInfo(Engine_, Name); });
+    TSchemaTable table = Last_.Take(
+        Table.Name, [&](const std::string& Name) { return ReadSchemaTable(Engine_, Name); });
     return std::make_unique<TProviderCursor>(Engine_, std::move(table), Index);
   }
 
@@ -232,13 +232,13 @@ public:
 
 private:
   sqlite::TConnection Engine_;
-  provider::TLastTable<TTableInfo> Last_; // the table ReadTable read last
+  provider::TLastTable<TSchemaTable> Last_; // the table ReadTable read last
 };
 
 } // namespace
 
-provider::TTableInfo Describe(const TTableInfo& Table) {
-  provider::TTableInfo out;
+provider::TTableDef Describe(const TSchemaTable& Table) {
+  provider::TTableDef out;
   out.Name = Table.Name;
   for (const TColumnInfo& column : Table.Columns)
     out.Columns.push_back(

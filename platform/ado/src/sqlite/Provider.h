@@ -21,7 +21,7 @@
 
 namespace ado::sqlite {
 
-struct TTableInfo;
+struct TSchemaTable;
 
 // The mapping size used when the connection string gives none: 256 MiB.
 inline constexpr int64_t DefaultMmapSize = int64_t(256) << 20;
@@ -35,6 +35,6 @@ std::unique_ptr<provider::TConnection> OpenProvider(const provider::TConnectionP
 
 // The seam's description of a table the engine layer read: field kinds from the declared types,
 // NOCASE keys as case-insensitive, the rowid primary key under its reserved name.
-provider::TTableInfo Describe(const TTableInfo& Table);
+provider::TTableDef Describe(const TSchemaTable& Table);
 
 } // namespace ado::sqlite

@@ -36,7 +36,7 @@ int SchemaRank(std::string_view Schema) {
   return 2;
 }
 
-void ReadColumns(TConnection& Connection, TTableInfo& Table, const std::string& Context) {
+void ReadColumns(TConnection& Connection, TSchemaTable& Table, const std::string& Context) {
   TStatement stmt(Connection,
                   "SELECT name, type, \"notnull\", pk, hidden FROM pragma_table_xinfo(?1, ?2) "
                   "ORDER BY cid",
@@ -59,7 +59,7 @@ void ReadColumns(TConnection& Connection, TTableInfo& Table, const std::string& 
   }
 }
 
-void ReadIndexColumns(TConnection& Connection, const TTableInfo& Table, TIndexInfo& Index,
+void ReadIndexColumns(TConnection& Connection, const TSchemaTable& Table, TIndexInfo& Index,
                       const std::string& Context) {
   TStatement stmt(Connection,
                   "SELECT cid, \"desc\", coll, \"key\" FROM pragma_index_xinfo(?1, ?2) "
@@ -89,7 +89,7 @@ void ReadIndexColumns(TConnection& Connection, const TTableInfo& Table, TIndexIn
   }
 }
 
-void ReadIndexes(TConnection& Connection, TTableInfo& Table, const std::string& Context) {
+void ReadIndexes(TConnection& Connection, TSchemaTable& Table, const std::string& Context) {
   TStatement stmt(Connection,
                   "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1, ?2) "
                   "ORDER BY seq DESC",
@@ -141,7 +141,7 @@ bool TIndexInfo::HasExpression() const noexcept {
                      [](const TIndexColumn& Key) { return Key.Column == ExpressionColumn; });
 }
 
-int TTableInfo::FindColumn(std::string_view Name) const noexcept {
+int TSchemaTable::FindColumn(std::string_view Name) const noexcept {
   for (size_t i = 0; i < Columns.size(); ++i)
     if (Columns[i].Name.size() == Name.size() &&
         sqlite3_strnicmp(Columns[i].Name.data(), Name.data(), static_cast<int>(Name.size())) == 0)
@@ -149,7 +149,7 @@ int TTableInfo::FindColumn(std::string_view Name) const noexcept {
   return -1;
 }
 
-const TIndexInfo* TTableInfo::FindIndex(std::string_view Name) const noexcept {
+const TIndexInfo* TSchemaTable::FindIndex(std::string_view Name) const noexcept {
   for (const TIndexInfo& index : Indexes)
     if (index.Name.size() == Name.size() &&
         sqlite3_strnicmp(index.Name.data(), Name.data(), static_cast<int>(Name.size())) == 0)
@@ -157,14 +157,14 @@ const TIndexInfo* TTableInfo::FindIndex(std::string_view Name) const noexcept {
   return nullptr;
 }
 
-const TIndexInfo* TTableInfo::PrimaryKey() const noexcept {
+const TIndexInfo* TSchemaTable::PrimaryKey() const noexcept {
   return provider::PrimaryIndex(Indexes);
 }
 
-TTableInfo ReadTableInfo(TConnection& Connection, std::string_view TableName) {
+TSchemaTable ReadSchemaTable(TConnection& Connection, std::string_view TableName) {
   const std::string context = provider::StructureContext(TableName, rtl::Quoted(Connection.Path()));
   TReadScope read(Connection.ReadHold());
-  TTableInfo table;
+  TSchemaTable table;
   bool found = false;
   {
     TStatement stmt(Connection, "SELECT schema, name, type, wr FROM pragma_table_list(?1)", false,

@@ -31,7 +31,7 @@ enum : int {
 
 // One column of an index's order.
 struct TIndexColumn {
-  int Column = 0;          // the position in TTableInfo::Columns, RowidColumn or ExpressionColumn
+  int Column = 0;          // the position in TSchemaTable::Columns, RowidColumn or ExpressionColumn
   std::string Name;        // the column's name; empty for the rowid and for an expression
   bool Descending = false; // sorted from the largest value
   std::string Collation;   // the collation the index compares text with: "BINARY", "NOCASE", ...
@@ -55,7 +55,9 @@ struct TIndexInfo {
 
 enum class TTableKind : uint8_t { Table, View, Virtual };
 
-struct TTableInfo {
+// A table as the file's schema describes it, in the engine's own terms (declared types,
+// collations, the rowid).
+struct TSchemaTable {
   std::string Schema; // the database the table lives in: "main", "temp" or an attached one
   std::string Name;   // the table's name as the engine stores it
   TTableKind Kind = TTableKind::Table;
@@ -83,7 +85,7 @@ inline constexpr std::string_view PrimaryKeyName = "sqlite_primary_key";
 // ignored; a temporary table first, then the main database, then attached ones, as the engine
 // resolves a name in SQL). Raises db::EDatabaseError naming the table and the file when there is
 // none, EADOError when the engine fails.
-TTableInfo ReadTableInfo(TConnection& Connection, std::string_view TableName);
+TSchemaTable ReadSchemaTable(TConnection& Connection, std::string_view TableName);
 
 // The names of the tables and views of the main database, in the engine's name order; the
 // engine's own tables ("sqlite_..." and the shadow tables of virtual tables) are left out.

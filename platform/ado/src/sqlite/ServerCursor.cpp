@@ -29,7 +29,8 @@ auto ResetOnExit(TStatement& Stmt) noexcept {
 
 } // namespace
 
-TServerCursor::TServerCursor(TConnection& Connection, TTableInfo Table, std::string_view IndexName)
+TServerCursor::TServerCursor(TConnection& Connection, TSchemaTable Table,
+                             std::string_view IndexName)
     : Connection_(Connection), Table_(std::move(Table)) {
   if (Table_.Kind != TTableKind::Table)
     db::DatabaseError("", "A server cursor needs a table; " + rtl::Quoted(Table_.Name) +

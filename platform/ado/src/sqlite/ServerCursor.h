@@ -46,17 +46,17 @@ namespace ado::sqlite {
 
 class TServerCursor final : public provider::TKeysetCursor<TSqlValue> {
 public:
-  // Opens a cursor over Table (as ReadTableInfo read it) in the order of the index called
+  // Opens a cursor over Table (as ReadSchemaTable read it) in the order of the index called
   // IndexName (ASCII case ignored), or in the table's own order (rowid, or a WITHOUT ROWID
   // table's primary key) when IndexName is empty. The cursor stands before the first row and
   // reads nothing yet. Raises db::EDatabaseError naming the table and index for a view or
   // virtual table, a table whose rowid every column name hides, an unknown index, an index on
   // expressions, or a partial index (which lacks rows). Connection must outlive the cursor.
-  TServerCursor(TConnection& Connection, TTableInfo Table, std::string_view IndexName = {});
+  TServerCursor(TConnection& Connection, TSchemaTable Table, std::string_view IndexName = {});
   // Ends the connection's read hold, so that a closed cursor pins no snapshot.
   ~TServerCursor() override;
 
-  const TTableInfo& Table() const noexcept { return Table_; }
+  const TSchemaTable& Table() const noexcept { return Table_; }
   // The index the cursor follows, or null for the table's own order.
   const TIndexInfo* Index() const noexcept { return Index_; }
   // The name of that index; empty for the table's own order.
@@ -123,7 +123,7 @@ private:
   std::string FromClause() const;
 
   TConnection& Connection_;
-  TTableInfo Table_;
+  TSchemaTable Table_;
   const TIndexInfo* Index_ = nullptr; // into Table_.Indexes; null for the table's own order
   std::vector<TOrderColumn> Columns_; // the order columns: keys, then locators
   std::string Context_; // "Reading table [T] in database [F], in the order of index [I]"
