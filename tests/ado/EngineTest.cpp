@@ -32,7 +32,7 @@ template <class F> EADOError CatchEngineError(F Action) {
     return e;
   }
   ADD_FAILURE() << "no EADOError was raised";
-  return EADOError("", 0, 0, "");
+  return EADOError("", {});
 }
 
 TEST(AdoConnection, AFileThatCannotBeOpenedFailsNamingItself) {
@@ -42,7 +42,7 @@ TEST(AdoConnection, AFileThatCannotBeOpenedFailsNamingItself) {
   struct TCase {
     const char* What; // the case, for failure messages
     std::string Path; // what is opened
-    int EngineCode;   // the engine's code expected
+    int NativeCode;   // the engine's code expected
   } cases[] = {
       {"missing file", folder.File("missing.db"), SQLITE_CANTOPEN},
       {"a folder", folder.Path().string(), SQLITE_CANTOPEN},
@@ -51,9 +51,9 @@ TEST(AdoConnection, AFileThatCannotBeOpenedFailsNamingItself) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     const EADOError e = CatchEngineError([&] { TConnection connection(c.Path); });
-    EXPECT_EQ(e.EngineCode(), c.EngineCode);
+    EXPECT_EQ(e.NativeCode(), c.NativeCode);
     EXPECT_NE(e.Message().find("[" + c.Path + "]"), std::string::npos) << e.Message();
-    EXPECT_NE(e.Message().find(sqlite::ResultCodeName(c.EngineCode)), std::string::npos);
+    EXPECT_NE(e.Message().find(sqlite::ResultCodeName(c.NativeCode)), std::string::npos);
     EXPECT_NE(e.Message().find(e.EngineMessage()), std::string::npos);
   }
   EXPECT_FALSE(std::filesystem::exists(folder.File("missing.db"))) << "opening made the file";
@@ -89,7 +89,9 @@ TEST(AdoStatement, FailuresCarryContextAndCodesAndTheStatementRunsAgain) {
   TConnection connection(path);
 
   EADOError bad = CatchEngineError([&] { connection.Execute("SELECT * FROM nosuch"); });
-  EXPECT_EQ(bad.EngineCode(), SQLITE_ERROR);
+  EXPECT_EQ(bad.NativeCode(), SQLITE_ERROR);
+  EXPECT_EQ(bad.Provider(), "SQLite");
+  EXPECT_EQ(bad.SqlState(), "") << "the engine reports no SQLSTATE";
   EXPECT_NE(bad.Message().find("no such table: nosuch"), std::string::npos) << bad.Message();
   EXPECT_NE(bad.Message().find("[" + path + "]"), std::string::npos) << bad.Message();
 
@@ -102,7 +104,7 @@ TEST(AdoStatement, FailuresCarryContextAndCodesAndTheStatementRunsAgain) {
   EXPECT_FALSE(insert.Step());
   insert.Reset();
   EADOError duplicate = CatchEngineError([&] { insert.Step(); });
-  EXPECT_EQ(duplicate.EngineCode(), SQLITE_CONSTRAINT);
+  EXPECT_EQ(duplicate.NativeCode(), SQLITE_CONSTRAINT);
   EXPECT_EQ(duplicate.ExtendedCode(), SQLITE_CONSTRAINT_UNIQUE);
   EXPECT_NE(duplicate.Message().find("Adding a key: UNIQUE constraint failed"), std::string::npos)
       << duplicate.Message();

@@ -111,7 +111,7 @@ TEST_P(AdoReadHoldRollback, ALockTheMoveCannotGetFailsItAndTheCursorStays) {
     cursor.Next();
     FAIL() << "the move read past an exclusive lock";
   } catch (const EADOError& e) {
-    EXPECT_EQ(e.EngineCode(), SQLITE_BUSY);
+    EXPECT_EQ(e.NativeCode(), SQLITE_BUSY);
     EXPECT_NE(e.Message().find("[" + Path + "]"), std::string::npos) << e.Message();
   }
   EXPECT_EQ(cursor.RawValue(0).Integer, 1) << "a failed move moved";

@@ -104,6 +104,7 @@ TEST_F(AdoPostgres, ConnectionFailuresNameTheKeyOrServerAndNeverThePassword) {
       EXPECT_EQ(engine != nullptr, c.SqlState != nullptr) << e.Message();
       if (engine != nullptr && c.SqlState != nullptr) {
         EXPECT_EQ(engine->SqlState(), c.SqlState);
+        EXPECT_EQ(engine->Provider(), "PostgreSQL");
       }
     }
     EXPECT_FALSE(other.Connected());
@@ -130,6 +131,8 @@ TEST_F(AdoPostgres, TheServersErrorsCarryTheirSqlState) {
     } catch (const ado::EADOError& e) {
       EXPECT_EQ(e.SqlState(), c.SqlState) << e.Message();
       EXPECT_NE(e.Message().find(std::string("SQLSTATE ") + c.SqlState), std::string::npos);
+      EXPECT_EQ(e.Provider(), "PostgreSQL");
+      EXPECT_EQ(e.NativeCode(), 0) << "the server has no error number beside its SQLSTATE";
     }
   }
 }

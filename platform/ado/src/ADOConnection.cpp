@@ -63,8 +63,9 @@ void TADOConnection::Open() {
       db::DatabaseError(Who(*this), malformed);
     Engine_ = provider::Open(params, Who(*this));
   } catch (const EADOError& e) {
-    throw EADOError(WithoutSecrets(e.Message(), secrets), e.EngineCode(), e.ExtendedCode(),
-                    WithoutSecrets(e.EngineMessage(), secrets), e.SqlState());
+    EADOError::TEngineFailure failure = e.Failure();
+    failure.Message = WithoutSecrets(failure.Message, secrets);
+    throw EADOError(WithoutSecrets(e.Message(), secrets), std::move(failure));
   } catch (const db::EDatabaseError& e) {
     throw db::EDatabaseError(WithoutSecrets(e.Message(), secrets));
   }

@@ -6,10 +6,8 @@
 
 namespace ado {
 
-EADOError::EADOError(std::string Message, int EngineCode, int ExtendedCode,
-                     std::string EngineMessage, std::string SqlState)
-    : db::EDatabaseError(std::move(Message)), EngineCode_(EngineCode), ExtendedCode_(ExtendedCode),
-      EngineMessage_(std::move(EngineMessage)), SqlState_(std::move(SqlState)) {}
+EADOError::EADOError(std::string Message, TEngineFailure Failure)
+    : db::EDatabaseError(std::move(Message)), Failure_(std::move(Failure)) {}
 
 EADOError::~EADOError() = default;
 

@@ -1,8 +1,9 @@
-// The failure of the ADO family's engine: what we tried, what the engine said and the engine's
-// own result codes, so that a caller can tell a missing file from a busy database or bad SQL.
-// Raised only by each provider's one converter of its engine's results into exceptions;
-// failures of the data sets themselves (a closed data set, an unknown index) are plain
-// db::EDatabaseError.
+// The failure of an ADO provider's engine: what we tried, which provider raised it, and what
+// its engine said in its own terms (its message, its native error code, and the SQLSTATE where
+// it reports one), so that a caller can tell a missing file from a busy database or bad SQL on
+// any provider. Raised only by each provider's one converter of its engine's results into
+// exceptions; failures of the data sets themselves (a closed data set, an unknown index) are
+// plain db::EDatabaseError.
 #pragma once
 
 #include "ado_export.h"
@@ -15,26 +16,39 @@ namespace ado {
 
 class QV_ADO_EXPORT EADOError : public db::EDatabaseError {
 public:
+  // What the engine of a provider said of a failure.
+  struct TEngineFailure {
+    // The provider that raised it, as "Provider=" names it ("SQLite", "PostgreSQL").
+    std::string Provider;
+    // The five-character SQLSTATE ("23505" for a duplicate key); empty where the engine
+    // reports none (SQLite).
+    std::string SqlState;
+    // The engine's own error number (SQLite's primary result code: 5 for a busy database, 14
+    // for a file that cannot be opened); 0 where the engine has none beside its SQLSTATE
+    // (PostgreSQL).
+    int NativeCode = 0;
+    // A finer code where the engine has one (SQLite's extended result code, NativeCode in its
+    // low byte); else NativeCode.
+    int ExtendedCode = 0;
+    // What the engine said, without our context.
+    std::string Message;
+  };
+
   // Message is the full text shown to a user: what we tried (naming the file, table, index or
-  // parameter), then the engine's own message and the name of its result code; it never holds
-  // a password. EngineCode is the engine's primary result code (5 for a busy database, 14 for a
-  // file that cannot be opened, ...), ExtendedCode its extended code (EngineCode in the low
-  // byte), EngineMessage the engine's text alone. SqlState is the five-character SQLSTATE of an
-  // engine that reports one ("23505" for a duplicate key), empty for one that does not.
-  EADOError(std::string Message, int EngineCode, int ExtendedCode, std::string EngineMessage,
-            std::string SqlState = {});
+  // parameter), then the engine's own message and its code; it never holds a password.
+  EADOError(std::string Message, TEngineFailure Failure);
   ~EADOError() override;
 
-  int EngineCode() const noexcept { return EngineCode_; }
-  int ExtendedCode() const noexcept { return ExtendedCode_; }
-  const std::string& EngineMessage() const noexcept { return EngineMessage_; }
-  const std::string& SqlState() const noexcept { return SqlState_; }
+  const std::string& Provider() const noexcept { return Failure_.Provider; }
+  const std::string& SqlState() const noexcept { return Failure_.SqlState; }
+  int NativeCode() const noexcept { return Failure_.NativeCode; }
+  int ExtendedCode() const noexcept { return Failure_.ExtendedCode; }
+  const std::string& EngineMessage() const noexcept { return Failure_.Message; }
+  // All of the above at once, to raise the failure again with another text.
+  const TEngineFailure& Failure() const noexcept { return Failure_; }
 
 private:
-  int EngineCode_;            // the engine's primary result code
-  int ExtendedCode_;          // the engine's extended result code
-  std::string EngineMessage_; // what the engine said, without our context
-  std::string SqlState_;      // the SQLSTATE, empty when the engine reports none
+  TEngineFailure Failure_;
 };
 
 } // namespace ado

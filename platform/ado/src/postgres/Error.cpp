@@ -1,8 +1,10 @@
 #include "postgres/Error.h"
 #include "postgres/LibPq.h"
+#include "postgres/Provider.h"
 
 #include "ado/ADOError.h"
 #include "provider/Secrets.h"
+#include "rtl/Message.h"
 
 #include <string>
 
@@ -23,9 +25,7 @@ void RaiseEngineError(pg_conn* Conn, pg_result* Result, std::string_view Context
                       std::string_view Password) {
   std::string state;
   std::string message;
-  int status = 0;
   if (Result != nullptr) {
-    status = static_cast<int>(LibPq().PQresultStatus(Result));
     if (const char* code = LibPq().PQresultErrorField(Result, PG_DIAG_SQLSTATE))
       state = code;
     message = Trimmed(LibPq().PQresultErrorField(Result, PG_DIAG_MESSAGE_PRIMARY));
@@ -45,7 +45,15 @@ void RaiseEngineError(pg_conn* Conn, pg_result* Result, std::string_view Context
   std::string text = std::string(Context) + ": " + message;
   if (!state.empty())
     text += " (SQLSTATE " + state + ")";
-  throw EADOError(std::move(text), status, status, std::move(message), std::move(state));
+  throw EADOError(std::move(text),
+                  {std::string(ProviderName), std::move(state), 0, 0, std::move(message)});
+}
+
+void RaiseNotLoaded(std::string_view Library, const std::string& Reason) {
+  std::string text = "The PostgreSQL provider cannot load " + rtl::Quoted(Library) + ": " + Reason +
+                     " (SQLSTATE " + std::string(ConnectFailedState) + ")";
+  throw EADOError(std::move(text),
+                  {std::string(ProviderName), std::string(ConnectFailedState), 0, 0, Reason});
 }
 
 } // namespace ado::postgres

@@ -3,6 +3,7 @@
 // that every failure carries our context, the server's message and its SQLSTATE in one form.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 struct pg_conn;
@@ -16,10 +17,15 @@ inline constexpr std::string_view ConnectFailedState = "08001";
 
 // Raises EADOError for a failed Result (or, with none, for the connection's last failure). The
 // message is Context, ": ", the server's primary message (and its detail when there is one),
-// then "(SQLSTATE xxxxx)"; EADOError::SqlState() carries the code, EngineCode() libpq's status.
+// then "(SQLSTATE xxxxx)"; EADOError::SqlState() carries the code (the server has no native
+// error number beside it: NativeCode() is 0).
 // Neither libpq nor the server echo a password; Password, when given, is still cut out of
 // every text should it appear.
 [[noreturn]] void RaiseEngineError(pg_conn* Conn, pg_result* Result, std::string_view Context,
                                    std::string_view Password = {});
+
+// Raises EADOError (SQLSTATE ConnectFailedState) for libpq, the file Library, that cannot be
+// loaded or lacks a function: Reason says why.
+[[noreturn]] void RaiseNotLoaded(std::string_view Library, const std::string& Reason);
 
 } // namespace ado::postgres

@@ -2,7 +2,6 @@
 
 #include "postgres/Error.h"
 
-#include "ado/ADOError.h"
 #include "rtl/Message.h"
 
 #include <dlfcn.h>
@@ -16,17 +15,11 @@ namespace {
 
 constexpr const char* LibraryName = "libpq.so.5";
 
-[[noreturn]] void RaiseNotLoaded(const std::string& Reason) {
-  std::string text = "The PostgreSQL provider cannot load " + rtl::Quoted(LibraryName) + ": " +
-                     Reason + " (SQLSTATE " + std::string(ConnectFailedState) + ")";
-  throw EADOError(std::move(text), 0, 0, Reason, std::string(ConnectFailedState));
-}
-
 TLibPq Load() {
   void* library = ::dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* reason = ::dlerror();
-    RaiseNotLoaded(reason != nullptr ? reason : "the loader gave no reason");
+    RaiseNotLoaded(LibraryName, reason != nullptr ? reason : "the loader gave no reason");
   }
   // Closed only if a function is missing; once whole, the table keeps libpq for good.
   TLibPq table;
@@ -34,7 +27,7 @@ TLibPq Load() {
     void* symbol = ::dlsym(library, Name);
     if (symbol == nullptr) {
       ::dlclose(library);
-      RaiseNotLoaded("it has no function " + rtl::Quoted(Name));
+      RaiseNotLoaded(LibraryName, "it has no function " + rtl::Quoted(Name));
     }
     Pointer = reinterpret_cast<std::remove_reference_t<decltype(Pointer)>>(symbol);
   };

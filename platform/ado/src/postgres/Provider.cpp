@@ -136,7 +136,7 @@ class TProviderConnection final : public provider::TConnection {
 public:
   explicit TProviderConnection(const TConnectOptions& Options) : Engine_(Options) {}
 
-  std::string_view ProviderName() const noexcept override { return "PostgreSQL"; }
+  std::string_view ProviderName() const noexcept override { return postgres::ProviderName; }
   std::string Describe() const override { return Engine_.Describe(); }
   bool Supports(provider::TCapability) const noexcept override { return true; }
 

@@ -33,6 +33,9 @@
 
 namespace ado::postgres {
 
+// The provider's name, as "Provider=" names it and its errors say.
+inline constexpr std::string_view ProviderName = "PostgreSQL";
+
 // Opens a session with the keys above. Raises db::EDatabaseError naming Who when the string
 // names no Database or gives a Port or Connect Timeout that is no number (naming the key);
 // EADOError (SQLSTATE 08001) naming the database, host and port, never the password, when the

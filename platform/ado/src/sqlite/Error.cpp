@@ -1,6 +1,8 @@
 // Turning SQLite result codes into EADOError: the single converter of the engine layer.
 #include "sqlite/Error.h"
 
+#include "sqlite/Provider.h"
+
 #include "ado/ADOError.h"
 
 #include <sqlite3.h>
@@ -97,7 +99,8 @@ void RaiseEngineError(int Code, sqlite3* Db, std::string_view Context) {
   message.append(", ");
   message.append(std::to_string(Code & 0xff));
   message.append(")");
-  throw EADOError(std::move(message), Code & 0xff, extended, std::move(engineMessage));
+  throw EADOError(std::move(message),
+                  {std::string(ProviderName), {}, Code & 0xff, extended, std::move(engineMessage)});
 }
 
 } // namespace ado::sqlite

@@ -197,7 +197,7 @@ class TProviderConnection final : public provider::TConnection {
 public:
   TProviderConnection(std::string Path, TOpenOptions Options) : Engine_(std::move(Path), Options) {}
 
-  std::string_view ProviderName() const noexcept override { return "SQLite"; }
+  std::string_view ProviderName() const noexcept override { return sqlite::ProviderName; }
   std::string Describe() const override { return rtl::Quoted(Engine_.Path()); }
   bool Supports(provider::TCapability) const noexcept override { return true; }
 

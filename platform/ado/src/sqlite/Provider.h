@@ -21,6 +21,9 @@
 
 namespace ado::sqlite {
 
+// The provider's name, as "Provider=" names it and its errors say.
+inline constexpr std::string_view ProviderName = "SQLite";
+
 struct TSchemaTable;
 
 // The mapping size used when the connection string gives none: 256 MiB.
