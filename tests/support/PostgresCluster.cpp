@@ -1,5 +1,6 @@
 #include "PostgresCluster.h"
 
+#include <dlfcn.h>
 #include <libpq-fe.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace qvtest {
 
@@ -28,12 +30,53 @@ std::optional<TAccount> ServerAccount() {
 // Inherited PG* variables would change where libpq, initdb and the server look.
 const std::vector<std::string> DroppedVariables = {"PG"};
 
+// The few functions of libpq the fixture calls, loaded when the first cluster starts: a test
+// program that holds the fixture but starts no cluster never loads libpq, so it can tell
+// whether code under test did.
+struct TLibPq {
+  decltype(&::PQconnectdbParams) ConnectdbParams;
+  decltype(&::PQpingParams) PingParams;
+  decltype(&::PQstatus) Status;
+  decltype(&::PQerrorMessage) ErrorMessage;
+  decltype(&::PQexec) Exec;
+  decltype(&::PQexecParams) ExecParams;
+  decltype(&::PQresultStatus) ResultStatus;
+  decltype(&::PQclear) Clear;
+  decltype(&::PQfinish) Finish;
+};
+
+const TLibPq& LibPq() {
+  static const TLibPq table = [] {
+    void* library = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+      throw std::runtime_error(std::string("cannot load libpq: ") + ::dlerror());
+    const auto resolve = [library](auto& Pointer, const char* Name) {
+      Pointer =
+          reinterpret_cast<std::remove_reference_t<decltype(Pointer)>>(::dlsym(library, Name));
+      if (Pointer == nullptr)
+        throw std::runtime_error(std::string("libpq has no ") + Name);
+    };
+    TLibPq functions{};
+    resolve(functions.ConnectdbParams, "PQconnectdbParams");
+    resolve(functions.PingParams, "PQpingParams");
+    resolve(functions.Status, "PQstatus");
+    resolve(functions.ErrorMessage, "PQerrorMessage");
+    resolve(functions.Exec, "PQexec");
+    resolve(functions.ExecParams, "PQexecParams");
+    resolve(functions.ResultStatus, "PQresultStatus");
+    resolve(functions.Clear, "PQclear");
+    resolve(functions.Finish, "PQfinish");
+    return functions;
+  }();
+  return table;
+}
+
 // A libpq connection closed when it goes.
 struct TPgConn {
   PGconn* Conn = nullptr;
   ~TPgConn() {
     if (Conn != nullptr)
-      PQfinish(Conn);
+      LibPq().Finish(Conn);
   }
 };
 
@@ -41,7 +84,7 @@ PGconn* ConnectSuperuser(const std::string& Socket, int Port, const std::string&
   const std::string port = std::to_string(Port);
   const char* keys[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
   const char* values[] = {Socket.c_str(), port.c_str(), Db.c_str(), "postgres", "10", nullptr};
-  return PQconnectdbParams(keys, values, 0);
+  return LibPq().ConnectdbParams(keys, values, 0);
 }
 
 } // namespace
@@ -93,7 +136,7 @@ TPostgresCluster::TPostgresCluster()
         const char* keys[] = {"host", "port", "dbname", "user", nullptr};
         const char* values[] = {Folder_.c_str(), port.c_str(), "postgres", "postgres", nullptr};
         for (int i = 0; i < 2000 && Process_->Running() && !ready; ++i) {
-          ready = PQpingParams(keys, values, 0) == PQPING_OK;
+          ready = LibPq().PingParams(keys, values, 0) == PQPING_OK;
           if (!ready)
             std::this_thread::sleep_for(5ms);
         }
@@ -106,9 +149,9 @@ TPostgresCluster::TPostgresCluster()
     }
     // The password travels as a bound value of a function call, never as SQL text.
     TPgConn admin{ConnectSuperuser(Folder_, Port_, "postgres")};
-    if (PQstatus(admin.Conn) != CONNECTION_OK)
+    if (LibPq().Status(admin.Conn) != CONNECTION_OK)
       throw std::runtime_error(std::string("cannot reach the new cluster: ") +
-                               PQerrorMessage(admin.Conn));
+                               LibPq().ErrorMessage(admin.Conn));
     const std::string makeRole = std::string("DO $$ BEGIN EXECUTE format('CREATE ROLE %I LOGIN "
                                              "PASSWORD %L', '") +
                                  User + "', current_setting('qv.password')); END $$";
@@ -118,14 +161,15 @@ TPostgresCluster::TPostgresCluster()
                                    std::string("CREATE DATABASE ") + Database + " OWNER " + User +
                                        " ENCODING 'UTF8' TEMPLATE template0",
                                    std::string("RESET qv.password")}) {
-      PGresult* result = sql == setPassword ? PQexecParams(admin.Conn, sql.c_str(), 1, nullptr,
-                                                           params, nullptr, nullptr, 0)
-                                            : PQexec(admin.Conn, sql.c_str());
-      const ExecStatusType status = PQresultStatus(result);
-      PQclear(result);
+      PGresult* result =
+          sql == setPassword
+              ? LibPq().ExecParams(admin.Conn, sql.c_str(), 1, nullptr, params, nullptr, nullptr, 0)
+              : LibPq().Exec(admin.Conn, sql.c_str());
+      const ExecStatusType status = LibPq().ResultStatus(result);
+      LibPq().Clear(result);
       if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw std::runtime_error("cannot make the test role and database: " +
-                                 std::string(PQerrorMessage(admin.Conn)));
+                                 std::string(LibPq().ErrorMessage(admin.Conn)));
     }
   } catch (...) {
     RemoveServer(Process_, Folder_);
@@ -151,13 +195,15 @@ std::string TPostgresCluster::SocketConnectionString() const {
 
 void TPostgresCluster::Execute(const std::string& Sql, const std::string& Db) const {
   TPgConn conn{ConnectSuperuser(Folder_, Port_, Db)};
-  if (PQstatus(conn.Conn) != CONNECTION_OK)
-    throw std::runtime_error(std::string("cannot reach the cluster: ") + PQerrorMessage(conn.Conn));
-  PGresult* result = PQexec(conn.Conn, Sql.c_str());
-  const ExecStatusType status = PQresultStatus(result);
-  PQclear(result);
+  if (LibPq().Status(conn.Conn) != CONNECTION_OK)
+    throw std::runtime_error(std::string("cannot reach the cluster: ") +
+                             LibPq().ErrorMessage(conn.Conn));
+  PGresult* result = LibPq().Exec(conn.Conn, Sql.c_str());
+  const ExecStatusType status = LibPq().ResultStatus(result);
+  LibPq().Clear(result);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-    throw std::runtime_error("[" + Sql.substr(0, 200) + "] failed: " + PQerrorMessage(conn.Conn));
+    throw std::runtime_error("[" + Sql.substr(0, 200) +
+                             "] failed: " + LibPq().ErrorMessage(conn.Conn));
 }
 
 std::string TPostgresCluster::Log() const {
