@@ -1,21 +1,34 @@
-// The server cursor: walking and seeking in the order of every kind of index (ascending,
-// descending, NOCASE, two columns, unique, a table's own rowid or primary-key order, a table
-// without rowid) must visit exactly the rows in exactly the order the engine's own ORDER BY
-// gives, NULL keys and duplicates included; each move and seek must be a bounded number of
-// index steps however large the table; and names and keys that hold SQL stay data.
+// The server cursor's contract on every provider, through the provider seam: walking and
+// seeking in the order of every kind of index (ascending, descending, case-insensitive, two
+// columns, unique, NULLs first or last, a table's own order, a table without rowid or without
+// a key) must visit exactly the rows in exactly the order the engine's own ORDER BY gives, NULL
+// keys and duplicates included; a failed seek stands after the last row; a refresh shows
+// another writer's commits; names and keys that hold SQL stay data. One body runs on each
+// provider of a table of providers: "On/AdoServerCursor.<case>/SQLite" on files in a fresh
+// temporary folder, "On/AdoServerCursor.<case>/PostgreSQL" on a private cluster (label
+// `servers` too). Last, on SQLite, each move and seek must be a bounded number of index steps
+// however large the table.
 #include "AdoTestSupport.h"
 #include "VariantPrinter.h"
 
+#include "support/PostgresCluster.h"
+
+#include "ConnectionString.h"
+#include "provider/Provider.h"
 #include "sqlite/ServerCursor.h"
 
 #include "db/DatabaseError.h"
+#include "db/Sql.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace ado::test {
 namespace {
@@ -23,11 +36,9 @@ namespace {
 using rtl::Variant;
 using sqlite::TConnection;
 using sqlite::TServerCursor;
-using sqlite::TSqlValue;
 using sqlite::TStatement;
-using sqlite::TStorageClass;
 
-// ---- the data: names, cities and ages with duplicates, letter case, NULLs and SQL in them
+// ---- SQLite's data: names, cities and ages with duplicates, letter case, NULLs and SQL in them
 
 const char* const Names[] = {
     "ann",   "Ann", "ANN", "bob", "Bob", "carl", "x' OR '1'='1", "\"; DROP TABLE people; --",
@@ -86,151 +97,328 @@ void Fill(TConnection& Connection, int Count) {
   Connection.Execute("COMMIT");
 }
 
+// ---- PostgreSQL's data: keys that hold NULLs, duplicates and both directions
+
+const char* const PostgresSchema = R"(
+  DROP SCHEMA public CASCADE; CREATE SCHEMA public;
+  CREATE TABLE k (id integer PRIMARY KEY, a integer, b integer, c integer NOT NULL);
+  INSERT INTO k SELECT g, CASE WHEN g % 7 = 0 THEN NULL ELSE g % 5 END,
+    CASE WHEN g % 11 = 0 THEN NULL ELSE g % 3 END, g * 2 FROM generate_series(1, 40) g;
+  CREATE INDEX "a" ON k (a);
+  CREATE INDEX "a desc" ON k (a DESC);
+  CREATE INDEX "a, b desc" ON k (a, b DESC);
+  CREATE INDEX "a nulls first, b" ON k (a NULLS FIRST, b);
+  CREATE UNIQUE INDEX "c desc" ON k (c DESC);
+  CREATE INDEX "a partial" ON k (a) WHERE a > 1;
+  CREATE INDEX "a plus one" ON k ((a + 1));
+  CREATE VIEW "k view" AS SELECT * FROM k;
+  CREATE TABLE nokey (a integer, t text);
+  INSERT INTO nokey SELECT g % 4, 'row ' || g FROM generate_series(1, 12) g;
+  CREATE INDEX "nokey a" ON nokey (a);)";
+
 // ---- the orders under test, each with the engine's own ORDER BY as its oracle
 
 struct TColumn {
-  const char* Sql; // the column in the oracle's SQL
-  bool Descending; // the index sorts it from the largest value
-  bool NoCase;     // the index compares it by NOCASE
-  bool Text;       // it holds text (else integers)
+  const char* Sql;         // the column in the oracle's SQL
+  bool Descending = false; // the index sorts it from the largest value
+  bool NoCase = false;     // the index compares it without case
+  bool Text = false;       // it holds text (else integers)
+  bool NullsFirst = false; // NULLs come first in the index's direction
+  bool Comparable = true;  // the oracle's comparison below knows its values (not a ctid)
 };
+
+// A column of an SQLite index: NULLs are the smallest values.
+TColumn Lite(const char* Sql, bool Descending, bool NoCase, bool Text) {
+  return {Sql, Descending, NoCase, Text, !Descending};
+}
+// A column of a PostgreSQL index of integers: NULLs the largest unless said otherwise.
+TColumn Pg(const char* Sql, bool Descending, bool NullsFirst) {
+  return {Sql, Descending, false, false, NullsFirst};
+}
+TColumn Ctid() {
+  TColumn column = Pg("ctid", false, false);
+  column.Comparable = false;
+  return column;
+}
 
 struct TOrderCase {
-  const char* Table;                // the table, as SQL writes it
-  const char* TableName;            // the table's own name
-  const char* Index;                // the index the cursor follows; "" for the table's own order
-  std::vector<TColumn> Order;       // the index's order: keys, then locators
-  int KeyCount;                     // how many leading columns a seek may give
-  std::vector<const char*> Locator; // the row's locator, as SQL writes it
+  const char* Table;                 // the table, as SQL writes it
+  const char* TableName;             // the table's own name
+  const char* Index;                 // the index the cursor follows; "" for the table's own order
+  std::vector<TColumn> Order;        // the index's order: keys, then tie-breakers
+  int KeyCount;                      // how many leading columns a seek may give
+  std::vector<std::string> Identity; // the columns whose values name a row
 };
 
-const TOrderCase OrderCases[] = {
-    {"people", "people", "", {{"rowid", false, false, false}}, 1, {"rowid"}},
-    {"people", "people", "sqlite_primary_key", {{"id", false, false, false}}, 1, {"rowid"}},
-    {"people",
-     "people",
-     "by_name",
-     {{"name", false, false, true}, {"rowid", false, false, false}},
-     1,
-     {"rowid"}},
-    {"people",
-     "people",
-     "BY_NAME_DESC",
-     {{"name", true, false, true}, {"rowid", false, false, false}},
-     1,
-     {"rowid"}},
-    {"people",
-     "people",
-     "by_name_nocase",
-     {{"name", false, true, true}, {"rowid", false, false, false}},
-     1,
-     {"rowid"}},
-    {"people",
-     "people",
-     "by_city_age",
-     {{"city", false, false, true}, {"age", true, false, false}, {"rowid", false, false, false}},
-     2,
-     {"rowid"}},
-    {"people",
-     "people",
-     "by_note",
-     {{"note", false, false, true}, {"rowid", false, false, false}},
-     1,
-     {"rowid"}},
-    {"codes", "codes", "", {{"a", false, false, true}, {"b", true, false, false}}, 2, {"a", "b"}},
-    {"codes",
-     "codes",
-     "codes_c",
-     {{"c", true, false, true}, {"a", false, false, true}, {"b", true, false, false}},
-     1,
-     {"a", "b"}},
-    {"\"my \"\"odd\"\" table\"",
-     "my \"odd\" table",
-     "by \"first\"; --",
-     {{"\"first name\"", true, true, true}, {"rowid", false, false, false}},
-     1,
-     {"rowid"}},
+// A seek and the engine's own choice: ... WHERE <Where> ORDER BY <Order> LIMIT 1.
+struct TSeekCase {
+  const char* Index;
+  Variant Key; // one value, or an array of them
+  TSeekOption Option;
+  const char* Where;
+  const char* Order;
 };
+
+struct TProvider {
+  const char* Name;
+  // Makes a database holding the data in Folder (or on the shared server) and answers the
+  // parameters that open it.
+  std::function<provider::TConnectionParams(const qvtest::TTempFolder& Folder)> Make;
+  const char* NoCase; // how the oracle's ORDER BY compares a case-insensitive column
+  std::vector<TOrderCase> Orders;
+  size_t Named;   // an order on an index of one key column
+  size_t TwoKeys; // an order on an index of two
+  size_t Own;     // the table's own order of the table of Named
+  Variant Absent; // a key of Named's column that no row holds
+  const char* SeekTable;
+  std::vector<TSeekCase> Seeks;
+  // A row found by a seek and its values, by column.
+  const char* ValueIndex;
+  Variant ValueKey;
+  std::vector<std::pair<int, Variant>> Values;
+  std::vector<const char*> Refused; // indexes a cursor cannot follow
+  const char* View;                 // a view, which a server cursor cannot walk
+  // A refresh: the order of the walk, and a column another writer changes to a new value.
+  size_t RefreshOrder;
+  const char* Changed;
+  Variant ChangedTo;
+};
+
+const TProvider& SQLite() {
+  static const TProvider provider{
+      "SQLite",
+      [](const qvtest::TTempFolder& Folder) {
+        const std::string path = MakeDatabase(Folder, "people.db", Schema);
+        {
+          TConnection connection(path);
+          Fill(connection, 60);
+        }
+        return ParseConnectionString("Data Source=" + path);
+      },
+      " COLLATE NOCASE",
+      {
+          {"people", "people", "", {Lite("rowid", false, false, false)}, 1, {"id"}},
+          {"people", "people", "sqlite_primary_key", {Lite("id", false, false, false)}, 1, {"id"}},
+          {"people",
+           "people",
+           "by_name",
+           {Lite("name", false, false, true), Lite("rowid", false, false, false)},
+           1,
+           {"id"}},
+          {"people",
+           "people",
+           "BY_NAME_DESC",
+           {Lite("name", true, false, true), Lite("rowid", false, false, false)},
+           1,
+           {"id"}},
+          {"people",
+           "people",
+           "by_name_nocase",
+           {Lite("name", false, true, true), Lite("rowid", false, false, false)},
+           1,
+           {"id"}},
+          {"people",
+           "people",
+           "by_city_age",
+           {Lite("city", false, false, true), Lite("age", true, false, false),
+            Lite("rowid", false, false, false)},
+           2,
+           {"id"}},
+          {"people",
+           "people",
+           "by_note",
+           {Lite("note", false, false, true), Lite("rowid", false, false, false)},
+           1,
+           {"id"}},
+          {"codes",
+           "codes",
+           "",
+           {Lite("a", false, false, true), Lite("b", true, false, false)},
+           2,
+           {"a", "b"}},
+          {"codes",
+           "codes",
+           "codes_c",
+           {Lite("c", true, false, true), Lite("a", false, false, true),
+            Lite("b", true, false, false)},
+           1,
+           {"a", "b"}},
+          {"\"my \"\"odd\"\" table\"",
+           "my \"odd\" table",
+           "by \"first\"; --",
+           {Lite("\"first name\"", true, true, true), Lite("rowid", false, false, false)},
+           1,
+           {"x\"y"}},
+      },
+      2,
+      5,
+      0,
+      Variant("nobody"),
+      "people",
+      {
+          {"by_name", Variant("bob"), TSeekOption::soFirstEQ, "name = 'bob'", "name, id"},
+          {"by_name", Variant("bob"), TSeekOption::soAfter, "name > 'bob'", "name, id"},
+          {"by_name_desc", Variant("bob"), TSeekOption::soAfterEQ, "name <= 'bob' OR name IS NULL",
+           "name DESC, id"},
+          {"by_name_nocase", Variant("BOB"), TSeekOption::soLastEQ, "name = 'bob' COLLATE NOCASE",
+           "name COLLATE NOCASE DESC, id DESC"},
+          {"by_city_age", rtl::VarArrayOf({Variant("Oslo"), Variant(30)}), TSeekOption::soBefore,
+           "city IS NULL OR city < 'Oslo' OR (city = 'Oslo' AND age > 30)",
+           "city DESC, age, id DESC"},
+          {"by_note", Variant("zzz"), TSeekOption::soFirstEQ, "false", "id"},
+      },
+      "by_note",
+      Variant("n11"),
+      {{0, Variant(int64_t(12))},
+       {1, Variant(Names[(11 * 7) % std::size(Names)])},
+       {3, Variant(int64_t(Ages[(11 * 5) % std::size(Ages)]))},
+       {4, Variant("n11")}},
+      {"nosuch", "by_age_partial", "by_lower_name"},
+      "people_view",
+      2,
+      "note",
+      Variant("changed"),
+  };
+  return provider;
+}
+
+const TProvider& PostgreSQL() {
+  static const TProvider provider{
+      "PostgreSQL",
+      [](const qvtest::TTempFolder&) {
+        provider::TConnectionParams params =
+            ParseConnectionString(qvtest::SharedPostgresCluster().ConnectionString());
+        provider::Open(params, "the test")->Execute(PostgresSchema);
+        return params;
+      },
+      "",
+      {
+          {"k", "k", "", {Pg("id", false, false)}, 1, {"id"}},
+          {"k", "k", "a", {Pg("a", false, false), Pg("id", false, false)}, 1, {"id"}},
+          {"k", "k", "a desc", {Pg("a", true, true), Pg("id", true, true)}, 1, {"id"}},
+          {"k",
+           "k",
+           "a, b desc",
+           {Pg("a", false, false), Pg("b", true, true), Pg("id", false, false)},
+           2,
+           {"id"}},
+          {"k",
+           "k",
+           "a nulls first, b",
+           {Pg("a", false, true), Pg("b", false, false), Pg("id", false, false)},
+           2,
+           {"id"}},
+          {"k", "k", "c desc", {Pg("c", true, true)}, 1, {"id"}},
+          {"nokey", "nokey", "nokey a", {Pg("a", false, false), Ctid()}, 1, {"t"}},
+          {"nokey", "nokey", "", {Ctid()}, 1, {"t"}},
+      },
+      1,
+      3,
+      0,
+      Variant(1000),
+      "k",
+      {
+          {"a", Variant(2), TSeekOption::soFirstEQ, "a = 2", "a, id"},
+          {"a", Variant(2), TSeekOption::soLastEQ, "a = 2", "a DESC, id DESC"},
+          {"a", Variant(2), TSeekOption::soAfter, "a > 2 OR a IS NULL", "a, id"},
+          {"a", Variant(4), TSeekOption::soAfter, "a IS NULL", "a, id"},
+          {"a", Variant(2), TSeekOption::soBefore, "a < 2", "a DESC, id DESC"},
+          {"a", Variant::Null(), TSeekOption::soFirstEQ, "a IS NULL", "id"},
+          {"a", Variant::Null(), TSeekOption::soBefore, "a IS NOT NULL", "a DESC, id DESC"},
+          {"a desc", Variant(2), TSeekOption::soAfterEQ, "a <= 2", "a DESC, id DESC"},
+          {"a desc", Variant(9), TSeekOption::soAfterEQ, "a <= 9", "a DESC, id DESC"},
+          {"a desc", Variant(-1), TSeekOption::soAfter, "false", "id"},
+          {"a, b desc", rtl::VarArrayOf({Variant(1), Variant(1)}), TSeekOption::soAfter,
+           "(a = 1 AND b < 1) OR a > 1 OR a IS NULL", "a, b DESC, id"},
+          {"a, b desc", rtl::VarArrayOf({Variant(3), Variant::Null()}), TSeekOption::soFirstEQ,
+           "a = 3 AND b IS NULL", "id"},
+          {"a nulls first, b", Variant(0), TSeekOption::soBeforeEQ, "a <= 0 OR a IS NULL",
+           "a DESC NULLS LAST, b DESC, id DESC"},
+          {"c desc", Variant(41), TSeekOption::soAfterEQ, "c <= 41", "c DESC"},
+          {"c desc", Variant(40), TSeekOption::soBefore, "c > 40", "c"},
+          {"c desc", Variant(1000), TSeekOption::soFirstEQ, "false", "c"},
+      },
+      "c desc",
+      Variant(22),
+      {{0, Variant(11)}, {1, Variant(1)}, {2, Variant::Null()}, {3, Variant(22)}},
+      {"nosuch", "a partial", "a plus one"},
+      "k view",
+      5,
+      "b",
+      Variant(99),
+  };
+  return provider;
+}
+
+enum class TProviderKind { SQLite, PostgreSQL };
+
+const TProvider& ProviderOf(TProviderKind Kind) {
+  return Kind == TProviderKind::SQLite ? SQLite() : PostgreSQL();
+}
+
+std::string ProviderName(const ::testing::TestParamInfo<TProviderKind>& Info) {
+  return ProviderOf(Info.param).Name;
+}
+
+void PrintTo(TProviderKind Kind, std::ostream* Out) {
+  *Out << ProviderOf(Kind).Name;
+}
 
 // One row of an order as the oracle saw it.
 struct TRow {
-  std::vector<TSqlValue> Locator; // the row's locator values
-  std::vector<TSqlValue> Order;   // its values of the order's columns
+  std::vector<Variant> Identity; // the values of the columns that name it
+  std::vector<Variant> Order;    // its values of the order's columns
 };
 
-// The rows of Case in the engine's own ORDER BY.
-std::vector<TRow> ReadOracle(TConnection& Connection, const TOrderCase& Case) {
-  std::string sql = "SELECT ";
-  for (const char* column : Case.Locator)
-    sql.append(column).append(", ");
-  std::string order;
-  for (const TColumn& column : Case.Order) {
-    sql.append(column.Sql).append(&column == &Case.Order.back() ? "" : ", ");
-    order.append(order.empty() ? "" : ", ").append(column.Sql);
-    order.append(column.NoCase ? " COLLATE NOCASE" : "").append(column.Descending ? " DESC" : "");
-  }
-  sql.append(" FROM ").append(Case.Table).append(" ORDER BY ").append(order);
-  TStatement stmt(Connection, sql, false, "Reading the oracle");
-  std::vector<TRow> rows;
-  while (stmt.Step()) {
-    TRow row;
-    int i = 0;
-    for (size_t k = 0; k < Case.Locator.size(); ++k)
-      row.Locator.emplace_back().Capture(stmt.Handle(), i++);
-    for (size_t k = 0; k < Case.Order.size(); ++k)
-      row.Order.emplace_back().Capture(stmt.Handle(), i++);
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-// The engine's order of two values of a column: NULL, then numbers, then text; text by bytes
-// or by NOCASE (ASCII letters folded to lower case).
-int CompareValues(const TSqlValue& A, const TSqlValue& B, bool NoCase) {
-  auto rank = [](const TSqlValue& V) {
-    switch (V.Class) {
-    case TStorageClass::Null:
+// The engine's order of two values of a column: NULL where the column puts it, numbers before
+// text; text by bytes or without case (ASCII letters folded to lower case).
+int CompareValues(const Variant& A, const Variant& B, const TColumn& Column) {
+  if (A.IsNull() || B.IsNull()) {
+    if (A.IsNull() && B.IsNull())
       return 0;
-    case TStorageClass::Integer:
-    case TStorageClass::Float:
-      return 1;
-    case TStorageClass::Text:
-      return 2;
-    default:
-      return 3;
-    }
-  };
-  if (rank(A) != rank(B))
-    return rank(A) < rank(B) ? -1 : 1;
-  if (A.Class == TStorageClass::Null)
-    return 0;
-  if (rank(A) == 1) {
-    const double a = A.Class == TStorageClass::Integer ? double(A.Integer) : A.Float;
-    const double b = B.Class == TStorageClass::Integer ? double(B.Integer) : B.Float;
-    return a < b ? -1 : a > b ? 1 : 0;
+    return A.IsNull() == Column.NullsFirst ? -1 : 1; // already in the index's direction
   }
-  std::string a = A.Bytes, b = B.Bytes;
-  if (NoCase)
-    for (std::string* s : {&a, &b})
-      for (char& c : *s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
+  const bool textA = A.VarType() == rtl::TVarType::String;
+  const bool textB = B.VarType() == rtl::TVarType::String;
+  int c = 0;
+  if (textA != textB) {
+    c = textA ? 1 : -1;
+  } else if (!textA) {
+    const double a = A.AsDouble(), b = B.AsDouble();
+    c = a < b ? -1 : a > b ? 1 : 0;
+  } else {
+    std::string a = A.AsString(), b = B.AsString();
+    if (Column.NoCase)
+      for (std::string* s : {&a, &b})
+        for (char& ch : *s)
+          ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    c = a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
+  }
+  return Column.Descending ? -c : c;
 }
 
-// The order of a row's leading Count order columns against Keys, in the index's directions.
-int CompareInOrder(const TOrderCase& Case, const TRow& Row, const std::vector<TSqlValue>& Keys) {
+// The order of a row's leading order columns against Keys, in the index's directions.
+int CompareInOrder(const TOrderCase& Case, const TRow& Row, const std::vector<Variant>& Keys) {
   for (size_t i = 0; i < Keys.size(); ++i) {
-    const TColumn& column = Case.Order[i];
-    const int c = CompareValues(Row.Order[i], Keys[i], column.NoCase);
+    if (!Case.Order[i].Comparable)
+      return 0;
+    const int c = CompareValues(Row.Order[i], Keys[i], Case.Order[i]);
     if (c != 0)
-      return column.Descending ? -c : c;
+      return c;
   }
   return 0;
 }
 
+bool KeysComparable(const TOrderCase& Case) {
+  for (int i = 0; i < Case.KeyCount; ++i)
+    if (!Case.Order[static_cast<size_t>(i)].Comparable)
+      return false;
+  return true;
+}
+
 // Where a seek must land: the position in Rows, or none.
 std::optional<size_t> ExpectedSeek(const TOrderCase& Case, const std::vector<TRow>& Rows,
-                                   const std::vector<TSqlValue>& Keys, TSeekOption Option) {
+                                   const std::vector<Variant>& Keys, TSeekOption Option) {
   std::optional<size_t> found;
   for (size_t i = 0; i < Rows.size(); ++i) {
     const int c = CompareInOrder(Case, Rows[i], Keys);
@@ -264,262 +452,406 @@ std::optional<size_t> ExpectedSeek(const TOrderCase& Case, const std::vector<TRo
   return found;
 }
 
-Variant ToKey(const TSqlValue& Value) {
-  switch (Value.Class) {
-  case TStorageClass::Null:
-    return rtl::Null();
-  case TStorageClass::Integer:
-    return Variant(Value.Integer);
-  case TStorageClass::Float:
-    return Variant(Value.Float);
-  default:
-    return Variant(std::string_view(Value.Bytes));
-  }
-}
-
-TSqlValue TextValue(const char* Text) {
-  TSqlValue v;
-  v.Class = TStorageClass::Text;
-  v.Bytes = Text;
-  return v;
-}
-
-TSqlValue IntegerValue(int64_t Number) {
-  TSqlValue v;
-  v.Class = TStorageClass::Integer;
-  v.Integer = Number;
-  return v;
-}
-
 // The values a seek on column Column tries: every value the rows hold there, NULL, and values
 // the rows do not hold (before, between and after them).
-std::vector<TSqlValue> Candidates(const TOrderCase& Case, const std::vector<TRow>& Rows,
-                                  size_t Column) {
-  std::vector<TSqlValue> values;
-  auto add = [&values](const TSqlValue& V) {
+std::vector<Variant> Candidates(const TOrderCase& Case, const std::vector<TRow>& Rows,
+                                size_t Column) {
+  std::vector<Variant> values;
+  auto add = [&values](const Variant& V) {
     if (std::find(values.begin(), values.end(), V) == values.end())
       values.push_back(V);
   };
   for (const TRow& row : Rows)
     add(row.Order[Column]);
-  add(TSqlValue{});
+  add(rtl::Null());
   if (Case.Order[Column].Text)
     for (const char* absent : {"", "A", "ann2", "BOB", "m", "zz", "\xc3\xa9t\xc3\xa9"})
-      add(TextValue(absent));
+      add(Variant(absent));
   else
     for (int64_t absent : {int64_t(-100), int64_t(35), int64_t(100000)})
-      add(IntegerValue(absent));
+      add(Variant(absent));
   return values;
 }
 
-std::string Show(const std::vector<TSqlValue>& Values) {
+std::string Show(const std::vector<Variant>& Values) {
   std::string text = "(";
-  for (const TSqlValue& v : Values)
-    text += (text.size() > 1 ? ", " : "") + ToKey(v).ToDisplay();
+  for (const Variant& v : Values)
+    text += (text.size() > 1 ? ", " : "") + v.ToDisplay();
   return text + ")";
 }
 
-class AdoServerCursor : public ::testing::Test {
+// The keys a Variant of a seek case stands for: its elements, or itself.
+std::vector<Variant> KeysOf(const Variant& Key) {
+  if (!Key.IsArray())
+    return {Key};
+  const std::span<const Variant> values = rtl::VarArrayElements(Key);
+  return {values.begin(), values.end()};
+}
+
+class AdoServerCursor : public ::testing::TestWithParam<TProviderKind> {
 protected:
   void SetUp() override {
-    Path = MakeDatabase(Folder, "people.db", Schema);
-    Connection.emplace(Path);
-    Fill(*Connection, 60);
+    Params = Provider().Make(Folder);
+    Connection = provider::Open(Params, "the test");
   }
 
-  TServerCursor Open(const char* Table, const char* Index = "") {
-    return TServerCursor(*Connection, sqlite::ReadSchemaTable(*Connection, Table), Index);
+  const TProvider& Provider() const { return ProviderOf(GetParam()); }
+
+  std::unique_ptr<provider::TCursor> Open(const std::string& Table, const std::string& Index) {
+    return Connection->OpenCursor(Connection->ReadTable(Table), Index);
+  }
+  std::unique_ptr<provider::TCursor> Open(const TOrderCase& Case) {
+    return Open(Case.TableName, Case.Index);
   }
 
-  TTempFolder Folder;
-  std::string Path;
-  std::optional<TConnection> Connection;
+  // The rows of SQL's result, each as its values.
+  std::vector<std::vector<Variant>> Query(const std::string& Sql) {
+    const std::unique_ptr<provider::TCommand> command = Connection->Prepare(Sql, "the oracle");
+    std::vector<provider::TFieldKind> kinds;
+    for (int i = 0; i < command->ColumnCount(); ++i)
+      kinds.push_back(command->ColumnKind(i));
+    std::vector<Variant> values;
+    const size_t rows = command->ReadRows(kinds, values);
+    std::vector<std::vector<Variant>> out;
+    for (size_t r = 0; r < rows; ++r)
+      out.emplace_back(values.begin() + static_cast<ptrdiff_t>(r * kinds.size()),
+                       values.begin() + static_cast<ptrdiff_t>((r + 1) * kinds.size()));
+    return out;
+  }
+
+  // The rows of Case in the engine's own ORDER BY.
+  std::vector<TRow> ReadOracle(const TOrderCase& Case) {
+    std::string sql = "SELECT ";
+    for (const std::string& column : Case.Identity)
+      sql.append(db::QuoteIdentifier(column)).append(", ");
+    std::string order;
+    for (const TColumn& column : Case.Order) {
+      sql.append(column.Sql).append(&column == &Case.Order.back() ? "" : ", ");
+      order.append(order.empty() ? "" : ", ").append(column.Sql);
+      order.append(column.NoCase ? Provider().NoCase : "");
+      order.append(column.Descending ? " DESC" : " ASC");
+      order.append(column.NullsFirst ? " NULLS FIRST" : " NULLS LAST");
+    }
+    sql.append(" FROM ").append(Case.Table).append(" ORDER BY ").append(order);
+    std::vector<TRow> rows;
+    for (std::vector<Variant>& values : Query(sql)) {
+      TRow row;
+      const auto split = values.begin() + static_cast<ptrdiff_t>(Case.Identity.size());
+      row.Identity.assign(values.begin(), split);
+      row.Order.assign(split, values.end());
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+
+  // The values of the current row's columns that name it (Case.Identity).
+  static std::vector<Variant> Identity(const provider::TCursor& Cursor, const TOrderCase& Case) {
+    std::vector<Variant> values;
+    for (const std::string& name : Case.Identity) {
+      const auto& columns = Cursor.Table().Columns;
+      const auto at = std::find_if(columns.begin(), columns.end(),
+                                   [&](const provider::TColumnInfo& C) { return C.Name == name; });
+      values.push_back(at == columns.end() ? Variant("no column " + name)
+                                           : Cursor.Value(static_cast<int>(at - columns.begin())));
+    }
+    return values;
+  }
+
+  // Makes the row at Position of Case's order current, walking from the first.
+  static void Walk(provider::TCursor& Cursor, size_t Position) {
+    ASSERT_TRUE(Cursor.First());
+    for (size_t i = 0; i < Position; ++i)
+      ASSERT_TRUE(Cursor.Next());
+  }
+
+  qvtest::TTempFolder Folder;
+  provider::TConnectionParams Params;
+  std::unique_ptr<provider::TConnection> Connection;
 };
 
-TEST_F(AdoServerCursor, WalksEveryOrderExactlyAsTheEngineSortsIt) {
-  for (const TOrderCase& c : OrderCases) {
+TEST_P(AdoServerCursor, WalksEveryOrderExactlyAsTheEngineSortsIt) {
+  for (const TOrderCase& c : Provider().Orders) {
     SCOPED_TRACE(std::string(c.TableName) + " / " + c.Index);
-    const std::vector<TRow> rows = ReadOracle(*Connection, c);
+    const std::vector<TRow> rows = ReadOracle(c);
     ASSERT_GT(rows.size(), 10u);
-    // The oracle's comparison agrees with the engine's order, so it can judge seeks.
-    for (size_t i = 1; i < rows.size(); ++i)
-      ASSERT_LT(CompareInOrder(c, rows[i - 1], rows[i].Order), 0) << "rows " << i - 1 << ", " << i;
+    // The oracle's comparison agrees with the engine's order, so it can judge seeks (a column
+    // it cannot compare leaves ties).
+    const bool comparable = std::all_of(c.Order.begin(), c.Order.end(),
+                                        [](const TColumn& Column) { return Column.Comparable; });
+    for (size_t i = 1; i < rows.size(); ++i) {
+      if (comparable) {
+        ASSERT_LT(CompareInOrder(c, rows[i - 1], rows[i].Order), 0)
+            << "rows " << i - 1 << ", " << i;
+      } else {
+        ASSERT_LE(CompareInOrder(c, rows[i - 1], rows[i].Order), 0)
+            << "rows " << i - 1 << ", " << i;
+      }
+    }
 
-    TServerCursor cursor = Open(c.TableName, c.Index);
-    EXPECT_EQ(cursor.KeyCount(), c.KeyCount);
-    EXPECT_TRUE(cursor.BeforeFirst());
-    ASSERT_TRUE(cursor.Next()) << "Next before the first row goes to the first";
+    const std::unique_ptr<provider::TCursor> cursor = Open(c);
+    EXPECT_FALSE(cursor->HasRecord()) << "a new cursor stands before the first row";
+    ASSERT_TRUE(cursor->Next()) << "Next before the first row goes to the first";
+    std::vector<db::TBookmark> marks;
     for (size_t i = 0; i < rows.size(); ++i) {
-      ASSERT_EQ(cursor.Locator(), rows[i].Locator) << "forward, row " << i;
-      EXPECT_EQ(cursor.Next(), i + 1 < rows.size());
+      ASSERT_EQ(Identity(*cursor, c), rows[i].Identity) << "forward, row " << i;
+      marks.push_back(cursor->Bookmark());
+      EXPECT_EQ(cursor->Next(), i + 1 < rows.size());
     }
-    EXPECT_EQ(cursor.Locator(), rows.back().Locator) << "a failed Next moved";
-    ASSERT_TRUE(cursor.Last());
+    EXPECT_EQ(Identity(*cursor, c), rows.back().Identity) << "a failed Next moved";
+    ASSERT_TRUE(cursor->Last());
     for (size_t i = rows.size(); i-- > 0;) {
-      ASSERT_EQ(cursor.Locator(), rows[i].Locator) << "backward, row " << i;
-      EXPECT_EQ(cursor.Prior(), i > 0);
+      ASSERT_EQ(Identity(*cursor, c), rows[i].Identity) << "backward, row " << i;
+      EXPECT_EQ(cursor->Prior(), i > 0);
     }
-    EXPECT_EQ(cursor.Locator(), rows.front().Locator) << "a failed Prior moved";
-    EXPECT_EQ(cursor.RecordCount(), static_cast<int64_t>(rows.size()));
-    for (size_t i : {size_t(0), rows.size() / 2, rows.size() - 1}) {
-      ASSERT_TRUE(cursor.GotoLocator(rows[i].Locator));
-      EXPECT_EQ(cursor.RecNo(), static_cast<int64_t>(i + 1));
+    EXPECT_EQ(Identity(*cursor, c), rows.front().Identity) << "a failed Prior moved";
+    EXPECT_EQ(cursor->RecordCount(), static_cast<int64_t>(rows.size()));
+    // A bookmark names its row in any order, from anywhere.
+    for (size_t i : {size_t(0), size_t(5), rows.size() / 2, rows.size() - 1}) {
+      ASSERT_TRUE(cursor->Last());
+      ASSERT_TRUE(cursor->GotoBookmark(marks[i]));
+      EXPECT_EQ(Identity(*cursor, c), rows[i].Identity) << "bookmark of row " << i;
+      EXPECT_EQ(cursor->RecNo(), static_cast<int64_t>(i + 1));
     }
+    // A seek gives values for as many leading order columns as the order has keys.
+    const std::vector<Variant> keys(static_cast<size_t>(c.KeyCount) + 1, rtl::Null());
+    EXPECT_NO_THROW(cursor->Seek(std::span(keys).first(keys.size() - 1), TSeekOption::soFirstEQ));
+    EXPECT_THROW(cursor->Seek(keys, TSeekOption::soFirstEQ), db::EDatabaseError);
   }
 }
 
-TEST_F(AdoServerCursor, SeeksLandWhereTheIndexOrderSaysAndMovesGoOnFromThere) {
+TEST_P(AdoServerCursor, SeeksLandWhereTheIndexOrderSaysAndMovesGoOnFromThere) {
   const TSeekOption options[] = {TSeekOption::soFirstEQ,  TSeekOption::soLastEQ,
                                  TSeekOption::soAfterEQ,  TSeekOption::soAfter,
                                  TSeekOption::soBeforeEQ, TSeekOption::soBefore};
-  for (const TOrderCase& c : OrderCases) {
+  for (const TOrderCase& c : Provider().Orders) {
+    if (!KeysComparable(c))
+      continue;
     SCOPED_TRACE(std::string(c.TableName) + " / " + c.Index);
-    const std::vector<TRow> rows = ReadOracle(*Connection, c);
-    TServerCursor cursor = Open(c.TableName, c.Index);
+    const std::vector<TRow> rows = ReadOracle(c);
+    const std::unique_ptr<provider::TCursor> cursor = Open(c);
     // One key column, then (for two-column indexes) pairs whose second value varies.
-    std::vector<std::vector<TSqlValue>> probes;
-    for (const TSqlValue& v : Candidates(c, rows, 0))
+    std::vector<std::vector<Variant>> probes;
+    for (const Variant& v : Candidates(c, rows, 0))
       probes.push_back({v});
     if (c.KeyCount > 1)
-      for (const TSqlValue& first : Candidates(c, rows, 0))
-        for (const TSqlValue& second : Candidates(c, rows, 1))
+      for (const Variant& first : Candidates(c, rows, 0))
+        for (const Variant& second : Candidates(c, rows, 1))
           probes.push_back({first, second});
-    for (const std::vector<TSqlValue>& probe : probes) {
-      std::vector<Variant> keys;
-      for (const TSqlValue& v : probe)
-        keys.push_back(ToKey(v));
+    for (const std::vector<Variant>& keys : probes) {
       for (TSeekOption option : options) {
-        SCOPED_TRACE(Show(probe) + " option " + std::to_string(int(option)));
-        const std::optional<size_t> expected = ExpectedSeek(c, rows, probe, option);
-        ASSERT_EQ(cursor.Seek(keys, option), expected.has_value());
+        SCOPED_TRACE(Show(keys) + " option " + std::to_string(int(option)));
+        const std::optional<size_t> expected = ExpectedSeek(c, rows, keys, option);
+        ASSERT_EQ(cursor->Seek(keys, option), expected.has_value());
         if (!expected) {
-          EXPECT_FALSE(cursor.HasRecord());
-          EXPECT_TRUE(cursor.AfterLast());
+          EXPECT_FALSE(cursor->HasRecord());
+          EXPECT_FALSE(cursor->Next()) << "a failed seek stands after the last row";
           continue;
         }
-        ASSERT_EQ(cursor.Locator(), rows[*expected].Locator);
+        ASSERT_EQ(Identity(*cursor, c), rows[*expected].Identity);
         const bool hasNext = *expected + 1 < rows.size();
-        ASSERT_EQ(cursor.Next(), hasNext);
+        ASSERT_EQ(cursor->Next(), hasNext);
         if (hasNext) {
-          EXPECT_EQ(cursor.Locator(), rows[*expected + 1].Locator);
+          EXPECT_EQ(Identity(*cursor, c), rows[*expected + 1].Identity);
         }
-        cursor.Seek(keys, option);
-        ASSERT_EQ(cursor.Prior(), *expected > 0);
+        cursor->Seek(keys, option);
+        ASSERT_EQ(cursor->Prior(), *expected > 0);
         if (*expected > 0) {
-          EXPECT_EQ(cursor.Locator(), rows[*expected - 1].Locator);
+          EXPECT_EQ(Identity(*cursor, c), rows[*expected - 1].Identity);
         }
       }
     }
   }
 }
 
-TEST_F(AdoServerCursor, ASeekWithNoValuesNamesEveryRow) {
-  TServerCursor cursor = Open("people", "by_name");
-  const std::vector<TRow> rows = ReadOracle(*Connection, OrderCases[2]);
-  ASSERT_TRUE(cursor.Seek({}, TSeekOption::soFirstEQ));
-  EXPECT_EQ(cursor.Locator(), rows.front().Locator);
-  ASSERT_TRUE(cursor.Seek({}, TSeekOption::soBeforeEQ));
-  EXPECT_EQ(cursor.Locator(), rows.back().Locator);
-  EXPECT_FALSE(cursor.Seek({}, TSeekOption::soAfter));
-}
-
-TEST_F(AdoServerCursor, AFailedSeekStandsAfterTheLastRow) {
-  TServerCursor cursor = Open("people", "by_name");
-  const Variant absent[] = {Variant("nobody")};
-  ASSERT_TRUE(cursor.First());
-  EXPECT_FALSE(cursor.Seek(absent, TSeekOption::soFirstEQ));
-  EXPECT_TRUE(cursor.AfterLast());
-  EXPECT_FALSE(cursor.Next());
-  EXPECT_TRUE(cursor.AfterLast());
-  EXPECT_EQ(cursor.RecNo(), 0);
-  EXPECT_TRUE(cursor.Locator().empty());
-  ASSERT_TRUE(cursor.Prior()) << "Prior after the last row goes to the last";
-  EXPECT_EQ(cursor.Locator(), ReadOracle(*Connection, OrderCases[2]).back().Locator);
-}
-
-TEST_F(AdoServerCursor, ValuesReadAsTheirDeclaredTypes) {
-  TServerCursor cursor = Open("people", "by_note");
-  const Variant key[] = {Variant("n11")};
-  ASSERT_TRUE(cursor.Seek(key, TSeekOption::soFirstEQ));
-  EXPECT_EQ(cursor.Value(0), Variant(int64_t(12))) << "id";
-  EXPECT_EQ(cursor.Value(1), Variant(Names[(11 * 7) % std::size(Names)])) << "name";
-  EXPECT_EQ(cursor.Value(3), Variant(int64_t(Ages[(11 * 5) % std::size(Ages)]))) << "age";
-  EXPECT_EQ(cursor.Value(4), Variant("n11")) << "note";
-}
-
-TEST_F(AdoServerCursor, TooManyKeyValuesFailNamingTheIndex) {
-  TServerCursor cursor = Open("people", "by_city_age");
-  const Variant keys[] = {Variant("Oslo"), Variant(30), Variant(1)};
-  try {
-    cursor.Seek(keys, TSeekOption::soFirstEQ);
-    FAIL() << "three values sought on a two-column index";
-  } catch (const db::EDatabaseError& e) {
-    EXPECT_NE(e.Message().find("[by_city_age]"), std::string::npos) << e.Message();
-    EXPECT_NE(e.Message().find("3 key values"), std::string::npos) << e.Message();
+TEST_P(AdoServerCursor, SeeksFindWhatTheEngineFinds) {
+  const TProvider& p = Provider();
+  const TOrderCase& own = p.Orders[p.Own];
+  const std::unique_ptr<provider::TCursor> cursor = Open(p.SeekTable, "");
+  for (const TSeekCase& c : p.Seeks) {
+    SCOPED_TRACE(std::string(c.Index) + " " + c.Where);
+    cursor->SetIndex(c.Index);
+    std::string identity;
+    for (const std::string& column : own.Identity)
+      identity.append(identity.empty() ? "" : ", ").append(db::QuoteIdentifier(column));
+    const std::vector<std::vector<Variant>> expected =
+        Query("SELECT " + identity + " FROM " + p.SeekTable + " WHERE " + c.Where + " ORDER BY " +
+              c.Order + " LIMIT 1");
+    const std::vector<Variant> keys = KeysOf(c.Key);
+    const bool found = cursor->Seek(keys, c.Option);
+    ASSERT_EQ(found, !expected.empty());
+    if (found)
+      EXPECT_EQ(Identity(*cursor, own), expected[0]);
+    else
+      EXPECT_FALSE(cursor->HasRecord());
   }
 }
 
-TEST_F(AdoServerCursor, OrdersItCannotFollowAreRefusedNamingThem) {
-  const auto info = sqlite::ReadSchemaTable(*Connection, "people");
-  for (const char* index : {"nosuch", "by_age_partial", "by_lower_name"}) {
+TEST_P(AdoServerCursor, ASeekWithNoValuesNamesEveryRow) {
+  const TOrderCase& named = Provider().Orders[Provider().Named];
+  const std::unique_ptr<provider::TCursor> cursor = Open(named);
+  const std::vector<TRow> rows = ReadOracle(named);
+  ASSERT_TRUE(cursor->Seek({}, TSeekOption::soFirstEQ));
+  EXPECT_EQ(Identity(*cursor, named), rows.front().Identity);
+  ASSERT_TRUE(cursor->Seek({}, TSeekOption::soBeforeEQ));
+  EXPECT_EQ(Identity(*cursor, named), rows.back().Identity);
+  EXPECT_FALSE(cursor->Seek({}, TSeekOption::soAfter));
+}
+
+TEST_P(AdoServerCursor, AFailedSeekStandsAfterTheLastRow) {
+  const TOrderCase& named = Provider().Orders[Provider().Named];
+  const std::unique_ptr<provider::TCursor> cursor = Open(named);
+  const Variant absent[] = {Provider().Absent};
+  ASSERT_TRUE(cursor->First());
+  EXPECT_FALSE(cursor->Seek(absent, TSeekOption::soFirstEQ));
+  EXPECT_FALSE(cursor->HasRecord());
+  EXPECT_FALSE(cursor->Next());
+  EXPECT_FALSE(cursor->HasRecord()) << "Next after the last row found one";
+  EXPECT_EQ(cursor->RecNo(), 0);
+  ASSERT_TRUE(cursor->Prior()) << "Prior after the last row goes to the last";
+  EXPECT_EQ(Identity(*cursor, named), ReadOracle(named).back().Identity);
+}
+
+TEST_P(AdoServerCursor, ValuesReadAsTheirDeclaredTypes) {
+  const TProvider& p = Provider();
+  const std::unique_ptr<provider::TCursor> cursor = Open(p.SeekTable, p.ValueIndex);
+  const Variant key[] = {p.ValueKey};
+  ASSERT_TRUE(cursor->Seek(key, TSeekOption::soFirstEQ));
+  for (const auto& [column, value] : p.Values)
+    EXPECT_EQ(cursor->Value(column), value) << cursor->Table().Columns[size_t(column)].Name;
+}
+
+TEST_P(AdoServerCursor, TooManyKeyValuesFailNamingTheIndex) {
+  const TOrderCase& two = Provider().Orders[Provider().TwoKeys];
+  const std::unique_ptr<provider::TCursor> cursor = Open(two);
+  const Variant keys[] = {Variant("Oslo"), Variant(30), Variant(1)};
+  try {
+    cursor->Seek(keys, TSeekOption::soFirstEQ);
+    FAIL() << "three values sought on a two-column index";
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_NE(e.Message().find(std::string("[") + two.Index + "]"), std::string::npos)
+        << e.Message();
+    EXPECT_NE(e.Message().find("3 key values"), std::string::npos) << e.Message();
+    EXPECT_NE(
+        e.Message().find(std::string("index [") + two.Index + "] of table [" + two.TableName + "]"),
+        std::string::npos)
+        << e.Message();
+  }
+}
+
+TEST_P(AdoServerCursor, OrdersItCannotFollowAreRefusedNamingThem) {
+  const TProvider& p = Provider();
+  const provider::TTableDef table = Connection->ReadTable(p.SeekTable);
+  for (const char* index : p.Refused) {
     SCOPED_TRACE(index);
     try {
-      TServerCursor cursor(*Connection, info, index);
+      Connection->OpenCursor(table, index);
       ADD_FAILURE() << "opened";
     } catch (const db::EDatabaseError& e) {
       EXPECT_NE(e.Message().find(std::string("[") + index + "]"), std::string::npos) << e.Message();
     }
   }
-  EXPECT_THROW(Open("people_view"), db::EDatabaseError);
+  EXPECT_THROW(Open(p.View, "")->First(), db::EDatabaseError);
 }
 
-TEST_F(AdoServerCursor, ChangingTheIndexKeepsTheRowAndAFailedChangeKeepsTheOrder) {
-  const std::vector<TRow> byName = ReadOracle(*Connection, OrderCases[2]);
-  const std::vector<TRow> byCity = ReadOracle(*Connection, OrderCases[5]);
-  TServerCursor cursor = Open("people", "by_name");
+TEST_P(AdoServerCursor, ChangingTheIndexKeepsTheRowAndAFailedChangeKeepsTheOrder) {
+  const TProvider& p = Provider();
+  const TOrderCase& named = p.Orders[p.Named];
+  const TOrderCase& two = p.Orders[p.TwoKeys];
+  const std::vector<TRow> byName = ReadOracle(named);
+  const std::vector<TRow> byTwo = ReadOracle(two);
+  const std::vector<TRow> own = ReadOracle(p.Orders[p.Own]);
+  const std::unique_ptr<provider::TCursor> cursor = Open(named);
   const size_t at = 17;
-  ASSERT_TRUE(cursor.GotoLocator(byName[at].Locator));
+  Walk(*cursor, at);
+  ASSERT_EQ(Identity(*cursor, named), byName[at].Identity);
 
-  EXPECT_THROW(cursor.SetIndex("no such index"), db::EDatabaseError);
-  EXPECT_EQ(cursor.IndexName(), "by_name");
-  ASSERT_TRUE(cursor.Next());
-  EXPECT_EQ(cursor.Locator(), byName[at + 1].Locator);
+  EXPECT_THROW(cursor->SetIndex("no such index"), db::EDatabaseError);
+  EXPECT_EQ(cursor->IndexName(), named.Index);
+  ASSERT_TRUE(cursor->Next());
+  EXPECT_EQ(Identity(*cursor, named), byName[at + 1].Identity);
 
-  cursor.SetIndex("by_city_age");
-  EXPECT_EQ(cursor.KeyCount(), 2);
-  const auto place = std::find_if(byCity.begin(), byCity.end(), [&](const TRow& Row) {
-    return Row.Locator == byName[at + 1].Locator;
+  cursor->SetIndex(two.Index);
+  EXPECT_EQ(cursor->IndexName(), two.Index);
+  ASSERT_NE(cursor->Table().FindIndex(two.Index), nullptr);
+  EXPECT_EQ(cursor->Table().FindIndex(two.Index)->Keys.size(), 2u);
+  const auto place = std::find_if(byTwo.begin(), byTwo.end(), [&](const TRow& Row) {
+    return Row.Identity == byName[at + 1].Identity;
   });
-  ASSERT_NE(place, byCity.end());
-  EXPECT_EQ(cursor.Locator(), place->Locator);
-  ASSERT_TRUE(cursor.Prior()) << "the row is not the first by city";
-  EXPECT_EQ(cursor.Locator(), (place - 1)->Locator);
+  ASSERT_NE(place, byTwo.end());
+  ASSERT_NE(place, byTwo.begin());
+  EXPECT_EQ(Identity(*cursor, two), place->Identity);
+  ASSERT_TRUE(cursor->Prior()) << "the row is not the first in the two-key order";
+  EXPECT_EQ(Identity(*cursor, two), (place - 1)->Identity);
 
-  cursor.SetIndex("");
-  EXPECT_EQ(cursor.IndexName(), "");
-  ASSERT_TRUE(cursor.Next());
-  EXPECT_EQ(cursor.Locator()[0].Integer, (place - 1)->Locator[0].Integer + 1)
-      << "not the rowid after the current row's";
+  cursor->SetIndex("");
+  EXPECT_EQ(cursor->IndexName(), "");
+  const auto ownPlace = std::find_if(own.begin(), own.end(), [&](const TRow& Row) {
+    return Row.Identity == (place - 1)->Identity;
+  });
+  ASSERT_NE(ownPlace, own.end());
+  ASSERT_NE(ownPlace + 1, own.end());
+  ASSERT_TRUE(cursor->Next());
+  EXPECT_EQ(Identity(*cursor, two), (ownPlace + 1)->Identity)
+      << "not the row after the current one in the table's own order";
 }
 
-TEST_F(AdoServerCursor, RefreshShowsAnotherWritersChangesAndSkipsADeletedRow) {
-  const std::vector<TRow> rows = ReadOracle(*Connection, OrderCases[2]);
-  TServerCursor cursor = Open("people", "by_name");
-  TConnection writer(Path);
-  ASSERT_TRUE(cursor.GotoLocator(rows[10].Locator));
-  const int64_t rowid = rows[10].Locator[0].Integer;
+TEST_P(AdoServerCursor, RefreshShowsAnotherWritersChangesAndSkipsADeletedRow) {
+  const TProvider& p = Provider();
+  const TOrderCase& c = p.Orders[p.RefreshOrder];
+  const std::vector<TRow> rows = ReadOracle(c);
+  const std::unique_ptr<provider::TCursor> cursor = Open(c);
+  const std::unique_ptr<provider::TConnection> writer = provider::Open(Params, "the writer");
+  const std::string key = db::QuoteIdentifier(c.Identity.front());
+  const auto write = [&](const std::string& Sql, const Variant& Id) {
+    const std::unique_ptr<provider::TCommand> command = writer->Prepare(Sql, "the writer");
+    command->Bind(command->ParameterCount(), Id);
+    if (command->ParameterCount() == 2)
+      command->Bind(1, p.ChangedTo);
+    command->Execute();
+  };
+  const std::string change = std::string("UPDATE ") + c.Table + " SET " +
+                             db::QuoteIdentifier(p.Changed) + " = :v WHERE " + key + " = :id";
+  const std::string remove = std::string("DELETE FROM ") + c.Table + " WHERE " + key + " = :id";
+  const auto changed = [&] {
+    const auto& columns = cursor->Table().Columns;
+    const auto at =
+        std::find_if(columns.begin(), columns.end(),
+                     [&](const provider::TColumnInfo& C) { return C.Name == p.Changed; });
+    return cursor->Value(static_cast<int>(at - columns.begin()));
+  };
+  Walk(*cursor, 10);
+  const db::TBookmark mark = cursor->Bookmark();
 
-  writer.Execute("UPDATE people SET note = 'changed' WHERE rowid = " + std::to_string(rowid));
-  EXPECT_TRUE(cursor.Refresh());
-  EXPECT_EQ(cursor.Value(4), Variant("changed"));
+  write(change, rows[10].Identity[0]);
+  EXPECT_TRUE(cursor->Refresh());
+  EXPECT_EQ(changed(), p.ChangedTo);
 
-  writer.Execute("DELETE FROM people WHERE rowid = " + std::to_string(rowid));
-  EXPECT_FALSE(cursor.GotoLocator(rows[10].Locator)) << "a deleted row was found";
-  EXPECT_EQ(cursor.Locator(), rows[10].Locator) << "a failed GotoLocator moved";
-  ASSERT_TRUE(cursor.Refresh());
-  EXPECT_EQ(cursor.Locator(), rows[11].Locator)
+  write(remove, rows[10].Identity[0]);
+  EXPECT_FALSE(cursor->GotoBookmark(mark)) << "a deleted row was found";
+  EXPECT_EQ(Identity(*cursor, c), rows[10].Identity) << "a failed GotoBookmark moved";
+  ASSERT_TRUE(cursor->Refresh());
+  EXPECT_EQ(Identity(*cursor, c), rows[11].Identity)
       << "the next row did not take the deleted one's place";
+
+  // A change and a deletion at once: the refresh shows the one, the next move skips the other.
+  write(change, rows[12].Identity[0]);
+  write(remove, rows[13].Identity[0]);
+  ASSERT_TRUE(cursor->Next());
+  EXPECT_EQ(Identity(*cursor, c), rows[12].Identity);
+  EXPECT_TRUE(cursor->Refresh());
+  EXPECT_EQ(changed(), p.ChangedTo);
+  ASSERT_TRUE(cursor->Next());
+  EXPECT_EQ(Identity(*cursor, c), rows[14].Identity) << "the deleted row was visited";
+  write(remove, rows[14].Identity[0]);
+  ASSERT_TRUE(cursor->Refresh());
+  EXPECT_EQ(Identity(*cursor, c), rows[15].Identity) << "the next row took its place";
 }
+
+INSTANTIATE_TEST_SUITE_P(On, AdoServerCursor,
+                         ::testing::Values(TProviderKind::SQLite, TProviderKind::PostgreSQL),
+                         ProviderName);
+
+// ---- the engine's work, on SQLite
 
 // The engine's work for one operation: VM steps, full-scan steps and sorts of every statement
 // of the connection since the last call.

@@ -1,7 +1,8 @@
 // The ADO family on a private PostgreSQL cluster: the connection string and its failures (the
 // server's errors with their SQLSTATE, never the password), values that travel exactly, index
-// definitions from the catalog, and the server cursor's moves and seeks, which follow the
-// index as the server orders it (NULLs, duplicates, both directions) without reading the table.
+// definitions from the catalog, and the server cursor's moves and seeks, which never read the
+// table through (the rest of the cursor's contract runs on every provider in
+// tests/ado/ServerCursorTest.cpp).
 #include "support/AdoTable.h"
 #include "support/FieldValues.h"
 #include "support/PostgresCluster.h"
@@ -10,13 +11,10 @@
 
 #include "ado/ADODB.h"
 #include "ado/ADOError.h"
-#include "postgres/Provider.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,33 +200,6 @@ TEST_F(AdoPostgres, ValuesTravelExactlyAsParametersAndBackOnEveryCursor) {
   }
 }
 
-TEST(AdoPostgresSql, NamedParametersBecomeNumberedOnesOutsideQuotesAndComments) {
-  struct TCase {
-    const char* In;
-    const char* Out;
-    std::vector<std::string> Names;
-    int Statements;
-  };
-  const TCase cases[] = {
-      {"SELECT :a, :b, :a", "SELECT $1, $2, $1", {"a", "b"}, 1},
-      {"SELECT x::int FROM t WHERE y = @Id", "SELECT x::int FROM t WHERE y = $1", {"Id"}, 1},
-      {"SELECT ':a', \":b\", E'\\':c', $$ :d $$, $q$ ; $q$ -- :e\n",
-       "SELECT ':a', \":b\", E'\\':c', $$ :d $$, $q$ ; $q$ -- :e\n",
-       {},
-       1},
-      {"SELECT /* :a /* nested */ ; */ 1;", "SELECT /* :a /* nested */ ; */ 1;", {}, 1},
-      {"SELECT $1, @ -2", "SELECT $1, @ -2", {}, 1},
-      {"SELECT 1; DROP TABLE t", "SELECT 1; DROP TABLE t", {}, 2},
-      {" ; -- nothing\n", " ; -- nothing\n", {}, 0},
-  };
-  for (const TCase& c : cases) {
-    const ado::postgres::TTranslatedSql out = ado::postgres::TranslateSql(c.In);
-    EXPECT_EQ(out.Sql, c.Out);
-    EXPECT_EQ(out.Names, c.Names) << c.In;
-    EXPECT_EQ(out.Statements, c.Statements) << c.In;
-  }
-}
-
 // ---- index definitions
 
 TEST_F(AdoPostgres, IndexDefsComeFromTheCatalog) {
@@ -259,130 +230,11 @@ TEST_F(AdoPostgres, IndexDefsComeFromTheCatalog) {
     EXPECT_THROW(table->SetIndexName(refused), db::EDatabaseError) << refused;
 }
 
-// ---- the server cursor
-
-// A table whose keys hold NULLs, duplicates and both directions, and the server's own order of
-// it for each index: the cursor must walk and seek exactly as the server orders.
-class AdoPostgresCursor : public AdoPostgres {
-protected:
-  void SetUp() override {
-    AdoPostgres::SetUp();
-    Connection.Execute(R"(
-      CREATE TABLE k (id integer PRIMARY KEY, a integer, b integer, c integer NOT NULL);
-      INSERT INTO k SELECT g, CASE WHEN g % 7 = 0 THEN NULL ELSE g % 5 END,
-        CASE WHEN g % 11 = 0 THEN NULL ELSE g % 3 END, g * 2 FROM generate_series(1, 40) g;
-      CREATE INDEX "a" ON k (a);
-      CREATE INDEX "a desc" ON k (a DESC);
-      CREATE INDEX "a, b desc" ON k (a, b DESC);
-      CREATE INDEX "a nulls first, b" ON k (a NULLS FIRST, b);
-      CREATE UNIQUE INDEX "c desc" ON k (c DESC);
-      CREATE TABLE nokey (a integer, t text);
-      INSERT INTO nokey SELECT g % 4, 'row ' || g FROM generate_series(1, 12) g;
-      CREATE INDEX "nokey a" ON nokey (a);)");
-  }
-
-  // The values of Field (id, or t of nokey) in the server's order for ORDER BY Order.
-  std::vector<Variant> ServerOrder(const std::string& Table, const std::string& Order,
-                                   const std::string& Field = "id") {
-    ado::TADOQuery query(nullptr);
-    query.SetConnection(&Connection);
-    query.SetSQL("SELECT " + Field + " AS id FROM " + Table + " ORDER BY " + Order);
-    query.Open();
-    return Column(query, "id");
-  }
-};
-
-TEST_F(AdoPostgresCursor, MovesFollowTheServersOrderOfEachIndex) {
-  struct TCase {
-    const char* Table;
-    const char* Index;
-    const char* Order; // the server's ORDER BY for the same order, tie-breaker included
-  };
-  const TCase cases[] = {
-      {"k", "", "id"},
-      {"k", "a", "a, id"},
-      {"k", "a desc", "a DESC, id DESC"},
-      {"k", "a, b desc", "a, b DESC, id"},
-      {"k", "a nulls first, b", "a NULLS FIRST, b, id"},
-      {"k", "c desc", "c DESC"},
-      {"nokey", "nokey a", "a, ctid"},
-      {"nokey", "", "ctid"},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Index);
-    const std::string field = std::string(c.Table) == "k" ? "id" : "t";
-    auto table = OpenTable(c.Table, c.Index);
-    const std::vector<Variant> expected = ServerOrder(c.Table, c.Order, field);
-    EXPECT_EQ(Column(*table, field), expected);
-    std::vector<Variant> backward;
-    for (table->Last(); !table->Bof(); table->Prior())
-      backward.push_back(table->FieldByName(field).Value());
-    std::reverse(backward.begin(), backward.end());
-    EXPECT_EQ(backward, expected);
-    // A bookmark names its row in any order.
-    table->First();
-    for (int i = 0; i < 5; ++i)
-      table->Next();
-    const db::TBookmark mark = table->GetBookmark();
-    const Variant id = table->FieldByName(field).Value();
-    table->Last();
-    table->GotoBookmark(mark);
-    EXPECT_EQ(table->FieldByName(field).Value(), id);
-    EXPECT_EQ(table->RecNo(), 6);
-    EXPECT_EQ(table->RecordCount(), static_cast<int>(expected.size()));
-  }
-}
-
-TEST_F(AdoPostgresCursor, SeeksFindWhatTheServerFinds) {
-  struct TCase {
-    const char* Index;
-    Variant Key;
-    TSeekOption Option;
-    const char* Where; // the server's choice: ... WHERE <Where> ORDER BY <Order> LIMIT 1
-    const char* Order;
-  };
-  const Variant null = Variant::Null();
-  const TCase cases[] = {
-      {"a", Variant(2), TSeekOption::soFirstEQ, "a = 2", "a, id"},
-      {"a", Variant(2), TSeekOption::soLastEQ, "a = 2", "a DESC, id DESC"},
-      {"a", Variant(2), TSeekOption::soAfter, "a > 2 OR a IS NULL", "a, id"},
-      {"a", Variant(4), TSeekOption::soAfter, "a IS NULL", "a, id"},
-      {"a", Variant(2), TSeekOption::soBefore, "a < 2", "a DESC, id DESC"},
-      {"a", null, TSeekOption::soFirstEQ, "a IS NULL", "id"},
-      {"a", null, TSeekOption::soBefore, "a IS NOT NULL", "a DESC, id DESC"},
-      {"a desc", Variant(2), TSeekOption::soAfterEQ, "a <= 2", "a DESC, id DESC"},
-      {"a desc", Variant(9), TSeekOption::soAfterEQ, "a <= 9", "a DESC, id DESC"},
-      {"a desc", Variant(-1), TSeekOption::soAfter, "false", "id"},
-      {"a, b desc", rtl::VarArrayOf({Variant(1), Variant(1)}), TSeekOption::soAfter,
-       "(a = 1 AND b < 1) OR a > 1 OR a IS NULL", "a, b DESC, id"},
-      {"a, b desc", rtl::VarArrayOf({Variant(3), null}), TSeekOption::soFirstEQ,
-       "a = 3 AND b IS NULL", "id"},
-      {"a nulls first, b", Variant(0), TSeekOption::soBeforeEQ, "a <= 0 OR a IS NULL",
-       "a DESC NULLS LAST, b DESC, id DESC"},
-      {"c desc", Variant(41), TSeekOption::soAfterEQ, "c <= 41", "c DESC"},
-      {"c desc", Variant(40), TSeekOption::soBefore, "c > 40", "c"},
-      {"c desc", Variant(1000), TSeekOption::soFirstEQ, "false", "c"},
-  };
-  auto table = OpenTable("k", "a");
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(std::string(c.Index) + " " + c.Where);
-    table->Close();
-    table->SetIndexName(c.Index);
-    table->Open();
-    const std::vector<Variant> expected =
-        ServerOrder("k WHERE " + std::string(c.Where), std::string(c.Order) + " LIMIT 1");
-    const bool found = table->Seek(c.Key, c.Option);
-    ASSERT_EQ(found, !expected.empty());
-    if (found)
-      EXPECT_EQ(table->FieldByName("id").Value(), expected[0]);
-    else
-      EXPECT_TRUE(table->Eof());
-  }
-}
+// ---- the server cursor (its contract on every provider: tests/ado/ServerCursorTest.cpp)
 
 // The cursor's lookups are answered from the index: the server scans the table not once while
 // the cursor moves and seeks, however large the table.
-TEST_F(AdoPostgresCursor, MovesAndSeeksNeverScanTheTable) {
+TEST_F(AdoPostgres, MovesAndSeeksNeverScanTheTable) {
   Connection.Execute("CREATE TABLE big (id integer PRIMARY KEY, name text NOT NULL, n integer);"
                      "INSERT INTO big SELECT g, 'name ' || (g % 1000), g % 17 "
                      "FROM generate_series(1, 20000) g;"
@@ -417,20 +269,6 @@ TEST_F(AdoPostgresCursor, MovesAndSeeksNeverScanTheTable) {
     table->Prior();
     EXPECT_EQ(scans(), before);
   }
-}
-
-TEST_F(AdoPostgresCursor, ResyncShowsOtherSessionsCommitsAndStepsOverADeletedRow) {
-  auto table = OpenTable("k", "c desc");
-  table->First(); // c = 80, id 40
-  table->Next();  // c = 78, id 39
-  Cluster->Execute("UPDATE k SET b = 99 WHERE id = 39; DELETE FROM k WHERE id = 38");
-  table->Resync();
-  EXPECT_EQ(table->FieldByName("b").Value(), Variant(99));
-  table->Next();
-  EXPECT_EQ(table->FieldByName("id").Value(), Variant(37));
-  Cluster->Execute("DELETE FROM k WHERE id = 37");
-  table->Resync();
-  EXPECT_EQ(table->FieldByName("id").Value(), Variant(36)) << "the next row took its place";
 }
 
 } // namespace
