@@ -707,6 +707,7 @@ TEST_P(AdoServerCursor, AFailedSeekStandsAfterTheLastRow) {
   EXPECT_FALSE(cursor->Next());
   EXPECT_FALSE(cursor->HasRecord()) << "Next after the last row found one";
   EXPECT_EQ(cursor->RecNo(), 0);
+  EXPECT_TRUE(cursor->Bookmark().IsEmpty()) << cursor->Bookmark().ToDisplay();
   ASSERT_TRUE(cursor->Prior()) << "Prior after the last row goes to the last";
   EXPECT_EQ(Identity(*cursor, named), ReadOracle(named).back().Identity);
 }

@@ -50,9 +50,11 @@ TFieldKind KindOfValue(const TSqlValue& Value) {
 }
 
 // A locator (one value, or several for a table without rowid) as a bookmark: the value itself,
-// or a variant array of them.
+// or a variant array of them; empty for no locator (no current row).
 db::TBookmark LocatorBookmark(std::span<const TSqlValue> Locator,
                               std::span<const TFieldKind> Kinds) {
+  if (Locator.empty())
+    return {};
   if (Locator.size() == 1)
     return Locator[0].ToVariant(Kinds[0].Type, Kinds[0].Size);
   std::vector<rtl::Variant> values;
