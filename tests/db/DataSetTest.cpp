@@ -4,7 +4,7 @@
 #include "db/DataSet.h"
 
 #include "VariantPrinter.h"
-#include "VectorDataSet.h"
+#include "support/MemoryDataSet.h"
 #include "support/Raises.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 
 using db::TDataSetState;
 using db::TFieldType;
-using dbtest::TVectorDataSet;
+using qvtest::TMemoryDataSet;
 using rtl::Variant;
 
 // A named data set of three customers: ID 1..3 with names.
@@ -32,7 +32,7 @@ protected:
   // The current record's ID.
   int32_t Id() { return DataSet_.FieldByName("ID").AsInteger(); }
 
-  TVectorDataSet DataSet_;
+  TMemoryDataSet DataSet_;
 };
 
 TEST_F(DataSetFixture, AClosedDataSetHasNoFieldsAndRefusesToMoveNamingItself) {
@@ -152,7 +152,7 @@ TEST_F(DataSetFixture, TheUsualLoopsVisitEveryRecordOnce) {
 }
 
 TEST(DataSetEmpty, AnEmptyDataSetIsAtBothEndsWithNullValues) {
-  TVectorDataSet empty({{"ID", TFieldType::ftInteger}}, {});
+  TMemoryDataSet empty({{"ID", TFieldType::ftInteger}}, {});
   empty.Open();
   EXPECT_TRUE(empty.IsEmpty());
   EXPECT_TRUE(empty.Bof());
@@ -221,13 +221,13 @@ TEST_F(DataSetFixture, FieldValuesAreRefusedInBrowseAndTakenInEdit) {
   name.SetValue(Variant("Amy"));
   DataSet_.Next();
   EXPECT_EQ(DataSet_.State(), TDataSetState::dsBrowse);
-  EXPECT_EQ(DataSet_.Rows()[0][1], Variant("Amy"));
+  EXPECT_EQ(DataSet_.Rows[0][1], Variant("Amy"));
 
   // Closing while editing drops the edit.
   DataSet_.Edit();
   name.SetValue(Variant("Bea"));
   DataSet_.Close();
-  EXPECT_EQ(DataSet_.Rows()[1][1], Variant("Bob"));
+  EXPECT_EQ(DataSet_.Rows[1][1], Variant("Bob"));
 }
 
 TEST_F(DataSetFixture, PostAndEditOutsideTheirStatesAreRefused) {

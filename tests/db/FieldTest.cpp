@@ -4,8 +4,8 @@
 #include "db/Field.h"
 
 #include "VariantPrinter.h"
-#include "VectorDataSet.h"
 #include "rtl/Exception.h"
+#include "support/MemoryDataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +142,7 @@ protected:
   }
 
 private:
-  dbtest::TVectorDataSet DataSet_{{}, {}}; // only lends the fields a data set
+  qvtest::TMemoryDataSet DataSet_{{}, {}}; // only lends the fields a data set
 };
 
 TEST_F(FieldCoerce, TableOfValuesPerFieldType) {
@@ -234,7 +234,7 @@ TEST_F(FieldCoerce, AHugeRefusedValueGivesAShortMessageWithItsLength) {
 }
 
 TEST(FieldRead, AValueThatDoesNotConvertNamesTheField) {
-  dbtest::TVectorDataSet ds({{"BIG", TFieldType::ftLargeint}, {"NOTE", TFieldType::ftString, 9}},
+  qvtest::TMemoryDataSet ds({{"BIG", TFieldType::ftLargeint}, {"NOTE", TFieldType::ftString, 9}},
                             {{Variant(int64_t{1} << 40), Variant("plenty")}});
   ds.Open();
   EXPECT_EQ(ds.FieldByName("BIG").AsLargeInt(), int64_t{1} << 40);

@@ -7,7 +7,7 @@
 #include "db/DataSet.h"
 
 #include "VariantPrinter.h"
-#include "VectorDataSet.h"
+#include "support/MemoryDataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +116,7 @@ protected:
     }
   }
 
-  dbtest::TVectorDataSet DataSet_;
+  qvtest::TMemoryDataSet DataSet_;
 };
 
 // The searches that answer as they should over the six customers.
@@ -292,7 +292,7 @@ struct TNearestResult {
   int Id;
   double ReadsPerRecord;
 };
-TNearestResult Nearest(dbtest::TVectorDataSet& DataSet,
+TNearestResult Nearest(qvtest::TMemoryDataSet& DataSet,
                        std::vector<std::tuple<const char*, bool, bool>> Fields,
                        std::vector<Variant> Keys) {
   db::TNearestMatcher nearest;
@@ -304,14 +304,13 @@ TNearestResult Nearest(dbtest::TVectorDataSet& DataSet,
   const int readsBefore = DataSet.Reads;
   for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
     if (nearest.Offer())
-      id =
-          static_cast<int>(DataSet.Rows()[static_cast<size_t>(DataSet.RecNo() - 1)][0].AsInteger());
+      id = static_cast<int>(DataSet.Rows[static_cast<size_t>(DataSet.RecNo() - 1)][0].AsInteger());
   EXPECT_EQ(nearest.HasBest(), id != 0);
-  return {id, double(DataSet.Reads - readsBefore) / double(DataSet.Rows().size())};
+  return {id, double(DataSet.Reads - readsBefore) / double(DataSet.Rows.size())};
 }
 
 TEST(NearestMatcher, KeepsTheLeastKeyNotBelowTheWantedOneInTheIndexsOrder) {
-  dbtest::TVectorDataSet ds({{"ID", TFieldType::ftInteger},
+  qvtest::TMemoryDataSet ds({{"ID", TFieldType::ftInteger},
                              {"CITY", TFieldType::ftString, 20},
                              {"NO", TFieldType::ftInteger}},
                             {{Variant(1), Variant("Wien"), Variant(3)},
