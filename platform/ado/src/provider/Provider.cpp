@@ -18,8 +18,8 @@ namespace {
 
 // The providers the library holds, the default first.
 constexpr TProviderEntry Providers[] = {
-    {"SQLite", &sqlite::OpenProvider},
-    {"PostgreSQL", &postgres::OpenProvider},
+    {sqlite::ProviderName, &sqlite::OpenProvider},
+    {postgres::ProviderName, &postgres::OpenProvider},
 };
 
 } // namespace
