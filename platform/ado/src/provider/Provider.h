@@ -203,8 +203,9 @@ public:
   virtual void SetIndex(std::string_view Index) = 0;
 
   // Each move answers whether a row is current afterwards; a failed Next or Prior leaves the
-  // current row where it was. Without a current row (a seek found nothing): Next and Prior
-  // answer false. All raise EADOError when the engine fails.
+  // current row where it was. Without a current row: before the first row (as opened) Next
+  // goes to the first and Prior answers false; after the last row (a seek found nothing) Next
+  // answers false and Prior goes to the last. All raise EADOError when the engine fails.
   virtual bool First() = 0;
   virtual bool Last() = 0;
   virtual bool Next() = 0;
