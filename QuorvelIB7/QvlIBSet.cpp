@@ -4,8 +4,6 @@
 #include "interbase/IBQuery.h"
 #include "rtl/Exception.h"
 
-#include <vector>
-
 namespace QvlIBSet {
 namespace {
 
@@ -22,23 +20,6 @@ public:
 
 QV_DEFINE_COMPONENT(TIBFindComponent, Qvlset::TDBFindComponent)
 
-// The nearest search of Index's fields that have values, answered by the data set's engine
-// (ib::TIBStatementDataSet::LocateNearest); false where it cannot answer, nothing moved.
-bool EngineFindsNearest(Qvlset::TQVFindIndex& Index, db::TDataSet* DataSet,
-                        const rtl::Variant& Values) {
-  auto* statement = rtl::DynCast<ib::TIBStatementDataSet>(DataSet);
-  if (statement == nullptr)
-    return false;
-  const int32_t high = rtl::VarArrayHighBound(Values, 1);
-  std::vector<ib::TNearestKey> keys;
-  for (int32_t i = 0; i < Index.GetCount() && i <= high; ++i) {
-    const Qvlindex::TIndexFieldDef def = Index.GetItem(i);
-    keys.push_back({&Qvlindex::IndexField(def, i), rtl::VarArrayGet(Values, {i}),
-                    def.CaseInsensitive, def.Descending});
-  }
-  return statement->LocateNearest(keys);
-}
-
 } // namespace
 
 // ---- TQVIBFindIndex
@@ -54,8 +35,7 @@ bool TQVIBFindIndex::FindKey(const rtl::Variant& Values) {
 }
 
 void TQVIBFindIndex::FindNearest(const rtl::Variant& Values) {
-  if (rtl::IsA<ib::TIBCustomDataSet>(DataSet) &&
-      (TableFindKey(Values, false) || EngineFindsNearest(*this, DataSet, Values)))
+  if (rtl::IsA<ib::TIBCustomDataSet>(DataSet) && TableFindKey(Values, false))
     return;
   Qvlset::TQVFindIndex::FindNearest(Values);
 }

@@ -69,12 +69,18 @@ void TQVFindIndex::FindNearest(const rtl::Variant& Values) {
   const int32_t high = rtl::VarArrayHighBound(Values, 1);
   if (DataSet == nullptr)
     return;
-  db::TNearestMatcher nearest;
+  std::vector<db::TNearestKey> keys;
   const int count = GetCount();
   for (int i = 0; i < count && i <= high; ++i) {
     const TIndexFieldDef def = FieldAt(*this, i);
-    nearest.Add(*def.Field, rtl::VarArrayGet(Values, {i}), def.CaseInsensitive, def.Descending);
+    keys.push_back({def.Field, rtl::VarArrayGet(Values, {i}), def.CaseInsensitive, def.Descending});
   }
+  // The data set's engine answers where it can; else every record is offered in turn.
+  if (!keys.empty() && DataSet->LocateNearest(keys))
+    return;
+  db::TNearestMatcher nearest;
+  for (const db::TNearestKey& key : keys)
+    nearest.Add(*key.Field, key.Key, key.CaseInsensitive, key.Descending);
   db::TBookmark bestAt;
   for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
     if (!nearest.Offer())

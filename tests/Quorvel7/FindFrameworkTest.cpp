@@ -106,6 +106,38 @@ TEST(GenericFindNearest, TakesTheLeastKeyNotLessWhateverTheDataSetsOrder) {
   }
 }
 
+// A data set whose engine answers the nearest search for keys on CITY alone and goes to its
+// last record, so that an answer of the engine shows; it records what it was asked.
+class TEngineNearestDataSet : public qvtest::TMemoryDataSet {
+public:
+  bool LocateNearest(const std::vector<db::TNearestKey>& Keys) override {
+    Asked.push_back(Keys.size());
+    if (Keys.size() != 1)
+      return false;
+    Last();
+    return true;
+  }
+  std::vector<size_t> Asked; // the number of keys of each question
+};
+
+TEST(GenericFindNearest, AsksTheDataSetsEngineFirstAndScansWhereItCannotAnswer) {
+  TEngineNearestDataSet ds;
+  ds.FieldDefs().Add("CITY", db::TFieldType::ftString, 20);
+  ds.FieldDefs().Add("ID", db::TFieldType::ftInteger);
+  ds.Rows = {{"Berlin", 1}, {"Köln", 2}, {"Wien", 3}};
+  ds.SetIndexFieldNames("CITY;ID");
+  ds.Open();
+  Qvlset::TDBFindPanel panel(nullptr);
+  panel.SetDataSet(&ds);
+  panel.FindIndex().FindNearest(VarArrayOf({"Berlin"})); // the engine's answer: the last record
+  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3);
+  panel.FindIndex().FindNearest(VarArrayOf({"Köln", 1})); // the engine cannot: the scan answers
+  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 2);
+  panel.FindIndex().FindNearest(VarArrayOf({})); // no key: nothing to ask
+  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 1);
+  EXPECT_EQ(ds.Asked, (std::vector<size_t>{1, 2}));
+}
+
 TEST_F(FindFramework, PanelSearchesWithTypedTextsAndForgetsADestroyedDataSet) {
   ASSERT_EQ(panel.ValueCount(), 2);
   panel.SetKeyText(0, "Köln");

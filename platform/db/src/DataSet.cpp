@@ -306,6 +306,10 @@ bool TDataSet::LocateRecord(const TKeyMatcher& Matcher) {
   return true;
 }
 
+bool TDataSet::LocateNearest(const std::vector<TNearestKey>& /*Keys*/) {
+  return false;
+}
+
 bool TDataSet::InternalLocate(const TKeyMatcher& Matcher) {
   const TBookmark start = HasRecord_ ? InternalGetBookmark() : TBookmark();
   for (bool more = InternalFirst(); more; more = InternalNext()) {

@@ -93,6 +93,13 @@ public:
   // Makes current the first record, in the data set's order, that Matcher accepts and answers
   // true; else answers false with the current record unchanged. Raises on a closed data set.
   bool LocateRecord(const TKeyMatcher& Matcher);
+  // The nearest search answered by the data set's own engine or index: goes to the first
+  // record, in the data set's order, whose leading fields are not below Keys as
+  // TNearestMatcher compares them (to the last record when every record is below them) and
+  // answers true. Answers false and moves nothing where it cannot answer so, and the caller
+  // then scans; the default always does. Raises the field's rtl::EConvertError for a key its
+  // type cannot hold.
+  virtual bool LocateNearest(const std::vector<TNearestKey>& Keys);
 
   // ---- the current index, for components that search by key; none by default
   virtual std::string CurrentIndexName() const;

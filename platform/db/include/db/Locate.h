@@ -107,6 +107,14 @@ private:
 // not below the wanted one. A search offers every record in turn; each offer reads the record's
 // key fields once and walks them once, against the wanted key and the best key so far together,
 // stopping at the first field that decides both.
+// One field of a nearest search, in the order of the data set's current index.
+struct TNearestKey {
+  const TField* Field;  // the index field
+  rtl::Variant Key;     // the wanted value, as typed (converted to the field's type)
+  bool CaseInsensitive; // text compares by case folding
+  bool Descending;      // the index orders the field from high to low
+};
+
 class QV_DB_EXPORT TNearestMatcher {
 public:
   // Adds the next key field: Key is converted to Field's type (raising rtl::EConvertError when it

@@ -37,13 +37,8 @@ enum class TIBCursorMode : uint8_t {
   cmKeyed,    // windows of the order, Locate through the engine where it compares as the platform
 };
 
-// One field of a nearest search, in the order of the data set's current index.
-struct TNearestKey {
-  const db::TField* Field; // the index field
-  rtl::Variant Key;        // the wanted value, as typed (converted to the field's type)
-  bool CaseInsensitive;    // text compares by case folding
-  bool Descending;         // the index orders the field from high to low
-};
+// One field of a nearest search (the data-access layer's, under the family's name).
+using TNearestKey = db::TNearestKey;
 
 // One column of a trailing ORDER BY.
 struct TIBOrderColumn {
@@ -85,14 +80,11 @@ public:
   // the rows allows it. False when closed.
   bool KeyedCursor() const noexcept { return !Keys_.empty(); }
 
-  // The nearest search answered by the engine: goes to the first record, in the data set's
-  // order, whose leading fields are not below Keys as db::TNearestMatcher compares them, or to
-  // the last record when every record is below them; answers true. Answers false and moves
-  // nothing where the engine cannot answer as the platform compares (no keyed cursor, fields
-  // that are not the leading fields of the order, a collation that orders otherwise), so that
-  // the caller scans. Raises rtl::EConvertError for a key its field cannot hold, as the scan
-  // does. See IBTable.h for where the keyed cursor answers it.
-  virtual bool LocateNearest(const std::vector<TNearestKey>& Keys);
+  // The nearest search answered by the engine (db::TDataSet::LocateNearest): false where the
+  // engine cannot answer as the platform compares (no keyed cursor, fields that are not the
+  // leading fields of the order, a collation that orders otherwise), so that the caller scans.
+  // See IBTable.h for where the keyed cursor answers it.
+  bool LocateNearest(const std::vector<TNearestKey>& Keys) override;
 
 protected:
   // A data set whose cursor mode starts as Mode.
