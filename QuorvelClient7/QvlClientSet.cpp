@@ -3,6 +3,7 @@
 
 #include "clientdata/ClientDataSet.h"
 #include "rtl/Class.h"
+#include "rtl/ScopeGuard.h"
 
 namespace QvlClientSet {
 namespace {
@@ -52,25 +53,24 @@ bool TQVClientFindIndex::TableFindKey(const rtl::Variant& Values, bool Exact) {
   const rtl::Variant null = rtl::Null();
   auto& dataSet = *rtl::Cast<cds::TCustomClientDataSet>(DataSet);
   dataSet.SetKey();
-  try {
-    // Every index field once, in index order, its definition taken anew at its position.
-    const int32_t count = GetCount();
-    for (int32_t i = 0; i < count; ++i) {
-      db::TField& field = Qvlindex::IndexField(GetItem(i), i);
-      if (i > high)
-        field.SetValue(null);
-      else if (plain)
-        field.SetValue(elements[static_cast<size_t>(i)]);
-      else
-        field.SetValue(rtl::VarArrayGet(Values, {i}));
-    }
-  } catch (...) {
-    // A data set left in key editing would show the half-typed key as its current record and
-    // take the next edit into the key: end it, and let the failure go on as it came.
+  // A data set left in key editing would show the half-typed key as its current record and
+  // take the next edit into the key: a failure ends it, and goes on as it came.
+  rtl::TScopeExit endKey([&dataSet]() noexcept {
     if (dataSet.State() == db::TDataSetState::dsSetKey)
       dataSet.Cancel();
-    throw;
+  });
+  // Every index field once, in index order, its definition taken anew at its position.
+  const int32_t count = GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    db::TField& field = Qvlindex::IndexField(GetItem(i), i);
+    if (i > high)
+      field.SetValue(null);
+    else if (plain)
+      field.SetValue(elements[static_cast<size_t>(i)]);
+    else
+      field.SetValue(rtl::VarArrayGet(Values, {i}));
   }
+  endKey.Release();
   if (Exact)
     return dataSet.GotoKey();
   dataSet.GotoNearest();
