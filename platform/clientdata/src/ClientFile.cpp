@@ -1,12 +1,12 @@
-// Client data set files: a checked, sectioned binary layout (FORMAT.md). The writer streams
-// sections into a replacement of the target (FileAccess.h), the records straight from their
-// slots and each index's order after them. The reader walks the file's sections in order,
-// checks every one, stages each record straight into its column slots (records sections
-// several at once, on a crew of threads, each reading its own), trusts a stored index order
-// only once it has checked it against the records, and builds a complete data set before
-// anyone sees it.
+// Client data set files: a checked, sectioned binary layout (FORMAT.md; its numbers in
+// ClientFormat.h). The writer streams sections into a replacement of the target
+// (FileAccess.h), the records straight from their slots and each index's order after them.
+// The reader walks the file's sections in order, checks every one, stages each record straight
+// into its column slots (records sections several at once, on a crew of threads, each reading
+// its own), trusts a stored index order only once it has checked it against the records, and
+// builds a complete data set before anyone sees it.
 #include "ClientFile.h"
-#include "Crc32.h"
+#include "ClientFormat.h"
 #include "Crew.h"
 #include "FileAccess.h"
 
@@ -29,14 +29,9 @@
 namespace cds {
 namespace {
 
-constexpr uint8_t Magic[8] = {'Q', 'V', 'C', 'D', 'S', 0x0D, 0x0A, 0x1A};
-constexpr uint32_t FormatVersion = 2;            // what this library writes
-constexpr uint32_t OldestVersion = 1;            // the oldest it reads: no stored orders
-constexpr size_t RecordSectionBytes = 64 * 1024; // a records section closes once this full
-constexpr uint32_t OrderHeaderBytes = 12;        // index, first and count of an order section
-constexpr uint32_t OrderRowsPerSection = (64 * 1024 - OrderHeaderBytes) / 4;
-constexpr uint32_t FieldListIndex = UINT32_MAX; // the order of the IndexFieldNames index
-constexpr size_t ReadBufferBytes = 1 << 20;     // the reader's buffer, unless a section is larger
+using namespace format;
+
+constexpr size_t ReadBufferBytes = 1 << 20; // the reader's buffer, unless a section is larger
 constexpr size_t LoadHelpers = 3; // threads beside the loading one for records and order checks
 constexpr uint32_t PendingSectionBytes = 1 << 20; // records sections read on the crew, at most
 constexpr size_t PendingSections = 1024;          // records sections the crew takes at once
@@ -44,82 +39,6 @@ constexpr size_t SaveHelpers = 3;                 // threads beside the saving o
 constexpr size_t SaveBatchRows = 64 * 1024;       // records a save lays out at once, at most
 constexpr size_t SaveBatchBytes = 4 << 20;        // and bytes of sections, about
 constexpr size_t SizeBlockRows = 4096;            // records a thread counts the bytes of at once
-
-constexpr uint8_t SectionStructure = 'S';
-constexpr uint8_t SectionRecords = 'R';
-constexpr uint8_t SectionOrder = 'O';
-constexpr uint8_t SectionEnd = 'E';
-
-// The file's type codes, fixed by the format whatever the order of db::TFieldType.
-struct TTypeCode {
-  uint8_t Code;
-  db::TFieldType Type;
-};
-constexpr TTypeCode TypeCodes[] = {
-    {1, db::TFieldType::ftString},     {2, db::TFieldType::ftFixedChar},
-    {3, db::TFieldType::ftWideString}, {4, db::TFieldType::ftMemo},
-    {5, db::TFieldType::ftSmallint},   {6, db::TFieldType::ftInteger},
-    {7, db::TFieldType::ftLargeint},   {8, db::TFieldType::ftWord},
-    {9, db::TFieldType::ftBoolean},    {10, db::TFieldType::ftFloat},
-    {11, db::TFieldType::ftCurrency},  {12, db::TFieldType::ftBCD},
-    {13, db::TFieldType::ftDate},      {14, db::TFieldType::ftTime},
-    {15, db::TFieldType::ftDateTime},  {16, db::TFieldType::ftBlob},
-};
-
-// The file's option bits, likewise fixed.
-struct TOptionBit {
-  uint32_t Bit;
-  db::TIndexOption Option;
-};
-constexpr TOptionBit OptionBits[] = {
-    {1u << 0, db::TIndexOption::ixPrimary},       {1u << 1, db::TIndexOption::ixUnique},
-    {1u << 2, db::TIndexOption::ixDescending},    {1u << 3, db::TIndexOption::ixCaseInsensitive},
-    {1u << 5, db::TIndexOption::ixNonMaintained},
-};
-constexpr uint32_t KnownOptionBits = 0x2F;
-
-uint8_t CodeOf(db::TFieldType Type) noexcept {
-  for (const TTypeCode& t : TypeCodes)
-    if (t.Type == Type)
-      return t.Code;
-  return 0;
-}
-
-bool TypeOf(uint8_t Code, db::TFieldType& Type) noexcept {
-  for (const TTypeCode& t : TypeCodes)
-    if (t.Code == Code) {
-      Type = t.Type;
-      return true;
-    }
-  return false;
-}
-
-// Stores Value at Out little-endian and answers the byte after it.
-template <class T> uint8_t* StoreLittle(uint8_t* Out, T Value) noexcept {
-  static_assert(std::is_integral_v<T>);
-  using U = std::make_unsigned_t<T>;
-  const U bits = static_cast<U>(Value);
-  for (size_t i = 0; i < sizeof(T); ++i)
-    Out[i] = static_cast<uint8_t>(bits >> (8 * i));
-  return Out + sizeof(T);
-}
-
-// The bytes of a record's Null flags: one bit per field.
-constexpr size_t NullBytes(size_t Fields) noexcept {
-  return (Fields + 7) / 8;
-}
-
-// Stores a section's header, its Kind and payload Length, at Out; answers the byte after it.
-uint8_t* StoreSectionHeader(uint8_t* Out, uint8_t Kind, uint32_t Length) noexcept {
-  Out[0] = Kind;
-  return StoreLittle(Out + 1, Length);
-}
-
-uint32_t Checksum(uint8_t Kind, uint32_t Length, const uint8_t* Payload) noexcept {
-  uint8_t header[5];
-  StoreSectionHeader(header, Kind, Length);
-  return Crc32(Crc32(0, header, sizeof header), Payload, Length);
-}
 
 // ---- writing
 
@@ -143,7 +62,7 @@ public:
     if (Payload_.size() > std::numeric_limits<uint32_t>::max())
       RecordTooLarge(FileName_);
     const uint32_t length = static_cast<uint32_t>(Payload_.size());
-    uint8_t header[5], trailer[4];
+    uint8_t header[SectionHeaderBytes], trailer[CheckBytes];
     StoreSectionHeader(header, Kind, length);
     StoreLittle(trailer, Checksum(Kind, length, Payload_.data()));
     Raw(header, sizeof header);
@@ -169,22 +88,6 @@ template <class T> void Put(std::vector<uint8_t>& Out, T Value) {
 void PutString(std::vector<uint8_t>& Out, std::string_view Text) {
   Put(Out, static_cast<uint32_t>(Text.size()));
   Out.insert(Out.end(), Text.begin(), Text.end());
-}
-
-// The bytes a non-null value of a fixed-size type takes in a record (the type table).
-size_t FixedBytes(db::TFieldType Type) noexcept {
-  using db::TFieldType;
-  switch (Type) {
-  case TFieldType::ftBoolean:
-    return 1;
-  case TFieldType::ftSmallint:
-  case TFieldType::ftWord:
-    return 2;
-  case TFieldType::ftInteger:
-    return 4;
-  default:
-    return 8;
-  }
 }
 
 // Stores the non-null value of a fixed-size field of Type in Row at Out, as the type table
@@ -223,7 +126,7 @@ size_t RecordBytes(const TRecordStore& Store, uint32_t Row,
   size_t bytes = NullBytes(Types.size());
   for (int f = 0; f < fields; ++f)
     if (!Store.IsNull(Row, f))
-      bytes += Text[static_cast<size_t>(f)] ? 4 + Store.Text(Row, f).size()
+      bytes += Text[static_cast<size_t>(f)] ? TextLengthBytes + Store.Text(Row, f).size()
                                             : FixedBytes(Types[static_cast<size_t>(f)]);
   return bytes;
 }
@@ -293,14 +196,14 @@ void WriteRecords(TFileWriter& Out, const std::string& FileName, const TRecordSt
     }
     TBatch& batch = batches[current];
     std::vector<TSection>& sections = batch.Sections;
-    size_t first = from, bytes = 4, batchBytes = 0, p = from;
+    size_t first = from, bytes = RecordCountBytes, batchBytes = 0, p = from;
     for (; p < to && batchBytes < SaveBatchBytes; ++p) {
       bytes += sizes[p - from];
       if (bytes >= RecordSectionBytes) {
         sections.push_back({first, p + 1, bytes});
         batchBytes += bytes;
         first = p + 1;
-        bytes = 4;
+        bytes = RecordCountBytes;
       }
     }
     // The open section closes at the end, or where no record in the batch filled one (records
@@ -322,12 +225,12 @@ void WriteRecords(TFileWriter& Out, const std::string& FileName, const TRecordSt
       const TSection& s = sections[I - writing];
       const uint32_t length = static_cast<uint32_t>(s.Bytes);
       std::vector<uint8_t>& f = batch.Framed[I - writing];
-      f.resize(5 + size_t{length} + 4);
+      f.resize(FrameBytes + size_t{length});
       uint8_t* out = StoreSectionHeader(f.data(), SectionRecords, length);
       out = StoreLittle(out, static_cast<uint32_t>(s.Last - s.First));
       for (size_t q = s.First; q < s.Last; ++q)
         out = StoreRecord(out, Store, order[q], Types, Text);
-      StoreLittle(out, Checksum(SectionRecords, length, f.data() + 5));
+      StoreLittle(out, Checksum(SectionRecords, length, f.data() + SectionHeaderBytes));
     });
     const size_t next = sections.back().Last;
     sizes.erase(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(next - from));
@@ -345,7 +248,7 @@ void PutOrder(TFileWriter& Out, uint32_t Number, const TClientIndex& Index,
   for (size_t first = 0; first < rows.size() || first == 0; first += OrderRowsPerSection) {
     const size_t count = std::min<size_t>(OrderRowsPerSection, rows.size() - first);
     const size_t at = p.size();
-    p.resize(at + OrderHeaderBytes + 4 * count);
+    p.resize(at + OrderHeaderBytes + OrderRowBytes * count);
     uint8_t* out = StoreLittle(p.data() + at, Number);
     out = StoreLittle(out, static_cast<uint32_t>(first));
     out = StoreLittle(out, static_cast<uint32_t>(count));
@@ -448,7 +351,7 @@ public:
   // Each reads one item of the current section; What names it for the message.
   template <class T> T Get(const std::string& What) {
     Need(sizeof(T), What);
-    const T value = LoadLittle<T>(At(Pos_));
+    const T value = format::LoadLittle<T>(At(Pos_));
     Pos_ += sizeof(T);
     return value;
   }
@@ -467,16 +370,6 @@ public:
     if (value > 1)
       Damaged(start, What + " is " + std::to_string(value) + ", not 0 or 1");
     return value == 1;
-  }
-
-  // The little-endian T at P.
-  template <class T> static T LoadLittle(const uint8_t* P) noexcept {
-    static_assert(std::is_integral_v<T>);
-    using U = std::make_unsigned_t<T>;
-    U bits = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-      bits |= static_cast<U>(static_cast<U>(P[i]) << (8 * i));
-    return static_cast<T>(bits);
   }
 
 private:
@@ -576,7 +469,7 @@ void ReadStructure(TFileReader& In, TClientFile& File) {
 // followed by its check, when they fail it.
 void CheckSection(const TFileReader& In, size_t At, uint8_t Kind, uint32_t Length,
                   const uint8_t* Payload) {
-  if (TFileReader::LoadLittle<uint32_t>(Payload + Length) != Checksum(Kind, Length, Payload))
+  if (LoadLittle<uint32_t>(Payload + Length) != Checksum(Kind, Length, Payload))
     In.Damaged(At, "the section at byte " + std::to_string(At) + " (" + std::to_string(Length) +
                        " bytes) fails its check");
 }
@@ -591,14 +484,14 @@ uint32_t ReadRecords(const TFileReader& In, const uint8_t* Payload, size_t Start
   const db::TFieldDefs& defs = File.FieldDefs;
   const int fields = defs.Count();
   const size_t nullBytes = NullBytes(static_cast<size_t>(fields));
-  if (End - Start < 4)
+  if (End - Start < RecordCountBytes)
     In.Damaged(Start, "the record count runs past its section");
-  const uint32_t count = TFileReader::LoadLittle<uint32_t>(Payload);
+  const uint32_t count = LoadLittle<uint32_t>(Payload);
   std::vector<db::TFieldType> types(static_cast<size_t>(fields));
   for (int f = 0; f < fields; ++f)
     types[static_cast<size_t>(f)] = defs.Items(f).DataType;
-  const size_t start = Start + 4;
-  const uint8_t* base = Payload + 4; // the bytes from start on
+  const size_t start = Start + RecordCountBytes;
+  const uint8_t* base = Payload + RecordCountBytes; // the bytes from start on
   const size_t end = End;
   size_t pos = start;
   uint64_t record = First; // the file's number of the record being read
@@ -641,19 +534,19 @@ uint32_t ReadRecords(const TFileReader& In, const uint8_t* Payload, size_t Start
       case TFieldType::ftSmallint:
         if (left < 2)
           runsPast(pos, f);
-        Loader.Fixed(f, TFileReader::LoadLittle<int16_t>(p));
+        Loader.Fixed(f, LoadLittle<int16_t>(p));
         pos += 2;
         break;
       case TFieldType::ftWord:
         if (left < 2)
           runsPast(pos, f);
-        Loader.Fixed(f, TFileReader::LoadLittle<uint16_t>(p));
+        Loader.Fixed(f, LoadLittle<uint16_t>(p));
         pos += 2;
         break;
       case TFieldType::ftInteger:
         if (left < 4)
           runsPast(pos, f);
-        Loader.Fixed(f, TFileReader::LoadLittle<int32_t>(p));
+        Loader.Fixed(f, LoadLittle<int32_t>(p));
         pos += 4;
         break;
       case TFieldType::ftLargeint:
@@ -661,7 +554,7 @@ uint32_t ReadRecords(const TFileReader& In, const uint8_t* Payload, size_t Start
       case TFieldType::ftBCD:
         if (left < 8)
           runsPast(pos, f);
-        Loader.Fixed(f, TFileReader::LoadLittle<int64_t>(p));
+        Loader.Fixed(f, LoadLittle<int64_t>(p));
         pos += 8;
         break;
       case TFieldType::ftFloat:
@@ -670,7 +563,7 @@ uint32_t ReadRecords(const TFileReader& In, const uint8_t* Payload, size_t Start
       case TFieldType::ftDateTime: {
         if (left < 8)
           runsPast(pos, f);
-        const uint64_t bits = TFileReader::LoadLittle<uint64_t>(p);
+        const uint64_t bits = LoadLittle<uint64_t>(p);
         double value;
         std::memcpy(&value, &bits, sizeof value);
         // A date-time that is no number at all, which no field takes and nothing can show.
@@ -681,17 +574,18 @@ uint32_t ReadRecords(const TFileReader& In, const uint8_t* Payload, size_t Start
         break;
       }
       default: {
-        if (left < 4)
+        if (left < TextLengthBytes)
           runsPast(pos, f);
-        const uint32_t size = TFileReader::LoadLittle<uint32_t>(p);
-        if (left - 4 < size)
+        const uint32_t size = LoadLittle<uint32_t>(p);
+        if (left - TextLengthBytes < size)
           In.Damaged(pos,
                      label(f) + " of " + std::to_string(size) + " bytes runs past its section");
-        if (size <= TTextSlot::InlineBytes && left - 4 >= TTextSlot::InlineBytes)
+        if (size <= TTextSlot::InlineBytes && left - TextLengthBytes >= TTextSlot::InlineBytes)
           Loader.ShortText(f, p, size);
         else
-          Loader.Text(f, std::string_view(reinterpret_cast<const char*>(p + 4), size));
-        pos += 4 + size;
+          Loader.Text(f,
+                      std::string_view(reinterpret_cast<const char*>(p + TextLengthBytes), size));
+        pos += TextLengthBytes + size;
         break;
       }
       }
@@ -719,7 +613,7 @@ void ReadOrder(TFileReader& In, size_t SectionAt, const TClientFile& File, uint6
   if (index == FieldListIndex ? File.IndexFieldNames.empty() : index >= File.IndexDefs.size())
     In.Damaged(indexAt, "an order for index number " + std::to_string(index) +
                             ", which the structure does not define");
-  if (In.Remaining() != size_t{count} * 4)
+  if (In.Remaining() != size_t{count} * OrderRowBytes)
     In.Damaged(In.Pos(), "an order section of " + std::to_string(count) + " rows holds " +
                              std::to_string(In.Remaining()) + " bytes of rows");
   TStoredOrder* order = Orders.empty() ? nullptr : &Orders.back();
@@ -743,8 +637,8 @@ void ReadOrder(TFileReader& In, size_t SectionAt, const TClientFile& File, uint6
   order->Rows.resize(at + count); // within the room reserved for Total rows
   uint32_t* rows = order->Rows.data() + at;
   for (uint32_t i = 0; i < count; ++i)
-    rows[i] = TFileReader::LoadLittle<uint32_t>(p + 4 * size_t{i});
-  In.Seek(In.Pos() + size_t{count} * 4);
+    rows[i] = LoadLittle<uint32_t>(p + OrderRowBytes * size_t{i});
+  In.Seek(In.Pos() + size_t{count} * OrderRowBytes);
 }
 
 // A records section left pending, to be read and checked on the load's crew together with the
@@ -759,14 +653,16 @@ struct TPendingRecords {
 // and checked: a hint for making room, which the end section itself confirms later. Bounded by
 // what a file of this size can hold.
 uint32_t TotalHint(const TFileReader& In, size_t NullBytes) {
-  constexpr size_t endBytes = 1 + 4 + 8 + 4;
+  constexpr size_t endBytes = FrameBytes + EndPayloadBytes;
   uint8_t end[endBytes];
   if (In.Size() < endBytes || !In.ReadAside(In.Size() - endBytes, end, endBytes))
     return 0;
-  if (end[0] != SectionEnd || TFileReader::LoadLittle<uint32_t>(end + 1) != 8 ||
-      TFileReader::LoadLittle<uint32_t>(end + 13) != Checksum(SectionEnd, 8, end + 5))
+  const uint8_t* payload = end + SectionHeaderBytes;
+  if (end[0] != SectionEnd || LoadLittle<uint32_t>(end + 1) != EndPayloadBytes ||
+      LoadLittle<uint32_t>(payload + EndPayloadBytes) !=
+          Checksum(SectionEnd, EndPayloadBytes, payload))
     return 0;
-  const uint64_t total = TFileReader::LoadLittle<uint64_t>(end + 5);
+  const uint64_t total = LoadLittle<uint64_t>(payload);
   const uint64_t most = In.Size() / std::max<size_t>(NullBytes, 1);
   return static_cast<uint32_t>(std::min<uint64_t>({total, most, UINT32_MAX - 1}));
 }
@@ -790,11 +686,11 @@ const char* AdoptionFault(TClientIndex::TAdoption Result) noexcept {
 TClientFile ReadClientFile(const std::string& FileName) {
   TFileReader in(FileName);
   const size_t size = in.Size();
-  in.Window(0, std::min<size_t>(size, sizeof Magic + 4));
+  in.Window(0, std::min<size_t>(size, HeaderBytes));
   for (size_t i = 0; i < sizeof Magic && i < size; ++i)
     if (*in.At(i) != Magic[i])
       in.Damaged(i, "this is not a client data set file");
-  if (size < sizeof Magic + 4)
+  if (size < HeaderBytes)
     in.Truncated(size, "the file ends inside its header");
   in.Seek(sizeof Magic);
   const uint32_t version = in.Get<uint32_t>("the format version");
@@ -822,7 +718,7 @@ TClientFile ReadClientFile(const std::string& FileName) {
     pending.clear();
     crew.Run(batch.size(), [&](size_t I, size_t Thread) {
       const TPendingRecords& s = batch[I];
-      const size_t bytes = 5 + size_t{s.Length} + 4;
+      const size_t bytes = FrameBytes + size_t{s.Length};
       const uint8_t* section;
       if (in.Holds(s.At, bytes)) {
         section = in.At(s.At);
@@ -832,30 +728,33 @@ TClientFile ReadClientFile(const std::string& FileName) {
         in.ReadAt(s.At, buffer.data(), bytes);
         section = buffer.data();
       }
-      CheckSection(in, s.At, SectionRecords, s.Length, section + 5);
+      const uint8_t* payload = section + SectionHeaderBytes;
+      const size_t payloadAt = s.At + SectionHeaderBytes;
+      CheckSection(in, s.At, SectionRecords, s.Length, payload);
       TRecordStore::TLoader loader(file.Data->Store, static_cast<uint32_t>(s.First), &group);
-      ReadRecords(in, section + 5, s.At + 5, s.At + 5 + s.Length, file, s.First, loader);
+      ReadRecords(in, payload, payloadAt, payloadAt + s.Length, file, s.First, loader);
     });
   };
   for (size_t pos = in.Pos();;) {
-    if (file.Data && orders.empty() && size - pos >= 9) {
+    if (file.Data && orders.empty() && size - pos >= FrameBytes) {
       // A records section's header and count, taken before the section is checked: a
       // header that is not the section's own fails the check, on the crew, and is only ever
       // used within the file and for rows that have room.
-      uint8_t head[9] = {};
+      uint8_t head[SectionHeaderBytes + RecordCountBytes] = {};
       if (in.Holds(pos, sizeof head))
         std::memcpy(head, in.At(pos), sizeof head);
       else if (!in.ReadAside(pos, head, sizeof head))
         head[0] = 0; // read below, where the failure is named
-      const uint32_t length = TFileReader::LoadLittle<uint32_t>(head + 1);
-      const uint32_t count = TFileReader::LoadLittle<uint32_t>(head + 5);
+      const uint32_t length = LoadLittle<uint32_t>(head + 1);
+      const uint32_t count = LoadLittle<uint32_t>(head + SectionHeaderBytes);
       const size_t nullBytes = NullBytes(static_cast<size_t>(file.FieldDefs.Count()));
-      if (head[0] == SectionRecords && length >= 4 && length <= PendingSectionBytes &&
-          size - pos - 9 >= length && count <= (length - 4) / nullBytes &&
+      if (head[0] == SectionRecords && length >= RecordCountBytes &&
+          length <= PendingSectionBytes && size - pos - FrameBytes >= length &&
+          count <= (length - RecordCountBytes) / nullBytes &&
           total + count <= file.Data->Store.ReservedRows()) {
         pending.push_back({pos, length, total});
         total += count;
-        pos += 9 + size_t{length};
+        pos += FrameBytes + size_t{length};
         if (pending.size() == PendingSections)
           readPending();
         continue;
@@ -864,18 +763,18 @@ TClientFile ReadClientFile(const std::string& FileName) {
     readPending(); // any other section is read after the records before it
     if (pos == size)
       in.Truncated(pos, "the file ends before its end section");
-    if (size - pos < 5)
+    if (size - pos < SectionHeaderBytes)
       in.Truncated(size,
                    "the file ends inside the header of the section at byte " + std::to_string(pos));
-    in.Window(pos, 5);
+    in.Window(pos, SectionHeaderBytes);
     const uint8_t kind = *in.At(pos);
-    const uint32_t length = TFileReader::LoadLittle<uint32_t>(in.At(pos + 1));
-    const size_t payload = pos + 5;
-    if (size - payload < size_t{length} + 4)
+    const uint32_t length = LoadLittle<uint32_t>(in.At(pos + 1));
+    const size_t payload = pos + SectionHeaderBytes;
+    if (size - payload < size_t{length} + CheckBytes)
       in.Truncated(size, "the section at byte " + std::to_string(pos) + " announces " +
                              std::to_string(length) + " bytes, and the file ends first");
-    in.Window(pos, 5 + size_t{length} + 4);
-    const size_t next = payload + length + 4;
+    in.Window(pos, FrameBytes + size_t{length});
+    const size_t next = payload + length + CheckBytes;
     CheckSection(in, pos, kind, length, in.At(payload));
     in.Seek(payload);
     in.Limit(payload + length);
