@@ -1,10 +1,8 @@
-// Client data set files: a checked, sectioned binary layout (FORMAT.md; its numbers in
-// ClientFormat.h). The writer streams sections into a replacement of the target
-// (FileAccess.h), the records straight from their slots and each index's order after them.
-// The reader walks the file's sections in order, checks every one, stages each record straight
-// into its column slots (records sections several at once, on a crew of threads, each reading
-// its own), trusts a stored index order only once it has checked it against the records, and
-// builds a complete data set before anyone sees it.
+// Reading client data set files (FORMAT.md): a section walker takes the file's sections in
+// order and checks every one, stages each record straight into its column slots (records
+// sections several at once, on a crew of threads, each reading its own), trusts a stored index
+// order only once it has checked it against the records, and builds a complete data set before
+// anyone sees it.
 #include "ClientFile.h"
 #include "ClientFormat.h"
 #include "Crew.h"
@@ -17,14 +15,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
-#include <type_traits>
 #include <unistd.h>
+#include <vector>
 
 namespace cds {
 namespace {
@@ -35,232 +32,6 @@ constexpr size_t ReadBufferBytes = 1 << 20; // the reader's buffer, unless a sec
 constexpr size_t LoadHelpers = 3; // threads beside the loading one for records and order checks
 constexpr uint32_t PendingSectionBytes = 1 << 20; // records sections read on the crew, at most
 constexpr size_t PendingSections = 1024;          // records sections the crew takes at once
-constexpr size_t SaveHelpers = 3;                 // threads beside the saving one
-constexpr size_t SaveBatchRows = 64 * 1024;       // records a save lays out at once, at most
-constexpr size_t SaveBatchBytes = 4 << 20;        // and bytes of sections, about
-constexpr size_t SizeBlockRows = 4096;            // records a thread counts the bytes of at once
-
-// ---- writing
-
-// Raises the error of a save whose record is too large for a section of the file.
-[[noreturn]] void RecordTooLarge(const std::string& FileName) {
-  throw EClientFileError("cannot write file " + rtl::Quoted(FileName) +
-                             ": a record needs more than 4 GiB",
-                         FileName, -1);
-}
-
-class TFileWriter {
-public:
-  // Starts the replacement of FileName.
-  explicit TFileWriter(const std::string& FileName) : FileName_(FileName), File_(FileName) {}
-
-  std::vector<uint8_t>& Payload() noexcept { return Payload_; }
-
-  void Raw(const void* Data, size_t Size) { File_.Write(Data, Size); }
-  // Writes the payload gathered so far as a section of Kind and empties it.
-  void Section(uint8_t Kind) {
-    if (Payload_.size() > std::numeric_limits<uint32_t>::max())
-      RecordTooLarge(FileName_);
-    const uint32_t length = static_cast<uint32_t>(Payload_.size());
-    uint8_t header[SectionHeaderBytes], trailer[CheckBytes];
-    StoreSectionHeader(header, Kind, length);
-    StoreLittle(trailer, Checksum(Kind, length, Payload_.data()));
-    Raw(header, sizeof header);
-    Raw(Payload_.data(), Payload_.size());
-    Raw(trailer, sizeof trailer);
-    Payload_.clear();
-  }
-  // Puts the file in place of FileName.
-  void Commit() { File_.Commit(); }
-
-private:
-  const std::string& FileName_;  // the file as the caller named it
-  TFileReplacement File_;        // the new file until Commit
-  std::vector<uint8_t> Payload_; // the section being gathered
-};
-
-template <class T> void Put(std::vector<uint8_t>& Out, T Value) {
-  const size_t at = Out.size();
-  Out.resize(at + sizeof(T));
-  StoreLittle(Out.data() + at, Value);
-}
-
-void PutString(std::vector<uint8_t>& Out, std::string_view Text) {
-  Put(Out, static_cast<uint32_t>(Text.size()));
-  Out.insert(Out.end(), Text.begin(), Text.end());
-}
-
-// Stores the non-null value of a fixed-size field of Type in Row at Out, as the type table
-// says, from its slot; answers the byte after it.
-uint8_t* StoreFixed(uint8_t* Out, db::TFieldType Type, const TRecordStore& Store, uint32_t Row,
-                    int Field) noexcept {
-  using db::TFieldType;
-  switch (Type) {
-  case TFieldType::ftBoolean:
-    return StoreLittle<uint8_t>(Out, Store.Fixed<uint8_t>(Row, Field) != 0 ? 1 : 0);
-  case TFieldType::ftSmallint:
-    return StoreLittle(Out, Store.Fixed<int16_t>(Row, Field));
-  case TFieldType::ftWord:
-    return StoreLittle(Out, Store.Fixed<uint16_t>(Row, Field));
-  case TFieldType::ftInteger:
-    return StoreLittle(Out, Store.Fixed<int32_t>(Row, Field));
-  case TFieldType::ftLargeint:
-  case TFieldType::ftCurrency:
-  case TFieldType::ftBCD:
-    return StoreLittle(Out, Store.Fixed<int64_t>(Row, Field));
-  default: {
-    uint64_t bits;
-    const double value = Store.Fixed<double>(Row, Field);
-    std::memcpy(&bits, &value, sizeof bits);
-    return StoreLittle(Out, bits);
-  }
-  }
-}
-
-// The bytes Row's record takes in a records section: its Null flags, then each non-null value.
-// Types and Text give each field's type and whether it is held as text.
-size_t RecordBytes(const TRecordStore& Store, uint32_t Row,
-                   const std::vector<db::TFieldType>& Types,
-                   const std::vector<bool>& Text) noexcept {
-  const int fields = static_cast<int>(Types.size());
-  size_t bytes = NullBytes(Types.size());
-  for (int f = 0; f < fields; ++f)
-    if (!Store.IsNull(Row, f))
-      bytes += Text[static_cast<size_t>(f)] ? TextLengthBytes + Store.Text(Row, f).size()
-                                            : FixedBytes(Types[static_cast<size_t>(f)]);
-  return bytes;
-}
-
-// Stores Row's record at Out, RecordBytes of it, and answers the byte after it.
-uint8_t* StoreRecord(uint8_t* Out, const TRecordStore& Store, uint32_t Row,
-                     const std::vector<db::TFieldType>& Types,
-                     const std::vector<bool>& Text) noexcept {
-  const int fields = static_cast<int>(Types.size());
-  const size_t nullBytes = NullBytes(Types.size());
-  uint8_t* const nulls = Out;
-  std::memset(nulls, 0, nullBytes);
-  uint8_t* out = nulls + nullBytes;
-  for (int f = 0; f < fields; ++f) {
-    if (Store.IsNull(Row, f)) {
-      nulls[f / 8] |= static_cast<uint8_t>(1u << (f % 8));
-    } else if (Text[static_cast<size_t>(f)]) {
-      const std::string_view text = Store.Text(Row, f);
-      out = StoreLittle(out, static_cast<uint32_t>(text.size()));
-      if (!text.empty())
-        std::memcpy(out, text.data(), text.size());
-      out += text.size();
-    } else {
-      out = StoreFixed(out, Types[static_cast<size_t>(f)], Store, Row, f);
-    }
-  }
-  return out;
-}
-
-// Writes Store's records in natural order as records sections, each closed once it holds
-// RecordSectionBytes (the writer's rule, FORMAT.md), a batch at a time: the crew counts each
-// record's bytes, this thread splits the batch into sections, and the crew lays out and checks
-// each section in a buffer of its own while one of its threads writes the batch before. A
-// batch holds up to SaveBatchRows records and SaveBatchBytes of sections, so that its buffers
-// stay small; a section not yet full at its end starts the next, its records' bytes already
-// counted.
-void WriteRecords(TFileWriter& Out, const std::string& FileName, const TRecordStore& Store,
-                  const std::vector<db::TFieldType>& Types, const std::vector<bool>& Text,
-                  TCrew& Crew) {
-  const std::vector<uint32_t>& order = Store.Order();
-  struct TSection {
-    size_t First, Last; // its records' positions in the natural order, [First, Last)
-    size_t Bytes;       // its payload's bytes
-  };
-  struct TBatch {
-    std::vector<TSection> Sections;
-    std::vector<std::vector<uint8_t>> Framed; // per section: header, payload, check
-  };
-  auto write = [&](TBatch& Batch) {
-    for (size_t s = 0; s < Batch.Sections.size(); ++s)
-      Out.Raw(Batch.Framed[s].data(), Batch.Framed[s].size());
-    Batch.Sections.clear();
-  };
-  TBatch batches[2]; // the one being laid out, and the one before, being written meanwhile
-  size_t current = 0;
-  std::vector<size_t> sizes; // the bytes of the records at positions [from, from + size)
-  for (size_t from = 0; from < order.size();) {
-    const size_t counted = from + sizes.size();
-    const size_t to = std::min(order.size(), from + SaveBatchRows);
-    if (counted < to) {
-      sizes.resize(to - from);
-      Crew.Run((to - counted + SizeBlockRows - 1) / SizeBlockRows, [&](size_t Block, size_t) {
-        const size_t last = std::min(to, counted + (Block + 1) * SizeBlockRows);
-        for (size_t p = counted + Block * SizeBlockRows; p < last; ++p)
-          sizes[p - from] = RecordBytes(Store, order[p], Types, Text);
-      });
-    }
-    TBatch& batch = batches[current];
-    std::vector<TSection>& sections = batch.Sections;
-    size_t first = from, bytes = RecordCountBytes, batchBytes = 0, p = from;
-    for (; p < to && batchBytes < SaveBatchBytes; ++p) {
-      bytes += sizes[p - from];
-      if (bytes >= RecordSectionBytes) {
-        sections.push_back({first, p + 1, bytes});
-        batchBytes += bytes;
-        first = p + 1;
-        bytes = RecordCountBytes;
-      }
-    }
-    // The open section closes at the end, or where no record in the batch filled one (records
-    // of no bytes): then the batch still moves on.
-    if (first < p && (p == order.size() || sections.empty()))
-      sections.push_back({first, p, bytes});
-    for (const TSection& s : sections)
-      if (s.Bytes > std::numeric_limits<uint32_t>::max())
-        RecordTooLarge(FileName);
-    if (batch.Framed.size() < sections.size())
-      batch.Framed.resize(sections.size());
-    TBatch& before = batches[1 - current];
-    const size_t writing = before.Sections.empty() ? 0 : 1; // item 0 writes the batch before
-    Crew.Run(writing + sections.size(), [&](size_t I, size_t) {
-      if (I < writing) {
-        write(before);
-        return;
-      }
-      const TSection& s = sections[I - writing];
-      const uint32_t length = static_cast<uint32_t>(s.Bytes);
-      std::vector<uint8_t>& f = batch.Framed[I - writing];
-      f.resize(FrameBytes + size_t{length});
-      uint8_t* out = StoreSectionHeader(f.data(), SectionRecords, length);
-      out = StoreLittle(out, static_cast<uint32_t>(s.Last - s.First));
-      for (size_t q = s.First; q < s.Last; ++q)
-        out = StoreRecord(out, Store, order[q], Types, Text);
-      StoreLittle(out, Checksum(SectionRecords, length, f.data() + SectionHeaderBytes));
-    });
-    const size_t next = sections.back().Last;
-    sizes.erase(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(next - from));
-    from = next;
-    current = 1 - current;
-  }
-  write(batches[1 - current]);
-}
-
-// Writes Index's order as order sections: each row as its record's place in the file.
-void PutOrder(TFileWriter& Out, uint32_t Number, const TClientIndex& Index,
-              const std::vector<uint32_t>& PlaceOf) {
-  std::vector<uint8_t>& p = Out.Payload();
-  const std::vector<uint32_t>& rows = Index.Rows();
-  for (size_t first = 0; first < rows.size() || first == 0; first += OrderRowsPerSection) {
-    const size_t count = std::min<size_t>(OrderRowsPerSection, rows.size() - first);
-    const size_t at = p.size();
-    p.resize(at + OrderHeaderBytes + OrderRowBytes * count);
-    uint8_t* out = StoreLittle(p.data() + at, Number);
-    out = StoreLittle(out, static_cast<uint32_t>(first));
-    out = StoreLittle(out, static_cast<uint32_t>(count));
-    for (size_t i = first; i < first + count; ++i)
-      out = StoreLittle(out, PlaceOf.empty() ? rows[i] : PlaceOf[rows[i]]);
-    Out.Section(SectionOrder);
-    if (rows.empty())
-      break;
-  }
-}
-
-// ---- reading
 
 // The file, read forward through one buffer: a section is made readable whole (Window), then
 // read by the Get functions within the limits Limit sets. Positions are the file's offsets.
@@ -681,6 +452,171 @@ const char* AdoptionFault(TClientIndex::TAdoption Result) noexcept {
   return "";
 }
 
+// Walks a file's sections in order, from the first after the header to the end section: each
+// is made readable whole and checked before its payload is read. A records section of modest
+// size whose rows have room is deferred instead, a batch of them at a time, to be read,
+// checked and loaded on the crew, each thread reading its sections into a buffer of its own
+// (those the window holds are read there), so that the file's bytes are copied where they are
+// used. A batch is read before any other section, and raises the first fault by position: as
+// if the sections were read one by one.
+class TSectionWalker {
+public:
+  TSectionWalker(TFileReader& In, TClientFile& File, uint32_t Version, TCrew& Crew)
+      : In_(In), File_(File), Version_(Version), Crew_(Crew), Buffers_(Crew.Threads()) {}
+
+  // Reads the sections from Pos to the end section, which closes the file.
+  void Walk(size_t Pos) {
+    for (;;) {
+      if (Defer(Pos))
+        continue;
+      ReadDeferred(); // any other section is read after the records before it
+      if (!Read(Pos))
+        return;
+    }
+  }
+
+  // The stored orders read, and where the structure section began.
+  std::vector<TStoredOrder>& Orders() noexcept { return Orders_; }
+  size_t StructureAt() const noexcept { return StructureAt_; }
+
+private:
+  // Defers the records section at Pos, and moves Pos past it, when it may be read on the crew.
+  // Its header and count are taken before the section is checked: a header that is not the
+  // section's own fails the check, on the crew, and is only ever used within the file and for
+  // rows that have room.
+  bool Defer(size_t& Pos) {
+    const size_t size = In_.Size();
+    if (!File_.Data || !Orders_.empty() || size - Pos < FrameBytes)
+      return false;
+    uint8_t head[SectionHeaderBytes + RecordCountBytes] = {};
+    if (In_.Holds(Pos, sizeof head))
+      std::memcpy(head, In_.At(Pos), sizeof head);
+    else if (!In_.ReadAside(Pos, head, sizeof head))
+      head[0] = 0; // read by Read, where the failure is named
+    const uint32_t length = LoadLittle<uint32_t>(head + 1);
+    const uint32_t count = LoadLittle<uint32_t>(head + SectionHeaderBytes);
+    const size_t nullBytes = NullBytes(static_cast<size_t>(File_.FieldDefs.Count()));
+    if (head[0] != SectionRecords || length < RecordCountBytes || length > PendingSectionBytes ||
+        size - Pos - FrameBytes < length || count > (length - RecordCountBytes) / nullBytes ||
+        Total_ + count > File_.Data->Store.ReservedRows())
+      return false;
+    Pending_.push_back({Pos, length, Total_});
+    Total_ += count;
+    Pos += FrameBytes + size_t{length};
+    if (Pending_.size() == PendingSections)
+      ReadDeferred();
+    return true;
+  }
+
+  // Reads, checks and loads the deferred records sections on the crew.
+  void ReadDeferred() {
+    const std::vector<TPendingRecords> batch = std::move(Pending_);
+    Pending_.clear();
+    Crew_.Run(batch.size(), [&](size_t I, size_t Thread) {
+      const TPendingRecords& s = batch[I];
+      const size_t bytes = FrameBytes + size_t{s.Length};
+      const uint8_t* section;
+      if (In_.Holds(s.At, bytes)) {
+        section = In_.At(s.At);
+      } else {
+        std::vector<uint8_t>& buffer = Buffers_[Thread];
+        buffer.resize(std::max(buffer.size(), bytes));
+        In_.ReadAt(s.At, buffer.data(), bytes);
+        section = buffer.data();
+      }
+      const uint8_t* payload = section + SectionHeaderBytes;
+      const size_t payloadAt = s.At + SectionHeaderBytes;
+      CheckSection(In_, s.At, SectionRecords, s.Length, payload);
+      TRecordStore::TLoader loader(File_.Data->Store, static_cast<uint32_t>(s.First), &Group_);
+      ReadRecords(In_, payload, payloadAt, payloadAt + s.Length, File_, s.First, loader);
+    });
+  }
+
+  // Reads the section at Pos, checked whole, and moves Pos past it; false after the end
+  // section.
+  bool Read(size_t& Pos) {
+    TFileReader& in = In_;
+    const size_t size = in.Size();
+    const size_t pos = Pos;
+    if (pos == size)
+      in.Truncated(pos, "the file ends before its end section");
+    if (size - pos < SectionHeaderBytes)
+      in.Truncated(size,
+                   "the file ends inside the header of the section at byte " + std::to_string(pos));
+    in.Window(pos, SectionHeaderBytes);
+    const uint8_t kind = *in.At(pos);
+    const uint32_t length = LoadLittle<uint32_t>(in.At(pos + 1));
+    const size_t payload = pos + SectionHeaderBytes;
+    if (size - payload < size_t{length} + CheckBytes)
+      in.Truncated(size, "the section at byte " + std::to_string(pos) + " announces " +
+                             std::to_string(length) + " bytes, and the file ends first");
+    in.Window(pos, FrameBytes + size_t{length});
+    const size_t next = payload + length + CheckBytes;
+    CheckSection(in, pos, kind, length, in.At(payload));
+    in.Seek(payload);
+    in.Limit(payload + length);
+    const bool haveStructure = File_.FieldDefs.Count() > 0;
+    if (kind == SectionStructure) {
+      if (haveStructure)
+        in.Damaged(pos, "a second structure section");
+      StructureAt_ = pos;
+      ReadStructure(in, File_);
+      File_.Data = std::make_unique<TClientData>(File_.FieldDefs);
+      File_.Data->Store.ReserveRows(
+          TotalHint(in, NullBytes(static_cast<size_t>(File_.FieldDefs.Count()))));
+    } else if (kind == SectionRecords || kind == SectionEnd ||
+               (kind == SectionOrder && Version_ >= 2)) {
+      if (!haveStructure)
+        in.Damaged(pos, "records come before the structure");
+      if (kind == SectionRecords) {
+        if (!Orders_.empty())
+          in.Damaged(pos, "records come after an index order");
+        TRecordStore::TLoader loader(File_.Data->Store, static_cast<uint32_t>(Total_));
+        Total_ += ReadRecords(in, in.At(payload), payload, payload + length, File_, Total_, loader);
+      } else if (kind == SectionOrder) {
+        ReadOrder(in, pos, File_, Total_, Orders_);
+      } else {
+        ReadEnd(pos, next);
+        return false;
+      }
+    } else {
+      in.Damaged(pos, "unknown section kind " + std::to_string(kind));
+    }
+    Pos = next;
+    return true;
+  }
+
+  // Reads the end section at Pos, whose next byte would be at Next, and closes the load.
+  void ReadEnd(size_t Pos, size_t Next) {
+    TFileReader& in = In_;
+    const uint64_t counted = in.Get<uint64_t>("the record total");
+    if (in.Remaining() != 0)
+      in.Damaged(in.Pos(), "the end section is longer than its record total");
+    if (counted != Total_)
+      in.Damaged(Pos, "the end section counts " + std::to_string(counted) +
+                          " records, the file holds " + std::to_string(Total_));
+    if (Next != in.Size())
+      in.Damaged(Next, std::to_string(in.Size() - Next) + " bytes follow the end section");
+    for (const TStoredOrder& o : Orders_)
+      if (o.Rows.size() != Total_)
+        in.Damaged(o.At, "the order of index number " + std::to_string(o.Index) + " holds " +
+                             std::to_string(o.Rows.size()) + " of " + std::to_string(Total_) +
+                             " records");
+    File_.Data->Store.FinishLoad(static_cast<uint32_t>(Total_));
+  }
+
+  TFileReader& In_;
+  TClientFile& File_;
+  const uint32_t Version_;
+  TCrew& Crew_;
+  std::vector<TStoredOrder> Orders_;
+  std::vector<TPendingRecords> Pending_;      // deferred records sections, in file order
+  std::vector<std::vector<uint8_t>> Buffers_; // per crew thread, for sections read aside
+  TRecordStore::TLoader::TGroup Group_;       // the loaders of the deferred sections
+  uint64_t Total_ = 0;                        // records read or deferred so far
+  size_t StructureAt_ = 0;                    // where the structure section began
+};
+
 } // namespace
 
 TClientFile ReadClientFile(const std::string& FileName) {
@@ -701,125 +637,11 @@ TClientFile ReadClientFile(const std::string& FileName) {
                                  std::to_string(FormatVersion) + ")");
 
   TClientFile file;
-  size_t structureAt = 0;
-  uint64_t total = 0;
-  std::vector<TStoredOrder> orders;
   TCrew crew(LoadHelpers);
-  // A records section of modest size whose rows have room is left pending, a batch of them at a
-  // time, to be read, checked and loaded on the crew, each thread reading its sections into a
-  // buffer of its own (those the window holds are read there), so that the file's bytes are
-  // copied where they are used. The batch runs before any other section is read, and raises the
-  // first fault by position: as if the sections were read one by one.
-  std::vector<TPendingRecords> pending;
-  std::vector<std::vector<uint8_t>> buffers(crew.Threads());
-  TRecordStore::TLoader::TGroup group;
-  auto readPending = [&] {
-    const std::vector<TPendingRecords> batch = std::move(pending);
-    pending.clear();
-    crew.Run(batch.size(), [&](size_t I, size_t Thread) {
-      const TPendingRecords& s = batch[I];
-      const size_t bytes = FrameBytes + size_t{s.Length};
-      const uint8_t* section;
-      if (in.Holds(s.At, bytes)) {
-        section = in.At(s.At);
-      } else {
-        std::vector<uint8_t>& buffer = buffers[Thread];
-        buffer.resize(std::max(buffer.size(), bytes));
-        in.ReadAt(s.At, buffer.data(), bytes);
-        section = buffer.data();
-      }
-      const uint8_t* payload = section + SectionHeaderBytes;
-      const size_t payloadAt = s.At + SectionHeaderBytes;
-      CheckSection(in, s.At, SectionRecords, s.Length, payload);
-      TRecordStore::TLoader loader(file.Data->Store, static_cast<uint32_t>(s.First), &group);
-      ReadRecords(in, payload, payloadAt, payloadAt + s.Length, file, s.First, loader);
-    });
-  };
-  for (size_t pos = in.Pos();;) {
-    if (file.Data && orders.empty() && size - pos >= FrameBytes) {
-      // A records section's header and count, taken before the section is checked: a
-      // header that is not the section's own fails the check, on the crew, and is only ever
-      // used within the file and for rows that have room.
-      uint8_t head[SectionHeaderBytes + RecordCountBytes] = {};
-      if (in.Holds(pos, sizeof head))
-        std::memcpy(head, in.At(pos), sizeof head);
-      else if (!in.ReadAside(pos, head, sizeof head))
-        head[0] = 0; // read below, where the failure is named
-      const uint32_t length = LoadLittle<uint32_t>(head + 1);
-      const uint32_t count = LoadLittle<uint32_t>(head + SectionHeaderBytes);
-      const size_t nullBytes = NullBytes(static_cast<size_t>(file.FieldDefs.Count()));
-      if (head[0] == SectionRecords && length >= RecordCountBytes &&
-          length <= PendingSectionBytes && size - pos - FrameBytes >= length &&
-          count <= (length - RecordCountBytes) / nullBytes &&
-          total + count <= file.Data->Store.ReservedRows()) {
-        pending.push_back({pos, length, total});
-        total += count;
-        pos += FrameBytes + size_t{length};
-        if (pending.size() == PendingSections)
-          readPending();
-        continue;
-      }
-    }
-    readPending(); // any other section is read after the records before it
-    if (pos == size)
-      in.Truncated(pos, "the file ends before its end section");
-    if (size - pos < SectionHeaderBytes)
-      in.Truncated(size,
-                   "the file ends inside the header of the section at byte " + std::to_string(pos));
-    in.Window(pos, SectionHeaderBytes);
-    const uint8_t kind = *in.At(pos);
-    const uint32_t length = LoadLittle<uint32_t>(in.At(pos + 1));
-    const size_t payload = pos + SectionHeaderBytes;
-    if (size - payload < size_t{length} + CheckBytes)
-      in.Truncated(size, "the section at byte " + std::to_string(pos) + " announces " +
-                             std::to_string(length) + " bytes, and the file ends first");
-    in.Window(pos, FrameBytes + size_t{length});
-    const size_t next = payload + length + CheckBytes;
-    CheckSection(in, pos, kind, length, in.At(payload));
-    in.Seek(payload);
-    in.Limit(payload + length);
-    const bool haveStructure = file.FieldDefs.Count() > 0;
-    if (kind == SectionStructure) {
-      if (haveStructure)
-        in.Damaged(pos, "a second structure section");
-      structureAt = pos;
-      ReadStructure(in, file);
-      file.Data = std::make_unique<TClientData>(file.FieldDefs);
-      file.Data->Store.ReserveRows(
-          TotalHint(in, NullBytes(static_cast<size_t>(file.FieldDefs.Count()))));
-    } else if (kind == SectionRecords || kind == SectionEnd ||
-               (kind == SectionOrder && version >= 2)) {
-      if (!haveStructure)
-        in.Damaged(pos, "records come before the structure");
-      if (kind == SectionRecords) {
-        if (!orders.empty())
-          in.Damaged(pos, "records come after an index order");
-        TRecordStore::TLoader loader(file.Data->Store, static_cast<uint32_t>(total));
-        total += ReadRecords(in, in.At(payload), payload, payload + length, file, total, loader);
-      } else if (kind == SectionOrder) {
-        ReadOrder(in, pos, file, total, orders);
-      } else {
-        const uint64_t counted = in.Get<uint64_t>("the record total");
-        if (in.Remaining() != 0)
-          in.Damaged(in.Pos(), "the end section is longer than its record total");
-        if (counted != total)
-          in.Damaged(pos, "the end section counts " + std::to_string(counted) +
-                              " records, the file holds " + std::to_string(total));
-        if (next != size)
-          in.Damaged(next, std::to_string(size - next) + " bytes follow the end section");
-        for (const TStoredOrder& o : orders)
-          if (o.Rows.size() != total)
-            in.Damaged(o.At, "the order of index number " + std::to_string(o.Index) + " holds " +
-                                 std::to_string(o.Rows.size()) + " of " + std::to_string(total) +
-                                 " records");
-        file.Data->Store.FinishLoad(static_cast<uint32_t>(total));
-        break;
-      }
-    } else {
-      in.Damaged(pos, "unknown section kind " + std::to_string(kind));
-    }
-    pos = next;
-  }
+  TSectionWalker walker(in, file, version, crew);
+  walker.Walk(in.Pos());
+  std::vector<TStoredOrder>& orders = walker.Orders();
+  const size_t structureAt = walker.StructureAt();
 
   // Stored orders are taken once checked; every other index is built.
   std::vector<std::unique_ptr<TClientIndex>> built(file.IndexDefs.size());
@@ -847,77 +669,6 @@ TClientFile ReadClientFile(const std::string& FileName) {
     in.Damaged(structureAt, e.Message());
   }
   return file;
-}
-
-void WriteClientFile(const std::string& FileName, const db::TFieldDefs& FieldDefs,
-                     const std::vector<db::TIndexDef>& IndexDefs, const std::string& IndexName,
-                     const std::string& IndexFieldNames, const TClientData& Data) {
-  const TRecordStore& store = Data.Store;
-  TFileWriter out(FileName);
-  out.Raw(Magic, sizeof Magic);
-  std::vector<uint8_t>& p = out.Payload();
-  Put(p, FormatVersion);
-  out.Raw(p.data(), p.size());
-  p.clear();
-
-  Put(p, static_cast<uint32_t>(FieldDefs.Count()));
-  for (const db::TFieldDef& def : FieldDefs) {
-    PutString(p, def.Name);
-    Put(p, CodeOf(def.DataType));
-    Put(p, static_cast<int32_t>(def.Size));
-    Put<uint8_t>(p, def.Required ? 1 : 0);
-  }
-  Put(p, static_cast<uint32_t>(IndexDefs.size()));
-  for (const db::TIndexDef& def : IndexDefs) {
-    PutString(p, def.Name);
-    PutString(p, def.Fields);
-    uint32_t bits = 0;
-    for (const TOptionBit& o : OptionBits)
-      if (def.Options.Contains(o.Option))
-        bits |= o.Bit;
-    Put(p, bits);
-    PutString(p, def.DescFields);
-    PutString(p, def.CaseInsFields);
-  }
-  const uint8_t choice = !IndexName.empty() ? 1 : !IndexFieldNames.empty() ? 2 : 0;
-  Put(p, choice);
-  PutString(p, choice == 1 ? IndexName : choice == 2 ? IndexFieldNames : std::string());
-  out.Section(SectionStructure);
-
-  std::vector<db::TFieldType> types;
-  std::vector<bool> text;
-  for (int f = 0; f < FieldDefs.Count(); ++f) {
-    types.push_back(FieldDefs.Items(f).DataType);
-    text.push_back(store.IsText(f));
-  }
-  // Where each row lands in the file, when that is not its own number.
-  std::vector<uint32_t> placeOf;
-  const std::vector<uint32_t>& order = store.Order();
-  bool inPlace = store.SlotCount() == order.size();
-  for (size_t i = 0; inPlace && i < order.size(); ++i)
-    inPlace = order[i] == i;
-  if (!inPlace) {
-    placeOf.resize(store.SlotCount());
-    for (uint32_t place = 0; place < order.size(); ++place)
-      placeOf[order[place]] = place;
-  }
-  TCrew crew(SaveHelpers);
-  WriteRecords(out, FileName, store, types, text, crew);
-
-  // The orders of the built indexes of the definitions written, and of the field list's.
-  // An index whose definition was changed in the list after it was built is left out: a
-  // reader builds it from the definition.
-  for (uint32_t i = 0; i < IndexDefs.size(); ++i)
-    if (const TClientIndex* index = Data.FindIndex(IndexDefs[i].Name);
-        index != nullptr && Describes(*index, FieldDefs, IndexDefs[i]))
-      PutOrder(out, i, *index, placeOf);
-  if (Data.FieldList && choice == 2 &&
-      Describes(*Data.FieldList, FieldDefs, db::TIndexDef{{}, IndexFieldNames, {}, {}, {}}))
-    PutOrder(out, FieldListIndex, *Data.FieldList, placeOf);
-
-  Put<uint64_t>(p, store.RecordCount());
-  out.Section(SectionEnd);
-  out.Commit();
 }
 
 } // namespace cds
