@@ -2,10 +2,16 @@
 // set, the generic exact and nearest searches, and the panels' and dialog's factories.
 #include "Quorvel7/Qvlset.h"
 #include "support/MemoryDataSet.h"
+#include "support/ModuleFindChecks.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Every operation the unit's classes list as virtual can be overridden by a descendant.
+static_assert(sizeof(qvtest::TOverridesEveryIndexOperation<Qvlset::TQVFindIndex>) > 0);
+static_assert(sizeof(qvtest::TOverridesEveryPanelOperation<Qvlset::TDBFindPanel>) > 0);
+static_assert(sizeof(qvtest::TOverridesEveryDialogOperation<Qvlset::TDBFindDialog>) > 0);
 
 using rtl::VarArrayOf;
 using rtl::Variant;

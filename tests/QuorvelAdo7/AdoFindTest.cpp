@@ -20,6 +20,11 @@
 
 namespace {
 
+// Every operation the unit's classes list as virtual can be overridden by a descendant.
+static_assert(sizeof(qvtest::TOverridesEveryIndexOperation<QvlAdoSet::TQVAdoFindIndex>) > 0);
+static_assert(sizeof(qvtest::TOverridesEveryPanelOperation<QvlAdoSet::TQVAdoFindPanel>) > 0);
+static_assert(sizeof(qvtest::TOverridesEveryDialogOperation<QvlAdoSet::TQVAdoFindDialog>) > 0);
+
 using ado::TCursorLocation;
 using ado::TCursorOption;
 using ado::TCursorOptions;

@@ -13,6 +13,12 @@
 
 namespace {
 
+// Every operation the unit's classes list as virtual can be overridden by a descendant.
+static_assert(sizeof(qvtest::TOverridesEveryIndexOperation<QvlClientSet::TQVClientFindIndex>) > 0);
+static_assert(sizeof(qvtest::TOverridesEveryPanelOperation<QvlClientSet::TQVClientFindPanel>) > 0);
+static_assert(sizeof(qvtest::TOverridesEveryDialogOperation<QvlClientSet::TQVClientFindDialog>) >
+              0);
+
 using db::TDataSetState;
 using db::TFieldType;
 using rtl::Null;

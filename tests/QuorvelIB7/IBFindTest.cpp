@@ -9,6 +9,11 @@
 
 namespace {
 
+// Every operation the unit's classes list as virtual can be overridden by a descendant.
+static_assert(sizeof(qvtest::TOverridesEveryIndexOperation<QvlIBSet::TQVIBFindIndex>) > 0);
+static_assert(sizeof(qvtest::TOverridesEveryPanelOperation<QvlIBSet::TQVIBFindPanel>) > 0);
+static_assert(sizeof(qvtest::TOverridesEveryDialogOperation<QvlIBSet::TQVIBFindDialog>) > 0);
+
 using rtl::VarArrayOf;
 using rtl::Variant;
 using LO = db::TLocateOption;

@@ -10,12 +10,61 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qvtest {
+
+// A descendant of the find index class TIndex that overrides every virtual operation the find
+// index lists, and of the find panel class TPanel and dialog class TDialog likewise for their
+// own: instantiated (sizeof), it does not compile when one of them cannot be overridden.
+template <class TIndex> struct TOverridesEveryIndexOperation : TIndex {
+  void AssignTo(vcl::TPersistent* Dest) const override;
+  void DefineProperties(vcl::TFiler& Filer) override;
+  void Assign(const vcl::TPersistent* Source) override;
+  db::TDataSet* GetDataSet() const override;
+  void DoAfterDataSetChanged() override;
+  void DoAfterIndexChanged() override;
+  const db::TIndexDef* GetIndexRecord() override;
+  bool IsUpdateIndex() const override;
+  bool IsUpdateDataSet() const override;
+  db::TIndexOptions InternalGetOptions() override;
+  std::string InternalGetCaseInsFields() override;
+  std::string InternalGetDescFields() override;
+  std::string InternalGetFieldNames() override;
+  std::string GetSQLStrings() override;
+  std::string GetIndexFieldNames() override;
+  std::string GetIndexName() override;
+  db::TIndexDefs* GetIndexDefs() override;
+  bool FindKey(const rtl::Variant& Values) override;
+  void FindNearest(const rtl::Variant& Values) override;
+};
+template <class TPanel> struct TOverridesEveryPanelOperation : TPanel {
+  void SetOldDataSet(db::TDataSet* OldDataSet) override;
+  void UpdateDataSet() override;
+  void DataSetChanged() override;
+  void LayoutChanged() override;
+  void ActiveChanged() override;
+  int GetIndexFieldNo(const db::TField* Field) override;
+  bool CaseInsensitiveField(int Index) override;
+  void SetHeight(int Value) override;
+  void SetWidth(int Value) override;
+  void PaintComponent() override;
+  int GetComponentState() override;
+  void SetLocaleID(unsigned Value) override;
+  void ValuesChanged() override;
+  int CountState() override;
+  bool CompareState() override;
+  bool NotEmptyRecord() override;
+  void ValidateFieldRecord(int Index) override;
+  std::unique_ptr<Qvlset::TQVFindIndex> CreateFindIndex() override;
+};
+template <class TDialog> struct TOverridesEveryDialogOperation : TDialog {
+  Qvlset::TDBFindComponent* CreatePanelFieldsSet() override;
+};
 
 // A find index of a module's class TIndex, for a test of the calls a search makes on it: each
 // call of IsUpdateDataSet and IsUpdateIndex (how every fetch of an index field shows to a
