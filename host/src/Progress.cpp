@@ -2,6 +2,7 @@
 #include "Progress.h"
 
 #include "HostError.h"
+#include "rtl/ScopeGuard.h"
 
 #include <cerrno>
 #include <csignal>
@@ -27,6 +28,10 @@ extern "C" void OnInterrupt(int Signal) {
 // The test hook of TFetchWatch::Told: says "held" on Fd and waits for a byte or the end there,
 // or for a signal of the scope.
 void HoldRead(int Fd) noexcept {
+  // The engine's own calls that follow must not meet a stale EINTR from the wait below: some
+  // of its loops read errno after a call that succeeded, and then never end.
+  const int savedErrno = errno;
+  const rtl::TScopeExit restore([savedErrno]() noexcept { errno = savedErrno; });
   if (::write(Fd, "held\n", 5) != 5)
     return;
   pollfd wait{Fd, POLLIN, 0};
@@ -43,18 +48,30 @@ void HoldRead(int Fd) noexcept {
   }
 }
 
-} // namespace
-
-TInterruptScope::TInterruptScope() {
-  Interrupted = 0;
+// Records SIGINT and SIGTERM in Interrupted; the handling before goes to SavedInt and SavedTerm
+// when they are given.
+void HandleSignals(struct sigaction* SavedInt, struct sigaction* SavedTerm) noexcept {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   // A second one finds the default handling again and ends the program at once, also when
   // the work is stuck where it never checks.
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, &SavedInterrupt);
-  ::sigaction(SIGTERM, &action, &SavedTerminate);
+  ::sigaction(SIGINT, &action, SavedInt);
+  ::sigaction(SIGTERM, &action, SavedTerm);
+}
+
+} // namespace
+
+TInterruptScope::TInterruptScope() {
+  Interrupted = 0;
+  HandleSignals(&SavedInterrupt, &SavedTerminate);
+}
+
+void TInterruptScope::Reclaim() noexcept {
+  // A signal already taken stays taken; its repeat keeps the default handling.
+  if (Interrupted == 0)
+    HandleSignals(nullptr, nullptr);
 }
 
 TInterruptScope::~TInterruptScope() {
@@ -98,6 +115,11 @@ void TFetchWatch::Clear() noexcept {
 }
 
 void TFetchWatch::Told(int64_t Rows) {
+  if (!Told_) {
+    // The engine is started by now: from here on the signals only stop the work.
+    TInterruptScope::Reclaim();
+    Told_ = true;
+  }
   if (HoldFd_ >= 0) {
     HoldRead(HoldFd_);
     HoldFd_ = -1;

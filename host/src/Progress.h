@@ -26,6 +26,11 @@ public:
   static int Signal() noexcept;
   // Raises EInterrupted when Requested().
   static void Check();
+  // Takes both signals back from a library that set its own handling of them within the scope
+  // (the embedded Firebird engine does on its first call, and then shuts itself down from
+  // another thread while this one is still closing what it opened). From then on only the work
+  // stops, at its next check, closing everything in order.
+  static void Reclaim() noexcept;
 };
 
 class TFetchWatch {
@@ -40,7 +45,8 @@ public:
 
   // Told Rows fetched so far: raises EInterrupted when Ctrl-C was pressed; otherwise, once
   // half a second has passed, rewrites the line "What: N rows, R rows/s" at most ten times a
-  // second.
+  // second. The first call takes Ctrl-C and SIGTERM back from the engine that reads
+  // (TInterruptScope::Reclaim), so that they only stop the work at these checks.
   //
   // Test hook, for the host's own tests only: when the environment variable
   // QVHOST_TEST_HOLD_READ holds the number of an open socket, the first call writes "held\n"
@@ -63,6 +69,7 @@ private:
   TClock::time_point Shown_{}; // when the line was last written; epoch: never
   int HoldFd_ = -1;            // the test hook's socket; -1: no hold
   bool Held_ = false;          // the test hook held the read: it counts as long
+  bool Told_ = false;          // told at least once
 };
 
 } // namespace host
