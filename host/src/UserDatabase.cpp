@@ -53,6 +53,14 @@ std::vector<std::string> IndexNames(const db::TIndexDefs& Defs) {
   return names;
 }
 
+// The names of DataSet's field definitions, in record order.
+std::vector<std::string> DefinedNames(const db::TDataSet& DataSet) {
+  std::vector<std::string> names;
+  for (const db::TFieldDef& def : DataSet.FieldDefs())
+    names.push_back(def.Name);
+  return names;
+}
+
 // Orders Table (of a family that orders by any fields) by the index Index, or when that is empty
 // by the fields IndexFields (empty: the table's own order).
 template <class TTable>
@@ -115,6 +123,18 @@ public:
     Table_.IndexDefs().Update();
     TUserDatabase::Table_ = Table;
   }
+  std::vector<std::string> FieldNames() override {
+    ib::TIBQuery query(nullptr);
+    query.SetDatabase(&Database_);
+    query.SetSQL("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
+                 " WHERE RDB$RELATION_NAME = :TABLE_NAME ORDER BY RDB$FIELD_POSITION");
+    query.ParamByName("TABLE_NAME").Value = rtl::Variant(Table());
+    query.Open();
+    std::vector<std::string> names;
+    for (; !query.Eof(); query.Next())
+      names.push_back(query.Fields(0).AsString());
+    return names;
+  }
   void OpenTable(const std::string& Index, const std::string& IndexFields) override {
     OrderBy(Table_, Index, IndexFields);
     Table_.Open();
@@ -160,6 +180,13 @@ public:
     Table_.IndexDefs().Update();
     TUserDatabase::Table_ = Table;
   }
+  std::vector<std::string> FieldNames() override {
+    // The server cursor describes its records on opening, without reading the table.
+    Table_.SetIndexName("");
+    Table_.Open();
+    const rtl::TScopeExit close([this]() noexcept { Table_.Close(); });
+    return DefinedNames(Table_);
+  }
   void OpenTable(const std::string& Index, const std::string& IndexFields) override {
     if (Index.empty() && !IndexFields.empty())
       throw EUsageError("table " + rtl::Quoted(Table()) + " has no index on the fields " +
@@ -191,6 +218,7 @@ public:
     Table_.LoadFromFile(File_);
     TUserDatabase::Table_ = Table;
   }
+  std::vector<std::string> FieldNames() override { return DefinedNames(Table_); }
   void OpenTable(const std::string& Index, const std::string& IndexFields) override {
     OrderBy(Table_, Index, IndexFields);
     Table_.First();
@@ -317,10 +345,21 @@ std::string IndexText(const db::TIndexDef& Index) {
   return options.empty() ? text : text + ")";
 }
 
+void CheckFieldNames(const std::string& FieldNames, const std::vector<std::string>& Fields,
+                     const std::string& Table) {
+  for (const std::string& name : db::SplitFieldNames(FieldNames))
+    if (std::none_of(Fields.begin(), Fields.end(),
+                     [&name](const std::string& Field) { return db::SameFieldName(Field, name); }))
+      throw EUsageError("index field " + rtl::Quoted(name) + " not found in table " +
+                        rtl::Quoted(Table) + SuggestionText(name, Fields));
+}
+
 std::unique_ptr<TUserDatabase> OpenUserTable(TFamily Family, const TDatabaseOptions& Options) {
   std::unique_ptr<TUserDatabase> database = ConnectDatabase(Family, Options);
   const std::string table = ChooseTable(database->TableNames(), Options, database->Name());
   database->BindTable(table);
+  if (Options.Index.empty() && !Options.IndexFields.empty())
+    CheckFieldNames(Options.IndexFields, database->FieldNames(), table);
   const std::string index = ChooseIndex(database->IndexDefs(), Options, table);
   database->OpenTable(index, index.empty() ? Options.IndexFields : std::string());
   return database;

@@ -60,6 +60,8 @@ public:
   // Binds the data set to Table (a name TableNames answered) and reads its index definitions;
   // the data set may be opened for that (a client data set file is read here).
   virtual void BindTable(const std::string& Table) = 0;
+  // The fields of the table bound by BindTable, in record order.
+  virtual std::vector<std::string> FieldNames() = 0;
   // Orders the bound table by the index Index or, when that is empty, by the fields
   // IndexFields, or in the table's own order when both are empty, and opens it on its first
   // record. Raises the platform's error naming an index or field the table lacks.
@@ -107,8 +109,14 @@ std::string ChooseIndex(const db::TIndexDefs& Defs, const TDatabaseOptions& Opti
 // case-insensitive)".
 std::string IndexText(const db::TIndexDef& Index);
 
-// Connects (ConnectDatabase), chooses the table (ChooseTable) and the index (ChooseIndex), and
-// opens the table ordered by it; answers the open database. Raises as those do.
+// Raises EUsageError naming the first of the fields "A;B" that Fields (the table's) lacks, ASCII
+// case ignored, with suggestions; so every family refuses an unknown field in the same words.
+void CheckFieldNames(const std::string& FieldNames, const std::vector<std::string>& Fields,
+                     const std::string& Table);
+
+// Connects (ConnectDatabase), chooses the table (ChooseTable) and the index (ChooseIndex), checks
+// Options.IndexFields against the table's fields (CheckFieldNames), and opens the table ordered
+// by the index or the fields; answers the open database. Raises as those do.
 std::unique_ptr<TUserDatabase> OpenUserTable(TFamily Family, const TDatabaseOptions& Options);
 
 } // namespace host

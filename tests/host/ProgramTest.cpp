@@ -209,6 +209,8 @@ TEST_F(HostProgram, ChoosesTheOnlyTableAndThePrimaryKeyAndListsTheChoicesOtherwi
         {{"--index", "BY_REGION_CITY", "a", "b", "c"}, "3 values"},
         {{"--index", "BY_CUSTOMER", "--format", "xml", "x"}, "[xml]"},
         {{"--index", "BY_CUSTOMER", "--index-fields", "CITY", "x"}, "excludes"},
+        {{"--index-fields", "REGION;CITTY", "x", "y"}, "index field [CITTY] not found"},
+        {{"--index-fields", "CITTY", "x"}, "did you mean [CITY]?"},
     };
     for (const TUsageCase& c : usage) {
       const TRun run = SearchOrders(family, database, c.Arguments);
