@@ -5,10 +5,12 @@
 #include "ModuleSession.h"
 #include "Progress.h"
 #include "Quorvel7/Qvlset.h"
+#include "Terminal.h"
 
 #include "rtl/Class.h"
 #include "rtl/Message.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -39,6 +41,35 @@ bool Search(const TSearchOptions& Options, Qvlset::TDBCustomFindPanel& Panel,
   return Dialog != nullptr ? Dialog->FindKey() : Panel.FindKey();
 }
 
+// Text as a message shows it: each byte of a sequence that is not valid UTF-8 as "\xHH".
+std::string EscapedText(const std::string& Text) {
+  std::string shown;
+  for (size_t at = 0; at < Text.size();) {
+    const size_t bad = InvalidUtf8Offset(Text.substr(at));
+    const size_t end = bad == std::string::npos ? Text.size() : at + bad;
+    shown.append(Text, at, end - at);
+    if (end == Text.size())
+      break;
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(Text[end]));
+    shown += hex;
+    at = end + 1;
+  }
+  return shown;
+}
+
+// Raises EUsageError naming the first of Values that is not valid UTF-8, and the byte offset in
+// it where that begins: such a value would be searched as some other text.
+void CheckValuesText(const std::vector<std::string>& Values) {
+  for (size_t i = 0; i < Values.size(); ++i) {
+    const size_t at = InvalidUtf8Offset(Values[i]);
+    if (at != std::string::npos)
+      throw EUsageError("value " + std::to_string(i + 1) + " " +
+                        rtl::Quoted(EscapedText(Values[i])) +
+                        " is not valid UTF-8 at byte offset " + std::to_string(at));
+  }
+}
+
 } // namespace
 
 TDatabaseOptions WithSampleDefaults(TFamily Family, TDatabaseOptions Options) {
@@ -55,6 +86,7 @@ TDatabaseOptions WithSampleDefaults(TFamily Family, TDatabaseOptions Options) {
 }
 
 bool RunSearch(const TSearchOptions& Options, std::ostream& Out) {
+  CheckValuesText(Options.Values);
   // Declared first, destroyed last: finalized and unloaded on every path, after the component
   // and the database below are gone.
   TModuleSession module(Options.Module);

@@ -36,8 +36,9 @@ TDatabaseOptions WithSampleDefaults(TFamily Family, TDatabaseOptions Options);
 // closed and the module finalized and unloaded on every path. Raises EModuleError naming the
 // module when it cannot be found, loaded, started or registered, serves no family the host can
 // open, or registers no panel (or dialog) on the page; EHostError naming the file when the
-// database is not there (nothing is created); EUsageError when the table, the index or a column
-// is unknown or not given where a choice is needed, or more values are given than the index
+// database is not there (nothing is created); EUsageError naming the value and the byte offset
+// when a value is not valid UTF-8 (before anything is opened), when the table, the index or a
+// column is unknown or not given where a choice is needed, or more values are given than the index
 // has fields (naming the index and both counts), or a value does not convert to its key field
 // (naming the field and the value); and EHostError naming the module and the
 // database, followed by the platform's or the module's own message (which names the field and

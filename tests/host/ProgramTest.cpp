@@ -168,6 +168,17 @@ TEST_F(HostProgram, WritesTextAndCsvWithTheChosenColumns) {
   }
 }
 
+TEST_F(HostProgram, TextColumnsLineUpForWideAndCombiningCharacters) {
+  const std::string database = MakeSqliteNames(Folder);
+  const TRun run = RunProgram(Host, {"search", "QuorvelAdo7", "--database", database, "1"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  // Every name is four columns wide: the values start in column seven.
+  EXPECT_EQ(run.Out, "ID    1\n"
+                     "\u540d\u524d  Anna\n"
+                     "Caf\u00e9  composed\n"
+                     "Cafe\u0301  decomposed\n");
+}
+
 TEST_F(HostProgram, ChoosesTheOnlyTableAndThePrimaryKeyAndListsTheChoicesOtherwise) {
   for (const TUserFamily& family : UserFamilies) {
     SCOPED_TRACE(family.Module);
@@ -211,6 +222,10 @@ TEST_F(HostProgram, ChoosesTheOnlyTableAndThePrimaryKeyAndListsTheChoicesOtherwi
         {{"--index", "BY_CUSTOMER", "--index-fields", "CITY", "x"}, "excludes"},
         {{"--index-fields", "REGION;CITTY", "x", "y"}, "index field [CITTY] not found"},
         {{"--index-fields", "CITTY", "x"}, "did you mean [CITY]?"},
+        {{"--index", "BY_CUSTOMER", "M\xfcller"},
+         "value 1 [M\\xFCller] is not valid UTF-8 at byte offset 1"},
+        {{"--index", "BY_REGION_CITY", "North", "Os\xe2\x82"},
+         "value 2 [Os\\xE2\\x82] is not valid UTF-8 at byte offset 2"},
     };
     for (const TUsageCase& c : usage) {
       const TRun run = SearchOrders(family, database, c.Arguments);

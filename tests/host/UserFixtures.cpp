@@ -103,6 +103,18 @@ std::string MakeFirebirdMany(const qvtest::TTempFolder& Folder) {
   return path;
 }
 
+std::string MakeSqliteNames(const qvtest::TTempFolder& Folder) {
+  const std::string path = Folder.File("names.sqlite");
+  std::ofstream(path, std::ios::binary); // the engine opens only existing files
+  ado::TADOConnection connection(nullptr);
+  connection.SetConnectionString("Data Source=\"" + path + "\"");
+  connection.Open();
+  connection.Execute("CREATE TABLE NAMES (ID INTEGER PRIMARY KEY, \"\u540d\u524d\" TEXT,"
+                     " \"Caf\u00e9\" TEXT, \"Cafe\u0301\" TEXT);"
+                     "INSERT INTO NAMES VALUES (1, 'Anna', 'composed', 'decomposed')");
+  return path;
+}
+
 std::string MakeSqliteOrders(const qvtest::TTempFolder& Folder) {
   const std::string path = Folder.File("orders.sqlite");
   std::ofstream(path, std::ios::binary); // the engine opens only existing files

@@ -30,6 +30,11 @@ std::string MakeFirebirdOrders(const qvtest::TTempFolder& Folder);
 std::string MakeFirebirdMany(const qvtest::TTempFolder& Folder);
 // Makes the SQLite file "orders.sqlite" in Folder and answers its path.
 std::string MakeSqliteOrders(const qvtest::TTempFolder& Folder);
+// Makes the SQLite file "names.sqlite" in Folder and answers its path: a table NAMES whose
+// columns' names are as wide on a terminal as they are long in characters or not: ID (primary
+// key), 名前 (two wide characters), Café (é composed), Café (e and a combining accent), with
+// one row: 1, Anna, composed, decomposed.
+std::string MakeSqliteNames(const qvtest::TTempFolder& Folder);
 // Makes the client data set file named after OrdersTable in Folder and answers its path.
 std::string MakeClientOrders(const qvtest::TTempFolder& Folder);
 
