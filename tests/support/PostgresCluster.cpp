@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -18,6 +19,9 @@ namespace fs = std::filesystem;
 
 const std::string BinFolder = "/usr/lib/postgresql/15/bin";
 constexpr int StartAttempts = 5;
+// How long a server may take to start before it counts as hung: no verdict on speed, only a
+// bound on a test that would never end.
+constexpr std::chrono::minutes HangLimit{5};
 
 // The account the server runs under: "postgres" when this process is root (the server refuses
 // root), else this process's own.
@@ -129,13 +133,17 @@ TPostgresCluster::TPostgresCluster()
                           "synchronous_commit=off", "-c", "full_page_writes=off"});
       server.DeathSignal = SIGQUIT; // immediate shutdown: the server takes its children along
       Process_ = std::make_unique<TChildProcess>(server);
+      // The server either listens and then answers, or ends (a port another took first ends
+      // it at once): both are waited for as long as they take. The limit only turns a server
+      // that hangs into a failure instead of a test that never ends.
       bool ready = false;
-      if (WaitUntilListening(Port_, *Process_, 20s)) {
+      if (WaitUntilListening(Port_, *Process_, HangLimit)) {
         // Listening is not yet accepting: wait until the server answers a ping.
         const std::string port = std::to_string(Port_);
         const char* keys[] = {"host", "port", "dbname", "user", nullptr};
         const char* values[] = {Folder_.c_str(), port.c_str(), "postgres", "postgres", nullptr};
-        for (int i = 0; i < 2000 && Process_->Running() && !ready; ++i) {
+        const auto hung = std::chrono::steady_clock::now() + HangLimit;
+        while (Process_->Running() && !ready && std::chrono::steady_clock::now() < hung) {
           ready = LibPq().PingParams(keys, values, 0) == PQPING_OK;
           if (!ready)
             std::this_thread::sleep_for(5ms);
