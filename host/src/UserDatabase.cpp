@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace host {
@@ -165,7 +166,10 @@ public:
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
       Connection_.SetConnectionString("Data Source=\"" + quoted + "\"");
     }
-    Connection_.Open();
+    if (AsksForPassword(Connection_))
+      OpenWithPromptedPassword();
+    else
+      Connection_.Open();
     Table_.SetConnection(&Connection_);
     Table_.SetCursorLocation(ado::TCursorLocation::clUseServer);
   }
@@ -199,6 +203,37 @@ public:
   db::TIndexDefs& IndexDefs() noexcept override { return Table_.IndexDefs(); }
 
 private:
+  // True when Connection's string logs a user into a PostgreSQL server without a password, no
+  // PGPASSWORD or password file gives one, and there is a terminal to ask on.
+  static bool AsksForPassword(const ado::TADOConnection& Connection) {
+    const std::optional<std::string> provider = Connection.ConnectionValue("Provider");
+    if (!provider || !rtl::SameAsciiText(*provider, "PostgreSQL") ||
+        !Connection.ConnectionValue("User ID") || Connection.ConnectionValue("Password") ||
+        std::getenv("PGPASSWORD") != nullptr || std::getenv("PGPASSFILE") != nullptr ||
+        !StandardInputIsTerminal())
+      return false;
+    const char* home = std::getenv("HOME");
+    std::error_code error;
+    return home == nullptr || !fs::exists(fs::path(home) / ".pgpass", error);
+  }
+  // Asks for the password on the terminal and opens the connection with it. The password
+  // reaches the engine through PGPASSWORD for the open only, never through the connection
+  // string (which messages and the process's memory keep); every copy is wiped after.
+  void OpenWithPromptedPassword() {
+    const std::string user = *Connection_.ConnectionValue("User ID");
+    const std::string host = Connection_.ConnectionValue("Host").value_or("localhost");
+    std::string password = ReadPassword("Password for " + user + " on " + host + ": ");
+    const rtl::TScopeExit wipe([&password]() noexcept {
+      if (char* given = std::getenv("PGPASSWORD"))
+        ::explicit_bzero(given, std::strlen(given));
+      ::unsetenv("PGPASSWORD");
+      ::explicit_bzero(password.data(), password.size());
+    });
+    if (::setenv("PGPASSWORD", password.c_str(), 1) != 0)
+      throw EHostError("cannot hand the password to the engine");
+    Connection_.Open();
+  }
+
   ado::TADOConnection Connection_{nullptr}; // destroyed last: closes the file
   ado::TADOTable Table_{nullptr};           // server cursor, table-direct
 };

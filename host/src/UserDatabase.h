@@ -84,9 +84,10 @@ private:
 
 // Connects to Options.Database for Family, creating nothing. For a Firebird server the
 // password comes from ISC_PASSWORD or, when standard input is a terminal, from a prompt there
-// (never echoed, never kept beyond the open). Raises EHostError naming the path when a local
-// file is not there, EUsageError for an empty Database, and the platform's error (naming the
-// database) when the engine cannot open it.
+// (never echoed, never kept beyond the open); so does a PostgreSQL password when the connection
+// string names a User ID but no Password and neither PGPASSWORD nor a password file gives one.
+// Raises EHostError naming the path when a local file is not there, EUsageError for an empty
+// Database, and the platform's error (naming the database) when the engine cannot open it.
 std::unique_ptr<TUserDatabase> ConnectDatabase(TFamily Family, const TDatabaseOptions& Options);
 
 // The table Options.Table names among Tables (exactly, else the one match ignoring ASCII

@@ -21,7 +21,8 @@ namespace hosttest {
 
 namespace {
 
-constexpr const char* Dropped[] = {"QUORVEL_MODULE_PATH", "NO_COLOR", "ISC_USER", "ISC_PASSWORD"};
+constexpr const char* Dropped[] = {"QUORVEL_MODULE_PATH", "NO_COLOR",   "ISC_USER",
+                                   "ISC_PASSWORD",        "PGPASSWORD", "PGPASSFILE"};
 
 std::vector<std::string> Environment(const TRunOptions& Options) {
   std::vector<std::string> entries;
@@ -46,8 +47,10 @@ constexpr int HoldFd = 3;
 // hook's socket, or -1), once the program says "held" there it gets Signal, or is let go on
 // when that is 0.
 void Drain(std::vector<int> Fds, std::vector<std::string*> Texts,
-           std::chrono::steady_clock::time_point Deadline, pid_t Child, int Hold, int Signal) {
+           std::chrono::steady_clock::time_point Deadline, pid_t Child, int Hold, int Signal,
+           const TRunOptions& Options) {
   std::string said; // on Hold
+  bool answered = Options.AnswerWhen.empty();
   char buffer[4096];
   while ((!Fds.empty() || Hold >= 0) && std::chrono::steady_clock::now() < Deadline) {
     std::vector<pollfd> polls;
@@ -79,6 +82,12 @@ void Drain(std::vector<int> Fds, std::vector<std::string*> Texts,
       const ssize_t got = ::read(Fds[i], buffer, sizeof buffer);
       if (got > 0) {
         Texts[i]->append(buffer, static_cast<size_t>(got));
+        if (!answered && Texts[i]->find(Options.AnswerWhen) != std::string::npos) {
+          answered = true;
+          if (::write(Fds[i], Options.Answer.data(), Options.Answer.size()) !=
+              static_cast<ssize_t>(Options.Answer.size()))
+            throw std::runtime_error("cannot answer the program");
+        }
         continue;
       }
       if (got < 0 && errno == EINTR)
@@ -148,11 +157,12 @@ TRun RunProgram(const std::string& Program, const std::vector<std::string>& Argu
   TRun run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   if (Options.Terminal) {
-    Drain({terminal}, {&run.Out}, deadline, child, hold[0], Options.SignalWhenHeld);
+    Drain({terminal}, {&run.Out}, deadline, child, hold[0], Options.SignalWhenHeld, Options);
   } else {
     ::close(out[1]);
     ::close(err[1]);
-    Drain({out[0], err[0]}, {&run.Out, &run.Err}, deadline, child, hold[0], Options.SignalWhenHeld);
+    Drain({out[0], err[0]}, {&run.Out, &run.Err}, deadline, child, hold[0], Options.SignalWhenHeld,
+          Options);
   }
   int status = 0;
   if (std::chrono::steady_clock::now() >= deadline)

@@ -1,6 +1,7 @@
 // Runs the real qvhost program as a user would, and answers its exit status, its standard
 // output and its standard error. The environment is the test's own without the variables that
-// would change what the host does (QUORVEL_MODULE_PATH, NO_COLOR, ISC_USER, ISC_PASSWORD), plus
+// would change what the host does (QUORVEL_MODULE_PATH, NO_COLOR, ISC_USER, ISC_PASSWORD,
+// PGPASSWORD, PGPASSFILE), plus
 // those a case sets.
 #pragma once
 
@@ -19,8 +20,11 @@ struct TRun {
 struct TRunOptions {
   std::map<std::string, std::string> Environment; // set for the program, besides the test's own
   std::string Folder;                             // the working folder; empty: the test's own
-  bool Terminal = false;  // standard input, output and error on one pseudo-terminal (Out holds
-                          // both then)
+  bool Terminal = false; // standard input, output and error on one pseudo-terminal (Out holds
+                         // both then)
+  // With Terminal: once the output holds AnswerWhen (a prompt), Answer is typed on the terminal.
+  std::string AnswerWhen;
+  std::string Answer;
   std::string OutputFile; // standard output goes to this file instead (not with Terminal)
   // Holds the program's first read of rows through its test hook (QVHOST_TEST_HOLD_READ) until
   // it says the read is under way; then the program gets SignalWhenHeld, or when that is 0 it

@@ -6,6 +6,7 @@
 #include "Program.h"
 #include "UserFixtures.h"
 
+#include "support/PostgresCluster.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -543,6 +544,46 @@ TEST_F(HostProgram, EachSampleFileAppearsWholeByARename) {
     EXPECT_EQ(hit.Status, 0) << hit.Err;
     EXPECT_EQ(hit.Out, "CITY  Bern\n");
   }
+}
+
+// A PostgreSQL password never needs the command line: the connection string names the user
+// only, and the password comes from PGPASSWORD or, on a terminal, from a prompt that does not
+// echo it.
+TEST_F(HostProgram, APostgresPasswordComesFromTheEnvironmentOrAHiddenPrompt) {
+  const qvtest::TPostgresCluster cluster;
+  cluster.Execute("CREATE TABLE people (id integer PRIMARY KEY, name text);"
+                  "INSERT INTO people VALUES (1, 'Anna');"
+                  "GRANT SELECT ON people TO " +
+                  std::string(qvtest::TPostgresCluster::User));
+  const std::string noPassword =
+      "Provider=PostgreSQL;Host=127.0.0.1;Port=" + std::to_string(cluster.Port()) +
+      ";Database=" + qvtest::TPostgresCluster::Database +
+      ";User ID=" + qvtest::TPostgresCluster::User;
+  const std::vector<std::string> search{"search",    "QuorvelAdo7", "--database",
+                                        noPassword,  "--table",     "people",
+                                        "--columns", "NAME",        "1"};
+  TRunOptions prompted;
+  prompted.Terminal = true;
+  prompted.Environment["HOME"] = Folder.Path().string(); // no ~/.pgpass
+  prompted.AnswerWhen =
+      std::string("Password for ") + qvtest::TPostgresCluster::User + " on 127.0.0.1: ";
+  prompted.Answer = cluster.Password() + "\n";
+  const TRun asked = RunProgram(Host, search, prompted);
+  EXPECT_EQ(asked.Status, 0) << asked.Out;
+  EXPECT_TRUE(Contains(asked.Out, prompted.AnswerWhen)) << asked.Out;
+  EXPECT_TRUE(Contains(asked.Out, "Anna")) << asked.Out;
+  EXPECT_FALSE(Contains(asked.Out, cluster.Password())) << "echoed: " << asked.Out;
+
+  TRunOptions environment;
+  environment.Environment["PGPASSWORD"] = cluster.Password();
+  const TRun given = RunProgram(Host, search, environment);
+  EXPECT_EQ(given.Status, 0) << given.Err;
+  EXPECT_EQ(given.Out, "name  Anna\n");
+
+  // No terminal and no password: the server's refusal, at once.
+  const TRun refused = RunProgram(Host, search);
+  EXPECT_EQ(refused.Status, 3) << refused.Err;
+  EXPECT_TRUE(refused.Out.empty()) << refused.Out;
 }
 
 } // namespace

@@ -43,6 +43,13 @@ std::string TADOConnection::DataSource() const {
   return ParseConnectionString(ConnectionString_).Value("Data Source");
 }
 
+std::optional<std::string> TADOConnection::ConnectionValue(std::string_view Key) const {
+  const provider::TConnectionParams params = ParseConnectionString(ConnectionString_);
+  if (const std::string* value = params.Find(Key))
+    return *value;
+  return std::nullopt;
+}
+
 void TADOConnection::SetConnected(bool Value) {
   if (Value)
     Open();

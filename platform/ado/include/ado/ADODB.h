@@ -13,6 +13,7 @@
 #include "db/DataSet.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +59,9 @@ public:
   void SetConnectionString(const std::string& Value);
   // The file the connection string names; empty when it names none.
   std::string DataSource() const;
+  // The value the connection string gives Key (ASCII case ignored; the last of several), or
+  // none when it names no such key.
+  std::optional<std::string> ConnectionValue(std::string_view Key) const;
 
   bool Connected() const noexcept { return Engine_ != nullptr; }
   // Open when Value is true, Close when false.
