@@ -103,12 +103,21 @@ std::string MakeFirebirdMany(const qvtest::TTempFolder& Folder) {
   return path;
 }
 
+namespace {
+
+// Makes the empty SQLite file Path and opens Connection on it.
+void CreateSqlite(ado::TADOConnection& Connection, const std::string& Path) {
+  std::ofstream(Path, std::ios::binary); // the engine opens only existing files
+  Connection.SetConnectionString("Data Source=\"" + Path + "\"");
+  Connection.Open();
+}
+
+} // namespace
+
 std::string MakeSqliteNames(const qvtest::TTempFolder& Folder) {
   const std::string path = Folder.File("names.sqlite");
-  std::ofstream(path, std::ios::binary); // the engine opens only existing files
   ado::TADOConnection connection(nullptr);
-  connection.SetConnectionString("Data Source=\"" + path + "\"");
-  connection.Open();
+  CreateSqlite(connection, path);
   connection.Execute("CREATE TABLE NAMES (ID INTEGER PRIMARY KEY, \"\u540d\u524d\" TEXT,"
                      " \"Caf\u00e9\" TEXT, \"Cafe\u0301\" TEXT);"
                      "INSERT INTO NAMES VALUES (1, 'Anna', 'composed', 'decomposed')");
@@ -117,10 +126,8 @@ std::string MakeSqliteNames(const qvtest::TTempFolder& Folder) {
 
 std::string MakeSqliteOrders(const qvtest::TTempFolder& Folder) {
   const std::string path = Folder.File("orders.sqlite");
-  std::ofstream(path, std::ios::binary); // the engine opens only existing files
   ado::TADOConnection connection(nullptr);
-  connection.SetConnectionString("Data Source=\"" + path + "\"");
-  connection.Open();
+  CreateSqlite(connection, path);
   connection.Execute("CREATE TABLE " + QuotedOrders +
                      " (ID INTEGER NOT NULL, CUSTOMER VARCHAR(30) COLLATE NOCASE,"
                      " REGION VARCHAR(20), CITY VARCHAR(20), ORDERED DATE, AMOUNT DECIMAL(10, 2),"
