@@ -198,10 +198,11 @@ template <class F> bool TFindPanelFace::Guarded(F Search) {
 }
 
 // A family's exact search may leave its cursor elsewhere when it finds nothing (a failed seek
-// stands after the last row); the user's record stays, so the face goes back to it.
+// stands after the last row); the user's record stays, so the face goes back to it. The status
+// says "not found" before OnSearched is told, so that a listener reads the outcome there.
 bool TFindPanelFace::FindKey() {
   SetStatus(std::string());
-  const bool found = Guarded([this] {
+  return Guarded([this] {
     db::TDataSet* dataSet = Panel_.DataSet();
     const bool onRecord = dataSet != nullptr && dataSet->Active() && !dataSet->IsEmpty();
     const db::TBookmark before = onRecord ? dataSet->GetBookmark() : db::TBookmark();
@@ -209,11 +210,9 @@ bool TFindPanelFace::FindKey() {
       return true;
     if (onRecord)
       dataSet->GotoBookmark(before);
+    SetStatus("not found");
     return false;
   });
-  if (!found && Status().empty())
-    SetStatus("not found");
-  return found;
 }
 
 void TFindPanelFace::FindNearest() {

@@ -54,7 +54,7 @@ public:
 
   // Typing searches the nearest record (true by default; a find dialog searches on OK only).
   bool LiveSearch = true;
-  // Called after each search the face ran, whatever its outcome.
+  // Called after each search the face ran, whatever its outcome, with Status() saying it.
   std::function<void()> OnSearched;
   // Called instead of the exact search when the user presses Enter, when set.
   std::function<void()> OnEnter;
