@@ -91,6 +91,7 @@ private:
 struct TQtWidgetSet::TState {
   std::unordered_map<vcl::THandle, QPointer<QWidget>> Widgets; // by handle
   vcl::THandle Last = 0;                                       // the last handle given
+  QPointer<QWidget> DialogParent; // what a form without a parent opens over
   TErrorHandler Errors = [](const std::string& Message) { qWarning("%s", Message.c_str()); };
 };
 
@@ -108,6 +109,14 @@ QWidget* TQtWidgetSet::Widget(vcl::THandle Handle) const noexcept {
 
 void TQtWidgetSet::SetErrorHandler(std::function<void(const std::string&)> Handler) {
   State_->Errors = std::move(Handler);
+}
+
+void TQtWidgetSet::SetDialogParent(QWidget* Parent) {
+  State_->DialogParent = Parent;
+}
+
+QWidget* TQtWidgetSet::DialogParent() const noexcept {
+  return State_->DialogParent.data();
 }
 
 vcl::THandle TQtWidgetSet::CreateHandle(TWinControl& Control, const vcl::TCreateParams& Params,
@@ -136,7 +145,7 @@ vcl::THandle TQtWidgetSet::CreateHandle(TWinControl& Control, const vcl::TCreate
     break;
   }
   case vcl::TWindowClass::wcForm: {
-    auto* dialog = new QDialog(parent);
+    auto* dialog = new QDialog(parent != nullptr ? parent : State_->DialogParent.data());
     dialog->setWindowTitle(text);
     widget = dialog;
     break;

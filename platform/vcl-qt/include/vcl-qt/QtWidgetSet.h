@@ -33,6 +33,11 @@ public:
   QWidget* Widget(vcl::THandle Handle) const noexcept;
   // Called with the message of an exception a control raised while handling a user's event.
   void SetErrorHandler(std::function<void(const std::string&)> Handler);
+  // The window that a form made without a parent opens over (a modal find dialog over the
+  // application's main window); null, the default: such a form is a window of its own. Not
+  // owned; forgotten when it is deleted.
+  void SetDialogParent(QWidget* Parent);
+  QWidget* DialogParent() const noexcept;
 
   vcl::THandle CreateHandle(vcl::TWinControl& Control, const vcl::TCreateParams& Params,
                             vcl::THandle Parent) override;
