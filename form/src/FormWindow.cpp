@@ -64,7 +64,7 @@ TFormWindow::TFormWindow(vclqt::TQtWidgetSet& WidgetSet, db::TDataSet& DataSet,
   layout->addWidget(PanelWidget_);
   PanelWidget_->show();
 
-  Model_ = new TDataSetModel(DataSet_, this);
+  Model_ = new vclqt::TDataSetModel(DataSet_, this);
   Model_->OnError = [this](const std::string& Message) {
     ShowError(QString::fromStdString(Message));
   };

@@ -4,11 +4,12 @@
 // components, made by their class references; they search, the window shows where they went:
 // the grid keeps the current record selected and in view, and a row the user picks or scrolls
 // to becomes the current record. The grid shows a window of records around the current one
-// (see TDataSetModel); moving or scrolling to its edge reads the next. Failures (the database
-// broke, an index cannot be used) are shown by ShowError, never raised into Qt's event loop.
+// (see vclqt::TDataSetModel); moving or scrolling to its edge reads the next. Failures (the
+// database broke, an index cannot be used) are shown by ShowError, never raised into Qt's event
+// loop.
 #pragma once
 
-#include "DataSetModel.h"
+#include "vcl-qt/DataSetModel.h"
 
 #include "Quorvel7/Qvlset.h"
 #include "vcl-qt/QtWidgetSet.h"
@@ -37,7 +38,7 @@ public:
   QWidget& PanelWidget() const noexcept { return *PanelWidget_; }
   QTableView& Grid() const noexcept { return *Grid_; }
   QComboBox& IndexChooser() const noexcept { return *Indexes_; }
-  TDataSetModel& Model() const noexcept { return *Model_; }
+  vclqt::TDataSetModel& Model() const noexcept { return *Model_; }
 
   // Runs the module's find dialog modally; the grid then shows the record it found. Answers
   // Execute's answer (false also when there is no dialog or it failed).
@@ -63,7 +64,7 @@ private:
   QWidget* PanelWidget_ = nullptr;                // the panel's window, placed in the layout
   QTableView* Grid_ = nullptr;
   QComboBox* Indexes_ = nullptr;
-  TDataSetModel* Model_ = nullptr;
+  vclqt::TDataSetModel* Model_ = nullptr;
   bool Showing_ = false; // ShowCurrent runs: the grid's own signals move nothing
 };
 

@@ -229,7 +229,7 @@ TEST(FindFormGrid, MovingAndScrollingMoveTheCursorAndReadOnlyWindows) {
     window.show();
     QTest::qWait(20);
     QTableView& grid = window.Grid();
-    EXPECT_LE(window.Model().rowCount(), qvform::TDataSetModel::WindowRows) << "not the table";
+    EXPECT_LE(window.Model().rowCount(), vclqt::TDataSetModel::WindowRows) << "not the table";
 
     for (int i = 0; i < 150; ++i) {
       QTest::keyClick(&grid, Qt::Key_Down);

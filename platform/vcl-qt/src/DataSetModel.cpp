@@ -1,9 +1,9 @@
 // The grid's model: a window of records around the data set's current record.
-#include "DataSetModel.h"
+#include "vcl-qt/DataSetModel.h"
 
 #include "rtl/Exception.h"
 
-namespace qvform {
+namespace vclqt {
 
 TDataSetModel::TDataSetModel(db::TDataSet& DataSet, QObject* Parent)
     : QAbstractTableModel(Parent), DataSet_(DataSet) {
@@ -122,4 +122,4 @@ void TDataSetModel::ReadWindow() {
   }
 }
 
-} // namespace qvform
+} // namespace vclqt

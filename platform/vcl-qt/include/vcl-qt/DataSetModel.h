@@ -1,14 +1,21 @@
-// A Qt table model over a data set, for a grid that shows a table of any size without reading
-// it first, and without asking where in the table a record stands (RecNo costs a count of the
-// rows before it on an engine cursor). The model holds a window of neighbouring records around
-// the current one: one row per record, one column per field, each row with the record's
-// bookmark. When the current record leaves the window (a search went elsewhere) or comes near
-// its edge (the user moved or scrolled there), the model reads a new window around it: some
-// dozen steps of the cursor and the values of those records, whatever the table's size, and
-// the cursor goes back to the current record by its bookmark.
+// A Qt table model over a data set, for a grid (a QTableView of the application's) that shows a
+// table of any size without reading it first, and without asking where in the table a record stands
+// (RecNo costs a count of the rows before it on an engine cursor). The model holds a window of
+// neighbouring records around the current one: one row per record, one column per field, each row
+// with the record's bookmark. When the current record leaves the window (a search went elsewhere)
+// or comes near its edge (the user moved or scrolled there), the model reads a new window around
+// it: some dozen steps of the cursor and the values of those records, whatever the table's size,
+// and the cursor goes back to the current record by its bookmark.
+//
+// The model reads the data set; it does not own it, open it or change its records. A view
+// shows the model's rows; the application asks CurrentRow() for the current record's row after
+// it moved the data set (a search, a step) and calls MoveTo() when the user picks a row, so that
+// the data set's current record and the view's current index stay one.
 //
 // Everything runs on the thread that drives the user interface.
 #pragma once
+
+#include "vclqt_export.h"
 
 #include "db/DataSet.h"
 
@@ -18,9 +25,9 @@
 #include <string>
 #include <vector>
 
-namespace qvform {
+namespace vclqt {
 
-class TDataSetModel final : public QAbstractTableModel {
+class QV_VCLQT_EXPORT TDataSetModel final : public QAbstractTableModel {
 public:
   static constexpr int WindowRows = 64; // records in a window, at most
   static constexpr int RowsBefore = 24; // of them before the current record, where there are
@@ -70,9 +77,9 @@ private:
   std::vector<TRow> Rows_; // the window, in the data set's order
   int Columns_ = 0;
   int CurrentAtRead_ = -1; // the current record's row when the window was read
-  bool AtFirst_ = true; // the window starts at the first record
-  bool AtLast_ = true;  // the window ends at the last record
+  bool AtFirst_ = true;    // the window starts at the first record
+  bool AtLast_ = true;     // the window ends at the last record
   long long WindowsRead_ = 0;
 };
 
-} // namespace qvform
+} // namespace vclqt
