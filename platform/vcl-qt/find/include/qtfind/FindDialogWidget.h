@@ -15,7 +15,7 @@
 
 namespace qtfind {
 
-class QV_QTFIND_EXPORT TFindDialogWidget final : public TFindWidget {
+class QV_QTFIND_EXPORT TFindDialogWidget : public TFindWidget {
   Q_OBJECT
 public:
   // An empty widget (inactive until given a module or a class).

@@ -17,7 +17,7 @@
 
 namespace qtfind {
 
-class QV_QTFIND_EXPORT TFindPanelWidget final : public TFindWidget {
+class QV_QTFIND_EXPORT TFindPanelWidget : public TFindWidget {
   Q_OBJECT
 public:
   // An empty widget (inactive until given a module or a class).
