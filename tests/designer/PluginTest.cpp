@@ -36,6 +36,10 @@ constexpr TComponent Components[] = {
 
 class PluginTest : public ::testing::Test {
 protected:
+  static void TearDownTestSuite() {
+    qvtest::UnloadDesignerPlugin();
+    EXPECT_EQ(rtl::FindModule("QuorvelAdo7"), nullptr); // the modules went with the plugin
+  }
   void SetUp() override {
     qvtest::App();
     Plugin = qvtest::DesignerPlugin();

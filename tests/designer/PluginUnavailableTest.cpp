@@ -20,6 +20,7 @@ protected:
     Plugin = qvtest::DesignerPlugin();
   }
   static void TearDownTestSuite() {
+    qvtest::UnloadDesignerPlugin();
     delete Folder;
     Folder = nullptr;
   }
