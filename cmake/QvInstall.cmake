@@ -8,12 +8,13 @@
 #   - each library's public headers and its generated export header under
 #     include/quorvel/<library>/ and include/quorvel/, so that nothing collides with another
 #     package's headers in a system include folder ("development");
-#   - the programs qvhost and qvform, where they exist ("tools");
+#   - the programs qvhost and qvform, where they exist ("tools"); the Qt Designer plugin, where it
+#     exists, installs itself into Qt's plugin folder ("designer");
 #   - the CMake package Quorvel (imported targets Quorvel::<library>, a version file, the
 #     outside packages each component's public headers need), for the install prefix and for
 #     the build tree;
 #   - a pkg-config file per library;
-#   - with the tree at the top, the Debian packages cpack -G DEB makes of the three components
+#   - with the tree at the top, the Debian packages cpack -G DEB makes of the components
 #     (cmake/QvDebian.cmake).
 include_guard(GLOBAL)
 include(CMakePackageConfigHelpers)
@@ -26,6 +27,8 @@ set(QV_PACKAGE_OF_ICU::i18n ICU)
 set(QV_PACKAGE_OF_Qt6::Widgets Qt6)
 set(QV_PACKAGE_OF_Qt6::Gui Qt6)
 set(QV_PACKAGE_OF_Qt6::Core Qt6)
+# The pkg-config name of each outside library a public header of the tree's includes.
+set(QV_PKGCONFIG_OF_Qt6::Widgets Qt6Widgets)
 
 # The file name (without "lib" and suffixes) of the library Target: its pkg-config name too.
 function(qv_output_name target out)
@@ -70,6 +73,12 @@ function(qv_pkg_config target)
   foreach(library IN LISTS links_PUBLIC)
     qv_output_name(${library} required)
     list(APPEND requires ${required})
+  endforeach()
+  get_target_property(public ${target} INTERFACE_LINK_LIBRARIES)
+  foreach(link IN LISTS public)
+    if(DEFINED QV_PKGCONFIG_OF_${link})
+      list(APPEND requires ${QV_PKGCONFIG_OF_${link}})
+    endif()
   endforeach()
   list(JOIN requires " " requires)
   if(requires)
