@@ -14,6 +14,7 @@ packages=(
   time hyperfine
   clang-14 libclang-rt-14-dev llvm-14
   qt6-base-dev xvfb xauth fonts-dejavu-core
+  qt6-tools-dev designer-qt6 openbox
 )
 
 missing=()

@@ -28,7 +28,9 @@ for file in ./lib/libquorvel-rtl.so.1.14 ./lib/libQuorvel7.so.1.14 \
             ./include/quorvel/rtl/Class.h ./include/quorvel/rtl_export.h \
             ./include/quorvel/QuorvelIB7/QvlIBSet.h ./include/quorvel/QuorvelIB7_export.h \
             ./lib/cmake/Quorvel/QuorvelConfig.cmake ./lib/cmake/Quorvel/QuorvelConfigVersion.cmake \
-            ./lib/pkgconfig/quorvel-rtl.pc ./lib/pkgconfig/QuorvelIB7.pc; do
+            ./lib/pkgconfig/quorvel-rtl.pc ./lib/pkgconfig/QuorvelIB7.pc \
+            ./lib/libquorvel-qtfind.so.1.14 ./include/quorvel/qtfind/FindPanelWidget.h \
+            ./include/quorvel/qtfind/QVAddition.h ./lib/pkgconfig/quorvel-qtfind.pc; do
   expect "$file" "$work/installed"
 done
 refuse '^\./include/[^q]' "$work/installed"  # every header under include/quorvel
@@ -117,6 +119,15 @@ for module in QuorvelClient7 QuorvelAdo7 QuorvelIB7; do
   expect "$prefix/lib/quorvel/modules/lib$module.so" "$work/module_host_demo.out"
   expect 'exact    Müller, Karl    -> #3 Müller, Karl (Bern)' "$work/module_host_demo.out"
 done
+# The Qt application: its view follows the panel, the module loaded from the package's folder.
+mkdir -m 700 "$work/runtime"
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" run qt_find_demo "$work/qt.sqlite" --type Nowak
+expect 'view     Nowak, Piotr (row 3)' "$work/qt_find_demo.out"
+# The Designer plugin in Qt's plugin folder under the prefix, when it is built.
+designer_plugin=$(grep -m1 '/qt6/plugins/designer/libquorvel-designer\.so$' "$work/installed" || true)
+if [ -f "$build/plugins/designer/libquorvel-designer.so" ]; then
+  [ -n "$designer_plugin" ] || fail "the Designer plugin is not installed"
+fi
 # A folder of QUORVEL_MODULE_PATH comes before the package's.
 mkdir "$work/path"
 cp "$prefix/lib/quorvel/modules/libQuorvelClient7.so" "$work/path/"
@@ -158,7 +169,13 @@ step "the Debian packages"
 runtime=$(echo "$work"/debs/libquorvel1.14_1.14.0_*.deb)
 dev=$(echo "$work"/debs/libquorvel-dev_1.14.0_*.deb)
 tools=$(echo "$work"/debs/quorvel-tools_1.14.0_*.deb)
-for deb in "$runtime" "$dev" "$tools"; do
+debs=("$runtime" "$dev" "$tools")
+designer=
+if [ -n "$designer_plugin" ]; then
+  designer=$(echo "$work"/debs/libquorvel-qt6-designer_1.14.0_*.deb)
+  debs+=("$designer")
+fi
+for deb in "${debs[@]}"; do
   [ -f "$deb" ] || fail "no package $deb"
   dpkg-deb -c "$deb" | awk '{print $6}' >"$deb.files"
   dpkg-deb -I "$deb" >"$deb.info"
@@ -184,6 +201,13 @@ expect 'libquorvel1.14 (= 1.14.0)' <(grep '^ Depends:' "$dev.info")
 # The public headers include no outside package: -dev pulls in no other development package.
 refuse '[-]dev' <(grep '^ Depends:' "$dev.info")
 expect 'libquorvel1.14 (= 1.14.0)' <(grep '^ Depends:' "$tools.info")
+if [ -n "$designer" ]; then
+  expect "./usr/${designer_plugin#./}" "$designer.files"
+  refuse 'include/|\.pc$|/bin/|modules/|libquorvel-rtl' "$designer.files"
+  refuse 'libquorvel-designer' "$runtime.files"
+  expect 'libquorvel1.14 (= 1.14.0)' <(grep '^ Depends:' "$designer.info")
+  expect 'libqt6core6' <(grep '^ Depends:' "$designer.info")
+fi
 # libpq is loaded only at a PostgreSQL open: recommended, not a dependency.
 refuse 'libpq' <(grep '^ Depends:' "$runtime.info")
 expect 'libpq5' <(grep '^ Recommends:' "$runtime.info")
