@@ -50,7 +50,7 @@ for ((n = 1; n <= blocks; ++n)); do
   echo "target_link_libraries(block$n PRIVATE \${Quorvel_LIBRARIES_ALL})" >>"$work/src/CMakeLists.txt"
 done
 # Every component's target: a block may use any of them.
-sed -i 's/\${Quorvel_LIBRARIES_ALL}/Quorvel::rtl Quorvel::vcl Quorvel::db Quorvel::interbase Quorvel::ado Quorvel::clientdata Quorvel::Quorvel7 Quorvel::QuorvelIB7 Quorvel::QuorvelAdo7 Quorvel::QuorvelClient7/' \
+sed -i 's/\${Quorvel_LIBRARIES_ALL}/Quorvel::rtl Quorvel::vcl Quorvel::vclqt Quorvel::qtfind Quorvel::db Quorvel::interbase Quorvel::ado Quorvel::clientdata Quorvel::Quorvel7 Quorvel::QuorvelIB7 Quorvel::QuorvelAdo7 Quorvel::QuorvelClient7/' \
   "$work/src/CMakeLists.txt"
 "$cmake" -S "$work/src" -B "$work/build" -G Ninja -DQuorvel_DIR="$build" >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log" >&2; fail "the guide's code did not configure"; }
