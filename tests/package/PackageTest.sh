@@ -48,7 +48,8 @@ expect 'Library soname: [libquorvel-db.so.1.14]' "$work/db.dynamic"
 
 step "the package configuration of the prefix"
 # Every path the configuration sets lies in the prefix and exists, whatever is installed under
-# /usr; the outside packages that the libraries link privately are not looked for; a component
+# /usr; the outside packages that the libraries link privately are not looked for (Qt is: the
+# public headers of vclqt and qtfind include it); a component
 # found leaves no failure message behind, though an earlier call left one.
 mkdir "$work/paths-src"
 cat >"$work/paths-src/CMakeLists.txt" <<'CMAKE'
@@ -62,7 +63,7 @@ endif()
 find_package(Quorvel 1.14 REQUIRED)
 set(paths "Quorvel_MODULE_DIR=${Quorvel_MODULE_DIR}")
 foreach(component IN ITEMS rtl vcl vclqt db interbase ado clientdata Quorvel7 QuorvelIB7
-                           QuorvelAdo7 QuorvelClient7)
+                           QuorvelAdo7 QuorvelClient7 qtfind)
   get_target_property(location Quorvel::${component} IMPORTED_LOCATION_RELEASE)
   get_target_property(includes Quorvel::${component} INTERFACE_INCLUDE_DIRECTORIES)
   list(APPEND paths "${component}.location=${location}")
@@ -73,15 +74,15 @@ endforeach()
 foreach(entry IN LISTS paths)
   string(REGEX REPLACE "^[^=]*=" "" path "${entry}")
   message(STATUS "path ${entry}")
-  if(NOT path MATCHES "^${PREFIX}/" OR NOT EXISTS "${path}")
-    message(FATAL_ERROR "${entry}: not in [${PREFIX}], or missing")
+  if(NOT path MATCHES "^${QV_PREFIX}/" OR NOT EXISTS "${path}")
+    message(FATAL_ERROR "${entry}: not in [${QV_PREFIX}], or missing")
   endif()
 endforeach()
 CMAKE
-"$cmake" -S "$work/paths-src" -B "$work/paths" -DCMAKE_PREFIX_PATH="$prefix" -DPREFIX="$prefix" \
+"$cmake" -S "$work/paths-src" -B "$work/paths" -DCMAKE_PREFIX_PATH="$prefix" -DQV_PREFIX="$prefix" \
   -DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=TRUE -DCMAKE_DISABLE_FIND_PACKAGE_Firebird=TRUE \
   -DCMAKE_DISABLE_FIND_PACKAGE_Libdeflate=TRUE -DCMAKE_DISABLE_FIND_PACKAGE_ICU=TRUE \
-  -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=TRUE -DCMAKE_DISABLE_FIND_PACKAGE_PostgreSQL=TRUE \
+  -DCMAKE_DISABLE_FIND_PACKAGE_PostgreSQL=TRUE \
   >"$work/paths.log" 2>&1 || { cat "$work/paths.log" >&2; fail "the prefix's package configuration"; }
 expect "-- path Quorvel_MODULE_DIR=$prefix/lib/quorvel/modules" "$work/paths.log"
 expect "-- path QuorvelIB7.location=$prefix/lib/quorvel/modules/libQuorvelIB7.so" "$work/paths.log"
@@ -125,7 +126,7 @@ QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" run qt_find_demo "$wor
 expect 'view     Nowak, Piotr (row 3)' "$work/qt_find_demo.out"
 # The Designer plugin in Qt's plugin folder under the prefix, when it is built.
 designer_plugin=$(grep -m1 '/qt6/plugins/designer/libquorvel-designer\.so$' "$work/installed" || true)
-if [ -f "$build/plugins/designer/libquorvel-designer.so" ]; then
+if [ -n "$(find "$build" -path '*/qt6/plugins/designer/libquorvel-designer.so' -print -quit)" ]; then
   [ -n "$designer_plugin" ] || fail "the Designer plugin is not installed"
 fi
 # A folder of QUORVEL_MODULE_PATH comes before the package's.
@@ -198,8 +199,10 @@ for dependency in libsqlite3-0 libfbclient2 libdeflate0 libicu libstdc++6; do
   expect "$dependency" <(grep '^ Depends:' "$runtime.info")
 done
 expect 'libquorvel1.14 (= 1.14.0)' <(grep '^ Depends:' "$dev.info")
-# The public headers include no outside package: -dev pulls in no other development package.
-refuse '[-]dev' <(grep '^ Depends:' "$dev.info")
+# The public headers include no outside package but Qt (vclqt's and qtfind's): -dev pulls in
+# Qt's development package and no other.
+expect 'qt6-base-dev' <(grep '^ Depends:' "$dev.info")
+refuse '[-]dev' <(grep '^ Depends:' "$dev.info" | sed 's/qt6-base-dev//')
 expect 'libquorvel1.14 (= 1.14.0)' <(grep '^ Depends:' "$tools.info")
 if [ -n "$designer" ]; then
   expect "./usr/${designer_plugin#./}" "$designer.files"
