@@ -11,6 +11,7 @@
 // Painting dominates; a keystroke that reread the grid, or walked the table to find the row,
 // would grow with N instead.
 #include "FormWindow.h"
+#include "RunEnd.h"
 #include "support/TempFolder.h"
 
 #include "Quorvel7/QvlFace.h"
@@ -38,6 +39,9 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,20 +55,46 @@ std::string RowKey(uint64_t I) {
   return text;
 }
 
-// The application and the widget set, made on first use, offscreen unless told otherwise.
-vclqt::TQtWidgetSet& Screen() {
-  static int argc = 1;
-  static char name[] = "qv_bench";
-  static char* argv[] = {name, nullptr};
-  static vclqt::TQtWidgetSet* widgetSet = [] {
+// A data set of N keyed rows behind a find form, for one family.
+struct TFormCase {
+  virtual ~TFormCase() = default;
+  std::unique_ptr<qvform::TFormWindow> Window; // made by the family, shown
+  std::vector<std::string> Keys;               // the probes
+};
+
+// The application, its widget set and the form cases, made on first use, offscreen unless
+// told otherwise. They are closed when the run ends, the windows before the widget set and the
+// widget set before the application: at exit, Qt is gone before a function-static window.
+struct TScreen {
+  TScreen() {
     if (getenv("QT_QPA_PLATFORM") == nullptr)
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    new QApplication(argc, argv);
-    auto* set = new vclqt::TQtWidgetSet();
-    vcl::SetWidgetSet(set);
-    return set;
+    App = std::make_unique<QApplication>(Argc, Argv);
+    vcl::SetWidgetSet(&WidgetSet);
+  }
+  ~TScreen() {
+    Cases.clear();
+    vcl::SetWidgetSet(nullptr);
+  }
+  int Argc = 1;
+  char Name[9] = "qv_bench";
+  char* Argv[2] = {Name, nullptr};
+  std::unique_ptr<QApplication> App;
+  vclqt::TQtWidgetSet WidgetSet;
+  std::map<std::pair<std::type_index, size_t>, std::unique_ptr<TFormCase>> Cases;
+};
+
+TScreen& TheScreen() {
+  static TScreen* screen = [] {
+    auto* made = new TScreen();
+    qvbench::AtRunEnd([made] { delete made; });
+    return made;
   }();
-  return *widgetSet;
+  return *screen;
+}
+
+vclqt::TQtWidgetSet& Screen() {
+  return TheScreen().WidgetSet;
 }
 
 // Keys of rows spread over a table of N rows, in search order.
@@ -81,13 +111,6 @@ const std::filesystem::path& BenchFolder() {
   static const qvtest::TTempFolder folder;
   return folder.Path();
 }
-
-// A data set of N keyed rows behind a find form, for one family.
-struct TFormCase {
-  virtual ~TFormCase() = default;
-  std::unique_ptr<qvform::TFormWindow> Window; // made by the family, shown
-  std::vector<std::string> Keys;               // the probes
-};
 
 struct TAdoCase final : TFormCase {
   explicit TAdoCase(size_t N) {
@@ -138,10 +161,8 @@ struct TClientCase final : TFormCase {
 };
 
 template <class T> TFormCase& CaseFor(size_t N) {
-  static std::map<size_t, std::unique_ptr<TFormCase>> cases;
-  std::unique_ptr<TFormCase>& slot = cases[N];
+  std::unique_ptr<TFormCase>& slot = TheScreen().Cases[{std::type_index(typeid(T)), N}];
   if (!slot) {
-    Screen();
     slot = std::make_unique<T>(N);
     slot->Keys = Probes(N);
     slot->Window->show();
