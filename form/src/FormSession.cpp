@@ -1,9 +1,10 @@
 // Opening a find form's module, database and window.
 #include "FormSession.h"
 
-#include "SearchCommand.h"
+#include "ErrorReport.h"
 
-#include <QMessageBox>
+#include "HostError.h"
+#include "SearchCommand.h"
 
 namespace qvform {
 
@@ -28,18 +29,15 @@ TFormSession::~TFormSession() {
 }
 
 std::unique_ptr<TFormSession> OpenFormSession(const TFormOptions& Options,
-                                              vclqt::TQtWidgetSet& WidgetSet) {
-  QString message;
+                                              vclqt::TQtWidgetSet& WidgetSet, int& Status) {
   try {
+    Status = host::ExitFound;
     return std::make_unique<TFormSession>(Options, WidgetSet);
   } catch (const std::exception& error) {
-    message = QString::fromStdString(error.what());
+    Status = host::ExitCodeOf(error);
+    ReportError(nullptr, QStringLiteral("The find form cannot be opened."),
+                QString::fromStdString(error.what()));
   }
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("qvform"),
-                  QStringLiteral("The find form cannot be opened."), QMessageBox::Ok);
-  box.setObjectName(QStringLiteral("OpenError"));
-  box.setInformativeText(message);
-  box.exec();
   return nullptr;
 }
 

@@ -41,10 +41,11 @@ private:
   std::unique_ptr<TFormWindow> Window_;           // the module's components inside it
 };
 
-// Opens a form session for Options; when that fails, shows a modal error dialog that names
-// what failed (the module, the database, the table or the index, with the engine's words) and
-// answers null. Never raises for a failure to open.
+// Opens a form session for Options, with Status host::ExitFound. When that fails, reports what
+// failed (the module, the database, the table or the index, with the engine's words) as
+// ReportError does, sets Status to the host's exit status for it (host::ExitCodeOf: 2 usage,
+// 3 data, 4 module) and answers null. Never raises for a failure to open.
 std::unique_ptr<TFormSession> OpenFormSession(const TFormOptions& Options,
-                                              vclqt::TQtWidgetSet& WidgetSet);
+                                              vclqt::TQtWidgetSet& WidgetSet, int& Status);
 
 } // namespace qvform

@@ -1,6 +1,7 @@
 // The find form's window.
 #include "FormWindow.h"
 
+#include "ErrorReport.h"
 #include "IndexChoice.h"
 
 #include "Quorvel7/QvlFace.h"
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -38,7 +38,7 @@ TFormWindow::TFormWindow(vclqt::TQtWidgetSet& WidgetSet, db::TDataSet& DataSet,
                          rtl::TClassRef PanelClass, rtl::TClassRef DialogClass, QWidget* Parent)
     : QMainWindow(Parent), DataSet_(DataSet), DialogClass_(DialogClass) {
   ShowError = [this](const QString& Message) {
-    QMessageBox::critical(this, QStringLiteral("qvform"), Message);
+    ReportError(this, QStringLiteral("The find form failed."), Message);
   };
   Panel_ = CreateAs<Qvlset::TDBCustomFindPanel>(PanelClass);
   Panel_->SetDataSet(&DataSet_);

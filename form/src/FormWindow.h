@@ -49,7 +49,8 @@ public:
   // Selects the current record's row and scrolls it into view.
   void ShowCurrent();
 
-  // Shows a failure's message; by default in a modal message box titled "qvform".
+  // Shows a failure's message; by default as ReportError does (standard error, and a message
+  // box over the window where a person can answer it).
   std::function<void(const QString&)> ShowError;
 
 private:

@@ -6,10 +6,14 @@
 //
 // Without --database the module's family's sample customers are opened (as "qvhost sample"
 // makes them). --type types TEXT into the panel's first box and --screenshot saves a picture of
-// the window after it, then quits: the README's picture is made this way. Exits 0 when the
-// window was closed, 1 when the form could not be opened (an error dialog said why) or the
-// picture could not be saved, and CLI11's own codes for a wrong command line.
+// the window after it, then quits: the README's picture is made this way.
+//
+// Failures go to standard error as "qvform: ...", and into a message box only where a person
+// can answer it (see ErrorReport.h). Exit status, as qvhost's: 0 the window was closed (or the
+// picture saved), 2 a wrong command line, table or index, 3 a database or engine failure (or a
+// picture that cannot be saved), 4 a module that cannot be found, loaded or used.
 #include "FormSession.h"
+#include "HostError.h"
 #include "TypeKeys.h"
 
 #include "vcl/WidgetSet.h"
@@ -53,18 +57,26 @@ int main(int argc, char** argv) {
   app.add_option("--user", options.Database.User, "A Firebird server's user");
   app.add_option("--type", typed, "Text to type into the panel's first box (with --screenshot)");
   app.add_option("--screenshot", screenshot, "Save a PNG picture of the window and quit");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "qvform: " << e.what() << "\n";
+    return host::ExitUsage;
+  }
 
   QApplication application(argc, argv);
   vclqt::TQtWidgetSet widgetSet;
   vcl::SetWidgetSet(&widgetSet);
-  int status = 1;
+  int status = host::ExitFound;
   {
     const std::unique_ptr<qvform::TFormSession> session =
-        qvform::OpenFormSession(options, widgetSet);
+        qvform::OpenFormSession(options, widgetSet, status);
     if (session && !screenshot.empty()) {
-      status = SaveScreenshot(session->Window(), typed, screenshot) ? 0 : 1;
-      if (status != 0)
+      status =
+          SaveScreenshot(session->Window(), typed, screenshot) ? host::ExitFound : host::ExitData;
+      if (status != host::ExitFound)
         std::cerr << "qvform: cannot save the picture [" << screenshot << "]\n";
     } else if (session) {
       session->Window().show();

@@ -1,10 +1,11 @@
 // The find form for each family, as an end user drives it with the keyboard: typing into the
 // module's panel moves the grid's current record, Enter on an absent key keeps it and says "not
 // found", the index chooser rebuilds the boxes, the find dialog (Ctrl+F) searches on OK and not
-// on Cancel, and a database that cannot be opened shows an error dialog naming it. One test
+// on Cancel, and a database that cannot be opened is named, with the host's exit status. One test
 // saves a picture of the form after a search; one pages and scrolls through a larger grid.
 #include "QtFixture.h"
 
+#include "ErrorReport.h"
 #include "FormSession.h"
 #include "Quorvel7/QvlFace.h"
 #include "SampleCustomers.h"
@@ -172,7 +173,7 @@ TEST_P(FindFormTest, ScreenshotAfterASearch) {
 INSTANTIATE_TEST_SUITE_P(Families, FindFormTest, ::testing::ValuesIn(Families),
                          [](const auto& Info) { return std::string(Info.param.Module); });
 
-TEST(FindFormOpen, ADatabaseThatCannotBeOpenedShowsAnErrorDialogNamingIt) {
+TEST(FindFormOpen, ADatabaseThatCannotBeOpenedIsNamedWithTheHostsStatusAndNoBox) {
   qvtest::App();
   vclqt::TQtWidgetSet widgetSet;
   vcl::SetWidgetSet(&widgetSet);
@@ -180,27 +181,47 @@ TEST(FindFormOpen, ADatabaseThatCannotBeOpenedShowsAnErrorDialogNamingIt) {
   const struct {
     const char* Module;
     std::string Database;
-    const char* Named;
+    int Status;
   } cases[] = {
-      {"QuorvelAdo7", folder.File("missing.sqlite"), "missing.sqlite"},
-      {"QuorvelClient7", "/dev/null", "/dev/null"},
-      {"QuorvelNone", folder.File("x.cds"), "QuorvelNone"},
+      {"QuorvelAdo7", folder.File("missing.sqlite"), 3},
+      {"QuorvelClient7", "/dev/null", 3},
+      {"QuorvelNone", folder.File("x.cds"), 4},
   };
   for (const auto& c : cases) {
-    QString shown;
-    qvtest::WhenModal([&shown](QWidget* Modal) {
-      auto* box = qobject_cast<QMessageBox*>(Modal);
-      ASSERT_NE(box, nullptr) << "no error dialog";
-      shown = box->informativeText();
-      box->accept();
+    // Nobody can answer a box here (no terminal, no window shown): one that ran is a fault.
+    bool boxShown = false;
+    QTimer::singleShot(0, [&boxShown] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        boxShown = true;
+        modal->close();
+      }
     });
     qvform::TFormOptions options;
     options.Module = c.Module;
     options.Database.Database = c.Database;
-    EXPECT_EQ(qvform::OpenFormSession(options, widgetSet), nullptr);
-    EXPECT_TRUE(shown.contains(c.Named)) << c.Module << ": " << shown.toStdString();
+    int status = -1;
+    EXPECT_EQ(qvform::OpenFormSession(options, widgetSet, status), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(status, c.Status) << c.Module;
+    EXPECT_FALSE(boxShown) << c.Module;
   }
   vcl::SetWidgetSet(nullptr);
+}
+
+TEST(FindFormOpen, AMessageBoxOnlyWherePersonCanAnswerIt) {
+  const struct {
+    const char* Platform;
+    bool Shown, Input, Error, Box;
+  } cases[] = {
+      {"xcb", true, false, false, true},      {"xcb", false, true, true, true},
+      {"wayland", false, true, true, true},   {"xcb", false, false, true, false},
+      {"xcb", false, true, false, false},     {"xcb", false, false, false, false},
+      {"offscreen", true, true, true, false}, {"minimal", true, true, true, false},
+      {"", true, true, true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(qvform::PersonCanAnswer(c.Platform, c.Shown, c.Input, c.Error), c.Box)
+        << c.Platform << " shown " << c.Shown << " input " << c.Input << " error " << c.Error;
 }
 
 } // namespace
