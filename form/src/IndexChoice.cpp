@@ -5,6 +5,9 @@
 #include "clientdata/ClientDataSet.h"
 #include "interbase/IBCustomDataSet.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace qvform {
 
 std::vector<std::string> IndexNames(db::TDataSet& DataSet) {
@@ -13,6 +16,37 @@ std::vector<std::string> IndexNames(db::TDataSet& DataSet) {
     for (const db::TIndexDef& def : *defs)
       names.push_back(def.Name);
   return names;
+}
+
+std::string IndexLabel(const db::TIndexDef& Def) {
+  std::string fields;
+  std::string_view rest = Def.Fields;
+  const bool allDescending =
+      Def.Options.Contains(db::TIndexOption::ixDescending) && Def.DescFields.empty();
+  while (!rest.empty()) {
+    const size_t end = std::min(rest.find(';'), rest.size());
+    const std::string field(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (field.empty())
+      continue;
+    if (!fields.empty())
+      fields += ", ";
+    fields += field;
+    const std::string desc = ";" + Def.DescFields + ";";
+    if (allDescending || desc.find(";" + field + ";") != std::string::npos)
+      fields += " descending";
+  }
+  if (Def.Options.Contains(db::TIndexOption::ixPrimary))
+    return "Primary key (" + fields + ")";
+  return Def.Name + " (" + fields + ")";
+}
+
+bool KnowsPositions(db::TDataSet& DataSet) {
+  if (rtl::DynCast<cds::TCustomClientDataSet>(&DataSet) != nullptr)
+    return true;
+  if (auto* ado = rtl::DynCast<ado::TCustomADODataSet>(&DataSet))
+    return ado->CursorLocation() == ado::TCursorLocation::clUseClient;
+  return false;
 }
 
 void UseIndex(db::TDataSet& DataSet, const std::string& Name) {

@@ -13,6 +13,16 @@ namespace qvform {
 // The names of DataSet's index definitions, in the data set's order; none when it knows none.
 std::vector<std::string> IndexNames(db::TDataSet& DataSet);
 
+// What the user reads for the index Def: "Primary key (ID)" for a primary key, else its name and
+// its fields, "BY_NAME (LAST_NAME, FIRST_NAME)", descending fields marked; never only an
+// engine's internal name.
+std::string IndexLabel(const db::TIndexDef& Def);
+
+// Whether DataSet knows a record's position and its record count cheaply (a data set held in
+// memory: a client data set, an ADO client cursor), so that a scrollbar can show them exactly;
+// an engine's keyed cursor counts with a query instead.
+bool KnowsPositions(db::TDataSet& DataSet);
+
 // Orders DataSet by the index Name (of IndexNames). Raises EDatabaseError naming the index
 // when the data set has no such index, or the data set when its family chooses no index.
 void UseIndex(db::TDataSet& DataSet, const std::string& Name);

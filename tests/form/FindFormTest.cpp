@@ -117,23 +117,31 @@ TEST_P(FindFormTest, EnterOnAnAbsentKeyKeepsTheRecordAndSaysNotFound) {
 TEST_P(FindFormTest, PickingAnotherIndexRebuildsTheBoxes) {
   QComboBox& chooser = Window().IndexChooser();
   ASSERT_GE(chooser.count(), 1);
-  EXPECT_EQ(chooser.currentText(), "BY_NAME");
+  EXPECT_EQ(chooser.currentData().toString(), "BY_NAME");
+  EXPECT_EQ(chooser.currentText(), "BY_NAME (LAST_NAME, FIRST_NAME)");
   EXPECT_EQ(Window().PanelWidget().findChildren<QLineEdit*>().size(), 2);
   int other = -1;
   for (int i = 0; i < chooser.count(); ++i)
-    if (chooser.itemText(i) != "BY_NAME")
+    if (chooser.itemData(i).toString() != "BY_NAME")
       other = i;
   if (other < 0)
     GTEST_SKIP() << "the sample of " << GetParam().Module << " has one index";
-  Window().ChooseIndex(chooser.itemText(other));
+  EXPECT_EQ(chooser.itemText(other), "Primary key (ID)") << "not the engine's name";
+  qvtest::Type(Box(0), "Nowak");
+  ASSERT_EQ(Last(), "Nowak");
+  Window().ChooseIndex(chooser.itemData(other).toString());
+  EXPECT_EQ(Last(), "Nowak") << "the current record stays across the index change";
+  EXPECT_EQ(GridLast(), "Nowak");
+  EXPECT_EQ(Window().focusWidget(), Box(0)) << "the first key box has the focus after the change";
   EXPECT_EQ(Session->Database().DataSet().CurrentIndexName(),
-            chooser.itemText(other).toStdString());
+            chooser.itemData(other).toString().toStdString());
   EXPECT_EQ(Window().PanelWidget().findChildren<QLineEdit*>().size(), 1);
   qvtest::Type(Box(0), "x");
-  EXPECT_TRUE(Status().contains("ID")) << "letters in the integer box: " << Status().toStdString();
-  qvtest::Type(Box(0), "\b7");
+  EXPECT_EQ(Box(0)->text(), "") << "a letter is not taken by a number box";
+  qvtest::Type(Box(0), "7");
   EXPECT_EQ(Session->Database().DataSet().FieldByName("ID").AsInteger(), 7);
-  EXPECT_EQ(GridRow(), 6) << "the grid reads its rows in the new order";
+  EXPECT_EQ(GridLast(), QString::fromStdString(Last()))
+      << "the grid reads its rows in the new order";
 }
 
 TEST_P(FindFormTest, TheFindDialogSearchesOnOkAndNotOnCancel) {
@@ -260,7 +268,7 @@ TEST(FindFormGrid, MovingAndScrollingMoveTheCursorAndReadOnlyWindows) {
     EXPECT_EQ(paged, 150) << "moving down went through the windows one record at a time";
     EXPECT_EQ(grid.currentIndex().data().toInt(), paged) << "the grid shows the current record";
 
-    grid.verticalScrollBar()->setValue(0);
+    window.Scroll().triggerAction(QAbstractSlider::SliderToMinimum);
     QTest::qWait(1);
     const int32_t scrolled = data.Fields(0).AsInteger();
     EXPECT_LT(scrolled, paged) << "scrolling up moved the record into view";

@@ -1,0 +1,271 @@
+// The find form over a million records, as a person browses it: the scrollbar stands for the
+// whole table (its thumb's place and size), and the wheel, the page keys, Ctrl+Home, Ctrl+End
+// and a drag of the thumb reach every record, the first and the last included; the status line
+// says where the record stands. On the ADO family (SQLite through a server cursor, positions
+// estimated) and the client family (in memory, positions exact). Each table is made once per
+// test program; the form over it is made for each test.
+#include "QtFixture.h"
+
+#include "FormWindow.h"
+#include "QuorvelAdo7/QvlAdoSet.h"
+#include "QuorvelClient7/QvlClientSet.h"
+#include "ado/ADODB.h"
+#include "clientdata/ClientDataSet.h"
+#include "support/TempFolder.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QWheelEvent>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int Rows = 1000000;
+
+std::string RowKey(int I) {
+  char text[16];
+  std::snprintf(text, sizeof text, "K%07d", I);
+  return text;
+}
+
+// A data set of Rows records (ID 0.., K "K0000000".., CITY) ordered by K, behind a panel class.
+struct TTable {
+  virtual ~TTable() = default;
+  virtual db::TDataSet& DataSet() = 0;
+  virtual rtl::TClassRef PanelClass() const = 0;
+  virtual bool Exact() const = 0;
+};
+
+struct TSqliteTable final : TTable {
+  TSqliteTable() {
+    const std::string file = Folder.File("big.db");
+    std::ofstream(file, std::ios::binary); // an empty file is an empty database
+    Connection.SetConnectionString("Provider=SQLite;Data Source=" + file);
+    Connection.Open();
+    Connection.Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, k TEXT NOT NULL, city TEXT)");
+    Connection.Execute("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+                       std::to_string(Rows - 1) +
+                       ") INSERT INTO t (id, k, city) SELECT x, printf('K%07d', x), "
+                       "printf('City %d', x % 977) FROM n");
+    Connection.Execute("CREATE INDEX ik ON t (k)");
+    Table.SetConnection(&Connection);
+    Table.SetTableName("t");
+    Table.SetCursorLocation(ado::TCursorLocation::clUseServer);
+    Table.SetIndexName("ik");
+    Table.Open();
+  }
+  db::TDataSet& DataSet() override { return Table; }
+  rtl::TClassRef PanelClass() const override { return QvlAdoSet::TQVAdoFindPanel::ClassInfo(); }
+  bool Exact() const override { return false; }
+  qvtest::TTempFolder Folder;
+  ado::TADOConnection Connection{nullptr};
+  ado::TADOTable Table{nullptr};
+};
+
+struct TClientTable final : TTable {
+  TClientTable() {
+    Data.FieldDefs().Add("ID", db::TFieldType::ftInteger, 0, true);
+    Data.FieldDefs().Add("K", db::TFieldType::ftString, 8);
+    Data.FieldDefs().Add("CITY", db::TFieldType::ftString, 12);
+    Data.CreateDataSet();
+    for (int i = 0; i < Rows; ++i) {
+      Data.Append();
+      Data.Fields(0).SetValue(rtl::Variant(static_cast<int32_t>(i)));
+      Data.Fields(1).SetValue(rtl::Variant(RowKey(i)));
+      Data.Fields(2).SetValue(rtl::Variant("City " + std::to_string(i % 977)));
+      Data.Post();
+    }
+    Data.AddIndex("BY_K", "K");
+    Data.SetIndexName("BY_K");
+    Data.First();
+  }
+  db::TDataSet& DataSet() override { return Data; }
+  rtl::TClassRef PanelClass() const override {
+    return QvlClientSet::TQVClientFindPanel::ClassInfo();
+  }
+  bool Exact() const override { return true; }
+  cds::TClientDataSet Data{nullptr};
+};
+
+enum class TFamily { Sqlite, Client };
+
+// The table of Family, made on first use and kept for the test program.
+TTable& TableOf(TFamily Family) {
+  static std::unique_ptr<TTable> sqlite;
+  static std::unique_ptr<TTable> client;
+  std::unique_ptr<TTable>& slot = Family == TFamily::Sqlite ? sqlite : client;
+  if (!slot) {
+    if (Family == TFamily::Sqlite)
+      slot = std::make_unique<TSqliteTable>();
+    else
+      slot = std::make_unique<TClientTable>();
+  }
+  return *slot;
+}
+
+class WholeTableTest : public qvtest::QtTest, public ::testing::WithParamInterface<TFamily> {
+protected:
+  void SetUp() override {
+    QtTest::SetUp();
+    Table = &TableOf(GetParam());
+    Table->DataSet().First();
+    Window = std::make_unique<qvform::TFormWindow>(WidgetSet, Table->DataSet(), Table->PanelClass(),
+                                                   nullptr);
+    Window->show();
+    QTest::qWait(1);
+  }
+  void TearDown() override {
+    Window.reset();
+    QtTest::TearDown();
+  }
+  int Id() const { return Table->DataSet().FieldByName("ID").AsInteger(); }
+  int GridId() const {
+    const QModelIndex at = Window->Grid().currentIndex();
+    return at.sibling(at.row(), 0).data().toInt();
+  }
+  void Key(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+    QTest::keyClick(&Window->Grid(), static_cast<Qt::Key>(Key), Modifiers);
+  }
+  void Wheel(int Notches) {
+    QWidget* viewport = Window->Grid().viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * Notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+  }
+  void DragThumbTo(int Value) {
+    QScrollBar& scroll = Window->Scroll();
+    scroll.setSliderDown(true);
+    scroll.setSliderPosition(Value);
+    scroll.setSliderDown(false); // released: the form goes there
+  }
+  QScrollBar& Scroll() const { return Window->Scroll(); }
+
+  TTable* Table = nullptr;
+  std::unique_ptr<qvform::TFormWindow> Window;
+};
+
+TEST_P(WholeTableTest, TheThumbStandsForTheWholeTable) {
+  EXPECT_EQ(Scroll().value(), 0);
+  EXPECT_GE(Scroll().maximum(), Rows - 2 * Window->PageRows()) << "the range is the table";
+  EXPECT_LE(Scroll().maximum(), Rows);
+  EXPECT_EQ(Scroll().pageStep(), Window->PageRows()) << "the thumb is a page of the table";
+  EXPECT_EQ(Window->StatusText().left(std::string_view("record 1 of").size()),
+            QStringLiteral("record 1 of"))
+      << Window->StatusText().toStdString();
+  EXPECT_TRUE(Window->StatusText().contains(QLocale().toString(Rows)))
+      << Window->StatusText().toStdString();
+
+  // A record in the middle, found by the panel: the thumb in the middle.
+  qvtest::Type(Window->FirstKeyBox(), "K0500000");
+  ASSERT_EQ(Id(), 500000);
+  const double place = static_cast<double>(Scroll().value()) / Scroll().maximum();
+  EXPECT_NEAR(place, 0.5, 0.01);
+  const QString status = Window->StatusText();
+  EXPECT_EQ(status.startsWith(QStringLiteral("about ")), !Table->Exact()) << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral("last search: found"))) << status.toStdString();
+  if (Table->Exact()) {
+    EXPECT_TRUE(status.contains(QLocale().toString(500001))) << status.toStdString();
+  }
+}
+
+TEST_P(WholeTableTest, ControlEndAndHomeReachTheLastAndTheFirstRecord) {
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(Id(), Rows - 1);
+  EXPECT_EQ(GridId(), Rows - 1) << "the grid shows the last record";
+  EXPECT_EQ(Scroll().value(), Scroll().maximum());
+  EXPECT_TRUE(Window->StatusText().startsWith(
+      QStringLiteral("record %1 of %1").arg(QLocale().toString(Rows))))
+      << Window->StatusText().toStdString();
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(Id(), 0);
+  EXPECT_EQ(GridId(), 0);
+  EXPECT_EQ(Scroll().value(), 0);
+}
+
+TEST_P(WholeTableTest, PageDownAndUpMoveAPageAndKeepTheRecordsLine) {
+  const int page = Window->PageRows();
+  ASSERT_GT(page, 3);
+  QTest::keyClick(&Window->Grid(), Qt::Key_Down);
+  QTest::keyClick(&Window->Grid(), Qt::Key_Down);
+  ASSERT_EQ(Id(), 2);
+  const int line = Window->Grid().currentIndex().row() - Window->Grid().rowAt(0);
+  for (int i = 1; i <= 100; ++i) {
+    Key(Qt::Key_PageDown);
+    ASSERT_EQ(Id(), 2 + i * page) << "page down " << i;
+    ASSERT_EQ(GridId(), Id());
+    EXPECT_EQ(Window->Grid().currentIndex().row() - Window->Grid().rowAt(0), line)
+        << "the record keeps its line";
+  }
+  Key(Qt::Key_PageUp);
+  EXPECT_EQ(Id(), 2 + 99 * page);
+}
+
+TEST_P(WholeTableTest, TheWheelGoesOnThroughTheWholeTable) {
+  for (int i = 0; i < 60; ++i)
+    Wheel(-1);
+  EXPECT_EQ(Id(), 180) << "three records a notch, and on past any window";
+  EXPECT_EQ(GridId(), 180);
+  Wheel(100);
+  EXPECT_EQ(Id(), 0);
+}
+
+TEST_P(WholeTableTest, DraggingTheThumbGoesThereAndToTheEnds) {
+  DragThumbTo(Scroll().maximum());
+  EXPECT_EQ(Id(), Rows - 1) << "the thumb at the bottom is the last record";
+  EXPECT_EQ(Scroll().value(), Scroll().maximum()) << "the view stays at the bottom";
+  DragThumbTo(Scroll().maximum() / 4);
+  EXPECT_NEAR(Id(), Rows / 4, Rows / 100);
+  EXPECT_EQ(GridId(), Id());
+  EXPECT_NEAR(Scroll().value(), Scroll().maximum() / 4, Rows / 100);
+  DragThumbTo(0);
+  EXPECT_EQ(Id(), 0);
+}
+
+TEST_P(WholeTableTest, TheScrollbarsArrowsAndTrackStepAndPage) {
+  Scroll().triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(Id(), 1);
+  Scroll().triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(Id(), 1 + Window->PageRows());
+  Scroll().triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(Id(), Rows - 1);
+}
+
+TEST_P(WholeTableTest, AResizeKeepsTheCurrentRecordInView) {
+  for (int i = 0; i < 5; ++i)
+    Key(Qt::Key_PageDown);
+  QTest::keyClick(&Window->Grid(), Qt::Key_Down);
+  const int id = Id();
+  for (const QSize size : {QSize(700, 300), QSize(820, 900), QSize(500, 260)}) {
+    Window->resize(size);
+    QTest::qWait(1);
+    QApplication::processEvents();
+    const int row = Window->Grid().currentIndex().row();
+    const int top = Window->Grid().rowAt(0);
+    EXPECT_EQ(Id(), id);
+    EXPECT_EQ(GridId(), id);
+    EXPECT_GE(row, top) << size.width() << "x" << size.height();
+    EXPECT_LT(row, top + Window->PageRows()) << size.width() << "x" << size.height();
+  }
+}
+
+TEST_P(WholeTableTest, APictureAtAMillionRows) {
+  qvtest::Type(Window->FirstKeyBox(), "K07");
+  QTest::qWait(1);
+  const std::string file = std::string(QVTEST_OUTPUT_DIR) + "/form-million-" +
+                           (GetParam() == TFamily::Sqlite ? "sqlite" : "client") + ".png";
+  EXPECT_TRUE(Window->grab().save(QString::fromStdString(file), "PNG")) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, WholeTableTest,
+                         ::testing::Values(TFamily::Sqlite, TFamily::Client), [](const auto& Info) {
+                           return std::string(Info.param == TFamily::Sqlite ? "Sqlite" : "Client");
+                         });
+
+} // namespace
