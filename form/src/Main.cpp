@@ -11,9 +11,11 @@
 // Failures go to standard error as "qvform: ...", and into a message box only where a person
 // can answer it (see ErrorReport.h). Exit status, as qvhost's: 0 the window was closed (or the
 // picture saved), 2 a wrong command line, table or index, 3 a database or engine failure (or a
-// picture that cannot be saved), 4 a module that cannot be found, loaded or used.
+// picture that cannot be saved), 4 a module that cannot be found, loaded or used, 128 + the
+// signal for SIGTERM or SIGINT (the window closed and the database closed first).
 #include "FormSession.h"
 #include "HostError.h"
+#include "SignalQuit.h"
 #include "TypeKeys.h"
 
 #include "vcl/WidgetSet.h"
@@ -79,6 +81,8 @@ int main(int argc, char** argv) {
       if (status != host::ExitFound)
         std::cerr << "qvform: cannot save the picture [" << screenshot << "]\n";
     } else if (session) {
+      // After the database opened: an engine may have put its own handlers in place.
+      const qvform::TSignalQuit ending;
       session->Window().show();
       status = application.exec();
     }

@@ -7,6 +7,7 @@
 
 #include "ErrorReport.h"
 #include "FormSession.h"
+#include "SignalQuit.h"
 #include "Quorvel7/QvlFace.h"
 #include "SampleCustomers.h"
 #include "clientdata/ClientDataSet.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+
+#include <csignal>
 
 namespace {
 
@@ -168,6 +171,19 @@ TEST_P(FindFormTest, TheFindDialogSearchesOnOkAndNotOnCancel) {
   find->trigger();
   EXPECT_EQ(Last(), "Rossi");
   EXPECT_EQ(GridLast(), "Rossi");
+}
+
+// Made after the database opened (as qvform does), the signal guard wins over any handler the
+// family's engine put in place when it attached; the signal is raised before the loop runs.
+TEST_P(FindFormTest, SigtermAndSigintCloseTheWindowAndEndTheLoop) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    Window().show();
+    const qvform::TSignalQuit ending;
+    ASSERT_EQ(::raise(signal), 0);
+    EXPECT_EQ(QApplication::exec(), 128 + signal) << "signal " << signal;
+    EXPECT_FALSE(Window().isVisible());
+    EXPECT_EQ(ending.Received(), signal);
+  }
 }
 
 TEST_P(FindFormTest, ScreenshotAfterASearch) {
