@@ -131,6 +131,7 @@ TFormWindow::TFormWindow(vclqt::TQtWidgetSet& WidgetSet, db::TDataSet& DataSet,
   PanelArea_ = new QScrollArea(central);
   PanelArea_->setObjectName(QStringLiteral("PanelArea"));
   PanelArea_->setFrameShape(QFrame::NoFrame);
+  PanelArea_->setFocusPolicy(Qt::NoFocus);
   PanelArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   PanelArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   PanelArea_->setWidget(PanelWidget_);
@@ -162,12 +163,14 @@ TFormWindow::TFormWindow(vclqt::TQtWidgetSet& WidgetSet, db::TDataSet& DataSet,
   Grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   Grid_->verticalHeader()->setDefaultSectionSize(RowHeight);
   Grid_->horizontalHeader()->setStretchLastSection(true);
+  Grid_->setMinimumSize(64, 2 * RowHeight); // the window shrinks to a small screen
   Grid_->installEventFilter(this);
   Grid_->viewport()->installEventFilter(this);
   Scroll_ = new QScrollBar(Qt::Vertical, central);
   Scroll_->setObjectName(QStringLiteral("Scroll"));
   Scroll_->setTracking(false); // a drag goes to its place when the thumb is let go
   Scroll_->setFocusPolicy(Qt::NoFocus);
+  Scroll_->setMinimumHeight(2 * RowHeight);
   gridRow->addWidget(Grid_, 1);
   gridRow->addWidget(Scroll_);
   layout->addLayout(gridRow, 1);

@@ -7,9 +7,9 @@
 
 #include "ErrorReport.h"
 #include "FormSession.h"
-#include "SignalQuit.h"
 #include "Quorvel7/QvlFace.h"
 #include "SampleCustomers.h"
+#include "SignalQuit.h"
 #include "clientdata/ClientDataSet.h"
 #include "support/TempFolder.h"
 
@@ -23,6 +23,7 @@
 #include <QTableView>
 
 #include <csignal>
+#include <vector>
 
 namespace {
 
@@ -184,6 +185,41 @@ TEST_P(FindFormTest, SigtermAndSigintCloseTheWindowAndEndTheLoop) {
     EXPECT_FALSE(Window().isVisible());
     EXPECT_EQ(ending.Received(), signal);
   }
+}
+
+// The keyboard as a person meets it: the first key box has the focus, so the first letters
+// typed go there and not to the index chooser; Tab walks chooser, boxes, buttons, grid and out
+// again; Ctrl+L comes back to the first box. Needs an active window: under X, a window manager.
+TEST_P(FindFormTest, TheFirstKeyBoxHasTheFocusAndTabWalksTheForm) {
+  if (!QTest::qWaitForWindowActive(&Window()))
+    GTEST_SKIP() << "the window does not become active (no window manager)";
+  ASSERT_EQ(QApplication::focusWidget(), Box(0));
+  const std::string index = Session->Database().DataSet().CurrentIndexName();
+  QTest::keyClicks(QApplication::focusWidget(), "S");
+  EXPECT_EQ(Box(0)->text(), "S");
+  EXPECT_EQ(Session->Database().DataSet().CurrentIndexName(), index) << "the chooser took it";
+
+  const QWidget* find = Window().PanelWidget().findChild<QPushButton*>("Find");
+  const QWidget* nearest = Window().PanelWidget().findChild<QPushButton*>("Nearest");
+  const std::vector<const QWidget*> order = {
+      Box(1), find, nearest, &Window().Grid(), &Window().IndexChooser(), Box(0)};
+  for (const QWidget* expected : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), expected)
+        << "Tab went to " << QApplication::focusWidget()->objectName().toStdString();
+  }
+  Window().Grid().setFocus(); // from the grid, Ctrl+L returns to the first box
+  QTest::keyClick(&Window().Grid(), Qt::Key_L, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::focusWidget(), Box(0));
+}
+
+// At a scale factor of 2, 640 by 480 device pixels are 320 by 240 of these.
+TEST_P(FindFormTest, TheWindowShrinksToAQuarterOfASmallScreen) {
+  const QSize least = Window().minimumSizeHint().expandedTo(Window().minimumSize());
+  EXPECT_LE(least.width(), 320) << "the panel's width holds the window";
+  EXPECT_LE(least.height(), 240);
+  Window().resize(320, 240);
+  EXPECT_EQ(Window().size(), QSize(320, 240));
 }
 
 TEST_P(FindFormTest, ScreenshotAfterASearch) {

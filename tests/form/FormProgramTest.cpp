@@ -7,9 +7,13 @@
 #include "SampleCustomers.h"
 #include "support/TempFolder.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -69,6 +73,30 @@ TEST(FormProgram, HelpIsNoFailure) {
   const hosttest::TRun run = hosttest::RunProgram(QVTEST_QVFORM, {"--help"}, Platform(false));
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Out.find("--database"), std::string::npos) << run.Out;
+}
+
+// The window opens within the screen (QVTEST_SCREEN, "WIDTHxHEIGHT" in device pixels) at a
+// scale factor of 2: the picture the program saves is the window's, in device pixels.
+TEST(FormProgram, AtScaleFactorTwoTheWindowOpensWithinTheScreen) {
+  const char* screen = getenv("QVTEST_SCREEN");
+  if (screen == nullptr || Offscreen())
+    GTEST_SKIP() << "no screen of a known size (QVTEST_SCREEN)";
+  int width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(screen, "%dx%d", &width, &height), 2) << screen;
+  qvtest::TTempFolder folder;
+  const std::string sample = folder.File("customers.cds");
+  samples::OpenSample(samples::TSampleFamily::Client, sample);
+  const std::string picture = folder.File("form.png");
+  hosttest::TRunOptions options = Platform(false);
+  options.Environment["QT_SCALE_FACTOR"] = "2";
+  const hosttest::TRun run = hosttest::RunProgram(
+      QVTEST_QVFORM, {"QuorvelClient7", "--database", sample, "--screenshot", picture}, options);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const QImage image(QString::fromStdString(picture));
+  ASSERT_FALSE(image.isNull()) << picture;
+  EXPECT_LE(image.width(), width);
+  EXPECT_LE(image.height(), height);
+  EXPECT_GT(image.width(), width / 2) << "at scale 2 the picture is in device pixels";
 }
 
 } // namespace
