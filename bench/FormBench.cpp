@@ -7,6 +7,8 @@
 // FormKeystrokeClient a client data set in memory indexed on the key. FormRepaintFloor paints a
 // table view of the form grid's size over a model that computes its 1,000,000 rows, after a
 // plain jump to a row: no search, no data set. The keys searched are spread over the table.
+// FormScroll pages down (and, at the end, up) through the table, FormJumpToEnd jumps between
+// its ends with Ctrl+End and Ctrl+Home; each step reads the grid's window there and repaints.
 //
 // Painting dominates; a keystroke that reread the grid, or walked the table to find the row,
 // would grow with N instead.
@@ -207,6 +209,60 @@ void FormKeystrokeClient(benchmark::State& State) {
   FormKeystroke<TClientCase>(State);
 }
 
+// One page down per iteration, from a key's record through the whole table: the grid's next
+// page read and repainted, the record on its line; at the last page the pages go back up.
+template <class T> void FormScroll(benchmark::State& State) {
+  const size_t n = static_cast<size_t>(State.range(0));
+  TFormCase& c = CaseFor<T>(n);
+  qvform::TFormWindow& window = *c.Window;
+  QTableView& grid = window.Grid();
+  grid.setFocus();
+  window.Model().GoFirst();
+  window.ShowCurrent(0);
+  QApplication::processEvents();
+  Qt::Key key = Qt::Key_PageDown;
+  for (auto _ : State) {
+    QTest::keyClick(&grid, key);
+    QApplication::processEvents();
+    const vclqt::TDataSetModel::TPosition at = window.Model().Position();
+    if (key == Qt::Key_PageDown && at.Row + window.PageRows() >= at.Count)
+      key = Qt::Key_PageUp;
+    else if (key == Qt::Key_PageUp && at.Row < window.PageRows())
+      key = Qt::Key_PageDown;
+  }
+}
+
+// Ctrl+End, then Ctrl+Home, one per iteration: a jump to an end of the table, repainted.
+template <class T> void FormJumpToEnd(benchmark::State& State) {
+  const size_t n = static_cast<size_t>(State.range(0));
+  TFormCase& c = CaseFor<T>(n);
+  qvform::TFormWindow& window = *c.Window;
+  QTableView& grid = window.Grid();
+  grid.setFocus();
+  bool end = true;
+  for (auto _ : State) {
+    QTest::keyClick(&grid, end ? Qt::Key_End : Qt::Key_Home, Qt::ControlModifier);
+    QApplication::processEvents();
+    end = !end;
+  }
+  window.Model().GoLast();
+  if (window.Model().Position().Row + 1 != static_cast<int64_t>(n))
+    State.SkipWithError("Ctrl+End did not reach the last record");
+}
+
+void FormScrollAdo(benchmark::State& State) {
+  FormScroll<TAdoCase>(State);
+}
+void FormScrollClient(benchmark::State& State) {
+  FormScroll<TClientCase>(State);
+}
+void FormJumpToEndAdo(benchmark::State& State) {
+  FormJumpToEnd<TAdoCase>(State);
+}
+void FormJumpToEndClient(benchmark::State& State) {
+  FormJumpToEnd<TClientCase>(State);
+}
+
 // Computes each cell; no storage.
 class TComputedModel final : public QAbstractTableModel {
 public:
@@ -263,6 +319,26 @@ BENCHMARK(FormKeystrokeAdo)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(FormKeystrokeClient)
     ->Name("FormKeystroke/Client")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FormScrollAdo)
+    ->Name("FormScroll/Ado")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FormScrollClient)
+    ->Name("FormScroll/Client")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FormJumpToEndAdo)
+    ->Name("FormJumpToEnd/Ado")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FormJumpToEndClient)
+    ->Name("FormJumpToEnd/Client")
     ->Arg(1000)
     ->Arg(1000000)
     ->Unit(benchmark::kMicrosecond);

@@ -309,8 +309,10 @@ int TFormWindow::CurrentLine() const {
 
 void TFormWindow::ShowCurrent(int Line) {
   const int page = PageRows();
-  Model_->SetWindowSize(page + 2 * vclqt::TDataSetModel::EdgeRows,
-                        3 * page + 4 * vclqt::TDataSetModel::EdgeRows);
+  // A page before the record and a page after its page: a page step in either direction
+  // finds its rows in the window read around the record.
+  Model_->SetWindowSize(page + vclqt::TDataSetModel::EdgeRows,
+                        2 * page + 2 * vclqt::TDataSetModel::EdgeRows + 1);
   const int row = Model_->CurrentRow();
   if (row >= 0) {
     Showing_ = true;
