@@ -123,7 +123,7 @@ TFormWindow::TFormWindow(vclqt::TQtWidgetSet& WidgetSet, db::TDataSet& DataSet,
   Indexes_->setCurrentIndex(
       Indexes_->findData(QString::fromStdString(DataSet_.CurrentIndexName())));
   indexRow->addWidget(indexLabel);
-  indexRow->addWidget(Indexes_, 1);
+  indexRow->addWidget(Indexes_);
   indexRow->addStretch();
   layout->addLayout(indexRow);
   // The panel's controls stand where the module put them; the area lets the window be
@@ -262,6 +262,9 @@ void TFormWindow::FitColumns() {
   const int rows = std::min(Model_->rowCount(), 200);
   for (int c = 0; c < Model_->columnCount(); ++c) {
     int width = header.horizontalAdvance(Model_->headerData(c, Qt::Horizontal).toString()) + 24;
+    // The first window may hold only small numbers: room for nine digits and a sign.
+    if (Model_->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight)
+      width = std::max(width, metrics.horizontalAdvance(QStringLiteral("-000000000")) + 16);
     for (int r = 0; r < rows; ++r)
       width =
           std::max(width, metrics.horizontalAdvance(Model_->index(r, c).data().toString()) + 16);

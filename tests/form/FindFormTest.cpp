@@ -174,6 +174,34 @@ TEST_P(FindFormTest, TheFindDialogSearchesOnOkAndNotOnCancel) {
   EXPECT_EQ(GridLast(), "Rossi");
 }
 
+// The dialog starts where the panel is: centred on the form with the panel's typed values; the
+// values that found the record come back to the panel.
+TEST_P(FindFormTest, TheFindDialogOpensCentredWithThePanelsValuesAndGivesThemBack) {
+  qvtest::Type(Box(0), "Ross");
+  QPoint centre;
+  QString started;
+  qvtest::WhenModal([&](QWidget* Modal) {
+    ASSERT_NE(Modal, nullptr);
+    QApplication::processEvents();
+    centre = Modal->frameGeometry().center();
+    QLineEdit* box = Modal->findChild<QLineEdit*>("Key0");
+    started = box->text();
+    qvtest::Type(box, "i");
+    qvtest::Type(Modal->findChild<QLineEdit*>("Key1"), "Giulia");
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  EXPECT_TRUE(Window().OpenFindDialog());
+  EXPECT_EQ(started, "Ross") << "the dialog starts with the panel's values";
+  const QPoint form = Window().frameGeometry().center();
+  EXPECT_LE((centre - form).manhattanLength(), 4)
+      << "dialog centre " << centre.x() << "," << centre.y() << ", form " << form.x() << ","
+      << form.y();
+  EXPECT_EQ(Last(), "Rossi");
+  EXPECT_EQ(Box(0)->text(), "Rossi") << "the panel shows the values that found the record";
+  EXPECT_EQ(Box(1)->text(), "Giulia");
+  EXPECT_TRUE(Window().StatusText().contains("find dialog")) << Window().StatusText().toStdString();
+}
+
 // Made after the database opened (as qvform does), the signal guard wins over any handler the
 // family's engine put in place when it attached; the signal is raised before the loop runs.
 TEST_P(FindFormTest, SigtermAndSigintCloseTheWindowAndEndTheLoop) {

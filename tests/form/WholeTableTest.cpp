@@ -34,7 +34,7 @@ std::string RowKey(int I) {
   return text;
 }
 
-// A data set of Rows records (ID 0.., K "K0000000".., CITY) ordered by K, behind a panel class.
+// A data set of Rows records (ID 0.., CITY, K "K0000000"..) ordered by K, behind a panel class.
 struct TTable {
   virtual ~TTable() = default;
   virtual db::TDataSet& DataSet() = 0;
@@ -48,11 +48,12 @@ struct TSqliteTable final : TTable {
     std::ofstream(file, std::ios::binary); // an empty file is an empty database
     Connection.SetConnectionString("Provider=SQLite;Data Source=" + file);
     Connection.Open();
-    Connection.Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, k TEXT NOT NULL, city TEXT)");
-    Connection.Execute("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < " +
-                       std::to_string(Rows - 1) +
-                       ") INSERT INTO t (id, k, city) SELECT x, printf('K%07d', x), "
-                       "printf('City %d', x % 977) FROM n");
+    Connection.Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, city TEXT, k TEXT NOT NULL)");
+    Connection.Execute(
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+        std::to_string(Rows - 1) +
+        ") INSERT INTO t (id, city, k) SELECT x, printf('City %d of the far north', x % 977), "
+        "printf('K%07d', x) FROM n");
     Connection.Execute("CREATE INDEX ik ON t (k)");
     Table.SetConnection(&Connection);
     Table.SetTableName("t");
@@ -71,14 +72,15 @@ struct TSqliteTable final : TTable {
 struct TClientTable final : TTable {
   TClientTable() {
     Data.FieldDefs().Add("ID", db::TFieldType::ftInteger, 0, true);
+    Data.FieldDefs().Add("CITY", db::TFieldType::ftString, 32);
     Data.FieldDefs().Add("K", db::TFieldType::ftString, 8);
-    Data.FieldDefs().Add("CITY", db::TFieldType::ftString, 12);
     Data.CreateDataSet();
     for (int i = 0; i < Rows; ++i) {
       Data.Append();
       Data.Fields(0).SetValue(rtl::Variant(static_cast<int32_t>(i)));
-      Data.Fields(1).SetValue(rtl::Variant(RowKey(i)));
-      Data.Fields(2).SetValue(rtl::Variant("City " + std::to_string(i % 977)));
+      Data.Fields(1).SetValue(
+          rtl::Variant("City " + std::to_string(i % 977) + " of the far north"));
+      Data.Fields(2).SetValue(rtl::Variant(RowKey(i)));
       Data.Post();
     }
     Data.AddIndex("BY_K", "K");
@@ -252,6 +254,16 @@ TEST_P(WholeTableTest, AResizeKeepsTheCurrentRecordInView) {
     EXPECT_EQ(GridId(), id);
     EXPECT_GE(row, top) << size.width() << "x" << size.height();
     EXPECT_LT(row, top + Window->PageRows()) << size.width() << "x" << size.height();
+  }
+}
+
+// A text column without a declared size (SQLite's TEXT) is as wide as its data.
+TEST_P(WholeTableTest, ColumnsAreAsWideAsTheirData) {
+  const QTableView& grid = Window->Grid();
+  const QFontMetrics metrics(grid.font());
+  for (const int column : {0, 1}) { // the last one stretches
+    const QString value = Window->Model().index(0, column).data().toString();
+    EXPECT_GE(grid.columnWidth(column), metrics.horizontalAdvance(value)) << value.toStdString();
   }
 }
 
