@@ -20,5 +20,5 @@ export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFOR
 ./build/release/bin/qvform QuorvelClient7 --type "Mü" --screenshot "$picture"
 echo "wrote $picture"
 ./build/release/bin/form_table_tests --gtest_filter='*APictureAtAMillionRows/Client' >/dev/null
-cp build/release/tests/form/form-million-client.png "$million"
+cp build/release/tests/form/form-million-Client.png "$million"
 echo "wrote $million"

@@ -2,15 +2,20 @@
 // whole table (its thumb's place and size), and the wheel, the page keys, Ctrl+Home, Ctrl+End
 // and a drag of the thumb reach every record, the first and the last included; the status line
 // says where the record stands. On the ADO family (SQLite through a server cursor, positions
-// estimated) and the client family (in memory, positions exact). Each table is made once per
+// estimated), the client family (in memory, positions exact) and the InterBase family (the
+// embedded engine through a keyed cursor, positions estimated). Each table is made once per
 // test program; the form over it is made for each test.
 #include "QtFixture.h"
 
 #include "FormWindow.h"
 #include "QuorvelAdo7/QvlAdoSet.h"
 #include "QuorvelClient7/QvlClientSet.h"
+#include "QuorvelIB7/QvlIBSet.h"
 #include "ado/ADODB.h"
 #include "clientdata/ClientDataSet.h"
+#include "interbase/IBDatabase.h"
+#include "interbase/IBQuery.h"
+#include "interbase/IBTable.h"
 #include "support/TempFolder.h"
 
 #include <QHeaderView>
@@ -69,6 +74,44 @@ struct TSqliteTable final : TTable {
   ado::TADOTable Table{nullptr};
 };
 
+// The InterBase family on the embedded engine: a Firebird database of the same rows, made with
+// one INSERT ... SELECT over two sets of a thousand numbers, read through TIBTable's keyed
+// cursor on the index IK.
+struct TFirebirdTable final : TTable {
+  TFirebirdTable() {
+    Database.SetDatabaseName(Folder.File("big.fdb"));
+    Database.SetDefaultTransaction(&Transaction);
+    Database.CreateDatabase();
+    Run("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, CITY VARCHAR(40), "
+        "K VARCHAR(8) NOT NULL)");
+    Run("INSERT INTO T (ID, CITY, K) WITH RECURSIVE D (X) AS (SELECT 0 FROM RDB$DATABASE "
+        "UNION ALL SELECT X + 1 FROM D WHERE X < 999) SELECT A.X * 1000 + B.X, 'City ' || "
+        "MOD(A.X * 1000 + B.X, 977) || ' of the far north', 'K' || LPAD(A.X * 1000 + B.X, 7, "
+        "'0') FROM D A CROSS JOIN D B");
+    Run("CREATE INDEX IK ON T (K)");
+    Table.SetDatabase(&Database);
+    Table.SetTableName("T");
+    Table.IndexDefs().Update();
+    Table.SetIndexName("IK");
+    Table.Open();
+  }
+  ~TFirebirdTable() override { Table.Close(); }
+  void Run(const std::string& Sql) {
+    ib::TIBQuery query(nullptr);
+    query.SetDatabase(&Database);
+    query.SetSQL(Sql);
+    query.ExecSQL();
+    Transaction.Commit();
+  }
+  db::TDataSet& DataSet() override { return Table; }
+  rtl::TClassRef PanelClass() const override { return QvlIBSet::TQVIBFindPanel::ClassInfo(); }
+  bool Exact() const override { return false; }
+  qvtest::TTempFolder Folder;
+  ib::TIBDatabase Database{nullptr};
+  ib::TIBTransaction Transaction{nullptr};
+  ib::TIBTable Table{nullptr};
+};
+
 struct TClientTable final : TTable {
   TClientTable() {
     Data.FieldDefs().Add("ID", db::TFieldType::ftInteger, 0, true);
@@ -95,18 +138,23 @@ struct TClientTable final : TTable {
   cds::TClientDataSet Data{nullptr};
 };
 
-enum class TFamily { Sqlite, Client };
+enum class TFamily { Sqlite, Client, Firebird };
+
+const char* NameOf(TFamily Family) {
+  return Family == TFamily::Sqlite ? "Sqlite" : Family == TFamily::Client ? "Client" : "Firebird";
+}
 
 // The table of Family, made on first use and kept for the test program.
 TTable& TableOf(TFamily Family) {
-  static std::unique_ptr<TTable> sqlite;
-  static std::unique_ptr<TTable> client;
-  std::unique_ptr<TTable>& slot = Family == TFamily::Sqlite ? sqlite : client;
+  static std::unique_ptr<TTable> tables[3];
+  std::unique_ptr<TTable>& slot = tables[static_cast<int>(Family)];
   if (!slot) {
     if (Family == TFamily::Sqlite)
       slot = std::make_unique<TSqliteTable>();
-    else
+    else if (Family == TFamily::Client)
       slot = std::make_unique<TClientTable>();
+    else
+      slot = std::make_unique<TFirebirdTable>();
   }
   return *slot;
 }
@@ -270,14 +318,13 @@ TEST_P(WholeTableTest, ColumnsAreAsWideAsTheirData) {
 TEST_P(WholeTableTest, APictureAtAMillionRows) {
   qvtest::Type(Window->FirstKeyBox(), "K07");
   QTest::qWait(1);
-  const std::string file = std::string(QVTEST_OUTPUT_DIR) + "/form-million-" +
-                           (GetParam() == TFamily::Sqlite ? "sqlite" : "client") + ".png";
+  const std::string file =
+      std::string(QVTEST_OUTPUT_DIR) + "/form-million-" + NameOf(GetParam()) + ".png";
   EXPECT_TRUE(Window->grab().save(QString::fromStdString(file), "PNG")) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, WholeTableTest,
-                         ::testing::Values(TFamily::Sqlite, TFamily::Client), [](const auto& Info) {
-                           return std::string(Info.param == TFamily::Sqlite ? "Sqlite" : "Client");
-                         });
+                         ::testing::Values(TFamily::Sqlite, TFamily::Client, TFamily::Firebird),
+                         [](const auto& Info) { return std::string(NameOf(Info.param)); });
 
 } // namespace
