@@ -14,6 +14,7 @@
 // would grow with N instead.
 #include "FormWindow.h"
 #include "RunEnd.h"
+#include "support/KeyedRows.h"
 #include "support/TempFolder.h"
 
 #include "Quorvel7/QvlFace.h"
@@ -52,9 +53,7 @@ constexpr size_t ProbeCount = 1024;
 constexpr int FloorRows = 1000000;
 
 std::string RowKey(uint64_t I) {
-  char text[32];
-  std::snprintf(text, sizeof text, "K%07llu", static_cast<unsigned long long>(I));
-  return text;
+  return qvtest::KeyOf(static_cast<int64_t>(I));
 }
 
 // A data set of N keyed rows behind a find form, for one family.
@@ -120,12 +119,7 @@ struct TAdoCase final : TFormCase {
     std::ofstream(file, std::ios::binary); // an empty file is an empty database
     Connection.SetConnectionString("Provider=SQLite;Data Source=" + file);
     Connection.Open();
-    Connection.Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, k TEXT NOT NULL, city TEXT)");
-    Connection.Execute("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < " +
-                       std::to_string(N - 1) +
-                       ") INSERT INTO t (k, city) SELECT printf('K%07d', x), "
-                       "printf('City %d', x % 977) FROM n");
-    Connection.Execute("CREATE INDEX ik ON t (k)");
+    qvtest::MakeSqliteKeyedRows(Connection, static_cast<int64_t>(N));
     Table.SetConnection(&Connection);
     Table.SetTableName("t");
     Table.SetCursorLocation(ado::TCursorLocation::clUseServer);
@@ -141,20 +135,7 @@ struct TAdoCase final : TFormCase {
 
 struct TClientCase final : TFormCase {
   explicit TClientCase(size_t N) {
-    Data.FieldDefs().Add("ID", db::TFieldType::ftInteger, 0, true);
-    Data.FieldDefs().Add("K", db::TFieldType::ftString, 8);
-    Data.FieldDefs().Add("CITY", db::TFieldType::ftString, 12);
-    Data.CreateDataSet();
-    for (size_t i = 0; i < N; ++i) {
-      Data.Append();
-      Data.Fields(0).SetValue(rtl::Variant(static_cast<int32_t>(i)));
-      Data.Fields(1).SetValue(rtl::Variant(RowKey(i)));
-      Data.Fields(2).SetValue(rtl::Variant("City " + std::to_string(i % 977)));
-      Data.Post();
-    }
-    Data.AddIndex("BY_K", "K");
-    Data.SetIndexName("BY_K");
-    Data.First();
+    qvtest::MakeClientKeyedRows(Data, static_cast<int64_t>(N));
     Window = std::make_unique<qvform::TFormWindow>(
         Screen(), Data, QvlClientSet::TQVClientFindPanel::ClassInfo(), nullptr);
   }
@@ -275,9 +256,9 @@ public:
     case 0:
       return Index.row();
     case 1:
-      return QString::fromStdString(RowKey(static_cast<uint64_t>(Index.row())));
+      return QString::fromStdString(qvtest::CityOf(Index.row()));
     default:
-      return QStringLiteral("City %1").arg(Index.row() % 977);
+      return QString::fromStdString(RowKey(static_cast<uint64_t>(Index.row())));
     }
   }
 };

@@ -16,6 +16,7 @@
 #include "interbase/IBDatabase.h"
 #include "interbase/IBQuery.h"
 #include "interbase/IBTable.h"
+#include "support/KeyedRows.h"
 #include "support/TempFolder.h"
 
 #include <QHeaderView>
@@ -33,12 +34,6 @@ namespace {
 
 constexpr int Rows = 1000000;
 
-std::string RowKey(int I) {
-  char text[16];
-  std::snprintf(text, sizeof text, "K%07d", I);
-  return text;
-}
-
 // A data set of Rows records (ID 0.., CITY, K "K0000000"..) ordered by K, behind a panel class.
 struct TTable {
   virtual ~TTable() = default;
@@ -53,13 +48,7 @@ struct TSqliteTable final : TTable {
     std::ofstream(file, std::ios::binary); // an empty file is an empty database
     Connection.SetConnectionString("Provider=SQLite;Data Source=" + file);
     Connection.Open();
-    Connection.Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, city TEXT, k TEXT NOT NULL)");
-    Connection.Execute(
-        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < " +
-        std::to_string(Rows - 1) +
-        ") INSERT INTO t (id, city, k) SELECT x, printf('City %d of the far north', x % 977), "
-        "printf('K%07d', x) FROM n");
-    Connection.Execute("CREATE INDEX ik ON t (k)");
+    qvtest::MakeSqliteKeyedRows(Connection, Rows);
     Table.SetConnection(&Connection);
     Table.SetTableName("t");
     Table.SetCursorLocation(ado::TCursorLocation::clUseServer);
@@ -113,23 +102,7 @@ struct TFirebirdTable final : TTable {
 };
 
 struct TClientTable final : TTable {
-  TClientTable() {
-    Data.FieldDefs().Add("ID", db::TFieldType::ftInteger, 0, true);
-    Data.FieldDefs().Add("CITY", db::TFieldType::ftString, 32);
-    Data.FieldDefs().Add("K", db::TFieldType::ftString, 8);
-    Data.CreateDataSet();
-    for (int i = 0; i < Rows; ++i) {
-      Data.Append();
-      Data.Fields(0).SetValue(rtl::Variant(static_cast<int32_t>(i)));
-      Data.Fields(1).SetValue(
-          rtl::Variant("City " + std::to_string(i % 977) + " of the far north"));
-      Data.Fields(2).SetValue(rtl::Variant(RowKey(i)));
-      Data.Post();
-    }
-    Data.AddIndex("BY_K", "K");
-    Data.SetIndexName("BY_K");
-    Data.First();
-  }
+  TClientTable() { qvtest::MakeClientKeyedRows(Data, Rows); }
   db::TDataSet& DataSet() override { return Data; }
   rtl::TClassRef PanelClass() const override {
     return QvlClientSet::TQVClientFindPanel::ClassInfo();

@@ -362,11 +362,11 @@ int64_t TDataSetModel::StepBy(int64_t Rows) {
   return moved;
 }
 
-void TDataSetModel::GoFirst() {
+void TDataSetModel::GoTo(void (db::TDataSet::*End)()) {
   if (!DataSet_.Active())
     return;
   try {
-    DataSet_.First();
+    (DataSet_.*End)();
   } catch (const rtl::Exception& error) {
     if (OnError)
       OnError(error.Message());
@@ -374,16 +374,12 @@ void TDataSetModel::GoFirst() {
   Recentre();
 }
 
+void TDataSetModel::GoFirst() {
+  GoTo(&db::TDataSet::First);
+}
+
 void TDataSetModel::GoLast() {
-  if (!DataSet_.Active())
-    return;
-  try {
-    DataSet_.Last();
-  } catch (const rtl::Exception& error) {
-    if (OnError)
-      OnError(error.Message());
-  }
-  Recentre();
+  GoTo(&db::TDataSet::Last);
 }
 
 void TDataSetModel::SeekFraction(double Fraction) {

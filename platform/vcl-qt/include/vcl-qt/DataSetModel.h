@@ -121,6 +121,8 @@ private:
   int Find(const db::TBookmark& Bookmark) const;
   void ReadWindow();
   void ReadOrder();
+  // Runs End (First or Last) and reads the window there; a failure goes to OnError.
+  void GoTo(void (db::TDataSet::*End)());
   // The leading index field's value of the current record as a number for interpolation, or
   // NaN when it has none.
   double KeyNumber() const;
