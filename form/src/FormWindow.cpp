@@ -163,6 +163,10 @@ TFormWindow::TFormWindow(vclqt::TQtWidgetSet& WidgetSet, db::TDataSet& DataSet,
   Grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   Grid_->verticalHeader()->setDefaultSectionSize(RowHeight);
   Grid_->horizontalHeader()->setStretchLastSection(true);
+  Grid_->horizontalHeader()->setSectionsClickable(true);
+  Grid_->horizontalHeader()->setSortIndicatorShown(true);
+  connect(Grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int Section) { SortByColumn(Section); });
   Grid_->setMinimumSize(64, 2 * RowHeight); // the window shrinks to a small screen
   Grid_->installEventFilter(this);
   Grid_->viewport()->installEventFilter(this);
@@ -203,6 +207,7 @@ TFormWindow::TFormWindow(vclqt::TQtWidgetSet& WidgetSet, db::TDataSet& DataSet,
     size = size.boundedTo(screen->availableGeometry().size());
   resize(size);
   KeyBoxesChanged();
+  ShowSortOrder();
   ShowCurrent();
 }
 
@@ -375,6 +380,45 @@ void TFormWindow::UpdateStatus() {
 
 QString TFormWindow::StatusText() const {
   return Status_->text();
+}
+
+void TFormWindow::SortByColumn(int Section) {
+  const std::string field = Model_->headerData(Section, Qt::Horizontal).toString().toStdString();
+  const std::string current = DataSet_.CurrentIndexName();
+  const std::string ascending = IndexLeadingWith(DataSet_, field, false);
+  const std::string descending = IndexLeadingWith(DataSet_, field, true);
+  std::string chosen = ascending.empty() ? descending : ascending;
+  if (current == ascending && !descending.empty())
+    chosen = descending;
+  else if (current == descending && !ascending.empty())
+    chosen = ascending;
+  if (chosen.empty()) {
+    Searched_ = QStringLiteral("cannot sort by %1: no index leads with it")
+                    .arg(QString::fromStdString(field));
+    ShowSortOrder();
+    UpdateStatus();
+    return;
+  }
+  if (chosen != current)
+    ChooseIndex(QString::fromStdString(chosen));
+  ShowSortOrder();
+}
+
+// The header's arrow on the column the current index leads with, in its direction.
+void TFormWindow::ShowSortOrder() {
+  QHeaderView* header = Grid_->horizontalHeader();
+  const std::string names = DataSet_.CurrentIndexFieldNames();
+  const QString leading = QString::fromStdString(names.substr(0, names.find(';')));
+  const Qt::SortOrder order = LeadsDescending(DataSet_, DataSet_.CurrentIndexName())
+                                  ? Qt::DescendingOrder
+                                  : Qt::AscendingOrder;
+  for (int c = 0; c < Model_->columnCount(); ++c)
+    if (Model_->headerData(c, Qt::Horizontal).toString().compare(leading, Qt::CaseInsensitive) ==
+        0) {
+      header->setSortIndicator(c, order);
+      return;
+    }
+  header->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
 void TFormWindow::ScrollAction(int Action) {
@@ -597,6 +641,7 @@ void TFormWindow::ChooseIndex(const QString& Name) {
   FitPanel();
   FitColumns();
   KeyBoxesChanged();
+  ShowSortOrder();
   ShowCurrent(PageRows() / 2);
 }
 

@@ -72,6 +72,10 @@ public:
   // reads its rows again, the panel makes its boxes for the index's fields, and the current
   // record stays current. On failure the error is shown and the chooser goes back.
   void ChooseIndex(const QString& Name);
+  // Orders the data set by the column Section of the grid, as a header click does: by an index
+  // whose leading field is the column's, in the other direction than now where the column
+  // leads already (and such an index exists); else the status line says that it cannot.
+  void SortByColumn(int Section);
   // Selects the current record's row and scrolls it into view; with Line >= 0 puts it on that
   // line of the grid (0 the top) as far as the window allows.
   void ShowCurrent(int Line = -1);
@@ -97,6 +101,7 @@ private:
   void ScrollAction(int Action);
   void UpdateScroll();
   void UpdateStatus();
+  void ShowSortOrder();
   int CurrentLine() const;
 
   db::TDataSet& DataSet_;

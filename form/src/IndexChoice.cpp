@@ -6,6 +6,7 @@
 #include "interbase/IBCustomDataSet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 namespace qvform {
@@ -39,6 +40,48 @@ std::string IndexLabel(const db::TIndexDef& Def) {
   if (Def.Options.Contains(db::TIndexOption::ixPrimary))
     return "Primary key (" + fields + ")";
   return Def.Name + " (" + fields + ")";
+}
+
+namespace {
+
+std::string LeadingField(const db::TIndexDef& Def) {
+  return Def.Fields.substr(0, Def.Fields.find(';'));
+}
+
+bool DescendingFirst(const db::TIndexDef& Def) {
+  const std::string first = LeadingField(Def);
+  if (!Def.Options.Contains(db::TIndexOption::ixDescending))
+    return false;
+  return Def.DescFields.empty() ||
+         (";" + Def.DescFields + ";").find(";" + first + ";") != std::string::npos;
+}
+
+bool SameName(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+           return std::tolower(static_cast<unsigned char>(X)) ==
+                  std::tolower(static_cast<unsigned char>(Y));
+         });
+}
+
+} // namespace
+
+std::string IndexLeadingWith(db::TDataSet& DataSet, const std::string& Field, bool Descending) {
+  const db::TIndexDefs* defs = DataSet.CurrentIndexDefs();
+  if (defs == nullptr)
+    return std::string();
+  const db::TIndexDef* best = nullptr;
+  for (const db::TIndexDef& def : *defs)
+    if (SameName(LeadingField(def), Field) && DescendingFirst(def) == Descending)
+      // The index with the fewest fields orders by the column most plainly.
+      if (best == nullptr || def.Fields.size() < best->Fields.size())
+        best = &def;
+  return best != nullptr ? best->Name : std::string();
+}
+
+bool LeadsDescending(db::TDataSet& DataSet, const std::string& Name) {
+  const db::TIndexDefs* defs = DataSet.CurrentIndexDefs();
+  const db::TIndexDef* def = defs != nullptr ? defs->FindIndex(Name) : nullptr;
+  return def != nullptr && DescendingFirst(*def);
 }
 
 bool KnowsPositions(db::TDataSet& DataSet) {

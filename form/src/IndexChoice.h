@@ -18,6 +18,12 @@ std::vector<std::string> IndexNames(db::TDataSet& DataSet);
 // engine's internal name.
 std::string IndexLabel(const db::TIndexDef& Def);
 
+// The index to order DataSet by when the user asks for Field's order, Descending or not: one
+// whose leading field is Field in that direction; empty when there is none.
+std::string IndexLeadingWith(db::TDataSet& DataSet, const std::string& Field, bool Descending);
+// Whether the leading field of the index Name is sorted descending.
+bool LeadsDescending(db::TDataSet& DataSet, const std::string& Name);
+
 // Whether DataSet knows a record's position and its record count cheaply (a data set held in
 // memory: a client data set, an ADO client cursor), so that a scrollbar can show them exactly;
 // an engine's keyed cursor counts with a query instead.

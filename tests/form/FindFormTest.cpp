@@ -7,6 +7,7 @@
 
 #include "ErrorReport.h"
 #include "FormSession.h"
+#include "IndexChoice.h"
 #include "Quorvel7/QvlFace.h"
 #include "SampleCustomers.h"
 #include "SignalQuit.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -172,6 +174,37 @@ TEST_P(FindFormTest, TheFindDialogSearchesOnOkAndNotOnCancel) {
   find->trigger();
   EXPECT_EQ(Last(), "Rossi");
   EXPECT_EQ(GridLast(), "Rossi");
+}
+
+// A header click orders by an index that leads with the column, keeping the current record;
+// a column that no index leads with says so.
+TEST_P(FindFormTest, AHeaderClickSortsByAnIndexThatLeadsWithTheColumn) {
+  QHeaderView* header = Window().Grid().horizontalHeader();
+  const auto click = [&](const QString& Column) {
+    for (int c = 0; c < Window().Model().columnCount(); ++c)
+      if (Window().Model().headerData(c, Qt::Horizontal).toString() == Column) {
+        const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        return;
+      }
+    ADD_FAILURE() << "no column " << Column.toStdString();
+  };
+  db::TDataSet& data = Session->Database().DataSet();
+  qvtest::Type(Box(0), "Nowak");
+  click("CITY");
+  EXPECT_EQ(data.CurrentIndexName(), "BY_NAME");
+  EXPECT_TRUE(Window().StatusText().contains("cannot sort by CITY"))
+      << Window().StatusText().toStdString();
+  if (qvform::IndexLeadingWith(data, "ID", false).empty())
+    GTEST_SKIP() << "the sample of " << GetParam().Module << " has no index on ID";
+  click("ID");
+  EXPECT_EQ(data.CurrentIndexName(), qvform::IndexLeadingWith(data, "ID", false));
+  EXPECT_EQ(Last(), "Nowak") << "the current record stays";
+  EXPECT_EQ(header->sortIndicatorSection(), 0);
+  click("LAST_NAME");
+  EXPECT_EQ(data.CurrentIndexName(), "BY_NAME");
+  EXPECT_EQ(Last(), "Nowak");
 }
 
 // The dialog starts where the panel is: centred on the form with the panel's typed values; the
