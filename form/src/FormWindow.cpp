@@ -86,6 +86,30 @@ QString Grouped(int64_t Number) {
   return QLocale().toString(static_cast<qlonglong>(Number));
 }
 
+// Centres the first top-level window shown while it is installed on the form Form: the frame
+// as large as the window with the form's own frame margins.
+class TCentreOnShow final : public QObject {
+public:
+  explicit TCentreOnShow(QWidget& Form) : Form_(Form) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    auto* widget = qobject_cast<QWidget*>(Watched);
+    if (Done_ || Event->type() != QEvent::Show || widget == nullptr || !widget->isWindow() ||
+        widget == &Form_)
+      return false;
+    Done_ = true;
+    widget->adjustSize();
+    const QSize margins = Form_.frameGeometry().size() - Form_.geometry().size();
+    QRect frame(QPoint(), widget->size() + margins);
+    frame.moveCenter(Form_.frameGeometry().center());
+    widget->move(frame.topLeft());
+    return false;
+  }
+
+private:
+  QWidget& Form_;
+  bool Done_ = false;
+};
+
 } // namespace
 
 TFormWindow::TFormWindow(vclqt::TQtWidgetSet& WidgetSet, db::TDataSet& DataSet,
@@ -545,15 +569,9 @@ bool TFormWindow::OpenFindDialog() {
     const int values = std::min(Panel_->ValueCount(), inner.ValueCount());
     for (int i = 0; i < values; ++i)
       inner.SetKeyText(i, Panel_->KeyText(i));
-    // Centred on the form once the dialog runs (its window is made by Execute).
-    QTimer::singleShot(0, this, [this] {
-      if (QWidget* dialog = QApplication::activeModalWidget()) {
-        dialog->adjustSize();
-        QRect frame = dialog->frameGeometry();
-        frame.moveCenter(frameGeometry().center());
-        dialog->move(frame.topLeft());
-      }
-    });
+    // Centred on the form: placed as its window is shown, before a window manager maps it.
+    TCentreOnShow centre(*this);
+    qApp->installEventFilter(&centre);
     found = Dialog_->Execute();
     if (found) {
       for (int i = 0; i < values; ++i)

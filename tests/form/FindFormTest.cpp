@@ -210,13 +210,16 @@ TEST_P(FindFormTest, AHeaderClickSortsByAnIndexThatLeadsWithTheColumn) {
 // The dialog starts where the panel is: centred on the form with the panel's typed values; the
 // values that found the record come back to the panel.
 TEST_P(FindFormTest, TheFindDialogOpensCentredWithThePanelsValuesAndGivesThemBack) {
+  // Where a window manager places the form, it has done so before the dialog opens.
+  if (!QTest::qWaitForWindowActive(&Window()))
+    GTEST_SKIP() << "the window does not become active (no window manager)";
   qvtest::Type(Box(0), "Ross");
   QPoint centre;
   QString started;
   qvtest::WhenModal([&](QWidget* Modal) {
     ASSERT_NE(Modal, nullptr);
-    QApplication::processEvents();
-    centre = Modal->frameGeometry().center();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Modal));
+    centre = Modal->geometry().center();
     QLineEdit* box = Modal->findChild<QLineEdit*>("Key0");
     started = box->text();
     qvtest::Type(box, "i");
@@ -225,8 +228,9 @@ TEST_P(FindFormTest, TheFindDialogOpensCentredWithThePanelsValuesAndGivesThemBac
   });
   EXPECT_TRUE(Window().OpenFindDialog());
   EXPECT_EQ(started, "Ross") << "the dialog starts with the panel's values";
-  const QPoint form = Window().frameGeometry().center();
-  EXPECT_LE((centre - form).manhattanLength(), 4)
+  // Client areas: the two frames' title bars differ by the decorations at most.
+  const QPoint form = Window().geometry().center();
+  EXPECT_LE((centre - form).manhattanLength(), 24)
       << "dialog centre " << centre.x() << "," << centre.y() << ", form " << form.x() << ","
       << form.y();
   EXPECT_EQ(Last(), "Rossi");
