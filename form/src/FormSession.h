@@ -41,6 +41,29 @@ private:
   std::unique_ptr<TFormWindow> Window_;           // the module's components inside it
 };
 
+// The form of a program: one session at a time, which File > Open (or Recent) replaces with a
+// session on another database. Everything runs on the user interface's thread.
+class TFormRunner {
+public:
+  // Runs First (open), whose window it shows; WidgetSet outlives the runner.
+  TFormRunner(vclqt::TQtWidgetSet& WidgetSet, std::unique_ptr<TFormSession> First);
+  TFormRunner(const TFormRunner&) = delete;
+  TFormRunner& operator=(const TFormRunner&) = delete;
+
+  TFormSession& Session() const noexcept { return *Session_; }
+  // Opens Database with the module its kind names (ModuleForDatabase), shows the new window
+  // where the current one stood, remembers Database among the recent ones and closes the
+  // current session. On failure the current session stays and the failure is reported over its
+  // window (ReportError). Answers whether it opened.
+  bool Open(const std::string& Database);
+
+private:
+  void Wire();
+
+  vclqt::TQtWidgetSet& WidgetSet_;
+  std::unique_ptr<TFormSession> Session_;
+};
+
 // Opens a form session for Options, with Status host::ExitFound. When that fails, reports what
 // failed (the module, the database, the table or the index, with the engine's words) as
 // ReportError does, sets Status to the host's exit status for it (host::ExitCodeOf: 2 usage,

@@ -1,6 +1,7 @@
 // The find form's window.
 #include "FormWindow.h"
 
+#include "DatabaseChoice.h"
 #include "ErrorReport.h"
 #include "IndexChoice.h"
 
@@ -11,14 +12,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -242,6 +246,33 @@ TFormWindow::~TFormWindow() {
 
 void TFormWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  QAction* open = file->addAction(QStringLiteral("&Open..."));
+  open->setObjectName(QStringLiteral("Open"));
+  open->setShortcut(QKeySequence::Open);
+  connect(open, &QAction::triggered, this, [this] {
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open a database"), QString(),
+        QStringLiteral("Databases (*.fdb *.gdb *.sqlite *.sqlite3 *.db *.db3 *.cds);;"
+                       "All files (*)"));
+    if (!chosen.isEmpty() && OnOpenDatabase)
+      OnOpenDatabase(chosen.toStdString());
+  });
+  QAction* connection = file->addAction(QStringLiteral("Open &Connection..."));
+  connection->setObjectName(QStringLiteral("OpenConnection"));
+  connect(connection, &QAction::triggered, this, [this] {
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        this, QStringLiteral("Open a connection"),
+        QStringLiteral("ADO connection string (Provider=SQLite;Data Source=...):"),
+        QLineEdit::Normal, QString(), &ok);
+    if (ok && !text.isEmpty() && OnOpenDatabase)
+      OnOpenDatabase(text.toStdString());
+  });
+  Recent_ = file->addMenu(QStringLiteral("&Recent"));
+  Recent_->setObjectName(QStringLiteral("Recent"));
+  connect(Recent_, &QMenu::aboutToShow, this, [this] { FillRecent(); });
+  FillRecent();
+  file->addSeparator();
   QAction* closing = file->addAction(QStringLiteral("&Close"));
   closing->setObjectName(QStringLiteral("Close"));
   closing->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
@@ -269,6 +300,31 @@ void TFormWindow::BuildMenus() {
       box->selectAll();
     }
   });
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  QAction* about = help->addAction(QStringLiteral("&About"));
+  about->setObjectName(QStringLiteral("About"));
+  connect(about, &QAction::triggered, this, [this] {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("About qvform"),
+                    QStringLiteral("qvform: a find form over a table, searched through a "
+                                   "module's find panel."),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("AboutBox"));
+    box.setInformativeText(QString::fromStdString(AboutText()));
+    box.exec();
+  });
+}
+
+void TFormWindow::FillRecent() {
+  Recent_->clear();
+  for (const std::string& database : RecentDatabases()) {
+    QAction* item = Recent_->addAction(QString::fromStdString(database));
+    connect(item, &QAction::triggered, this, [this, database] {
+      if (OnOpenDatabase)
+        OnOpenDatabase(database);
+    });
+  }
+  Recent_->setEnabled(!Recent_->isEmpty());
 }
 
 QLineEdit* TFormWindow::FirstKeyBox() const {

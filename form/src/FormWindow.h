@@ -1,7 +1,9 @@
 // The find form: a window with the module's find panel above a grid over the data set, an
 // index chooser listing the data set's indexes by readable names, a status line, and the menu
-// items File > Close (Ctrl+W), File > Quit (Ctrl+Q), Search > Find (Ctrl+F, the module's find
-// dialog) and Search > Key box (Ctrl+L, the focus back into the first key box). The panel and
+// items File > Open (Ctrl+O: a database file of any family), Open Connection (an ADO connection
+// string), Recent, Close (Ctrl+W) and Quit (Ctrl+Q), Search > Find (Ctrl+F, the module's find
+// dialog) and Key box (Ctrl+L, the focus back into the first key box), Help > About (each
+// module's version and description). The panel and
 // the dialog are the module's own components, made by their class references; they search, the
 // window shows where they went: the grid keeps the current record selected and in view, and a
 // row the user picks or scrolls to becomes the current record.
@@ -31,6 +33,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QScrollArea;
 class QScrollBar;
@@ -84,6 +87,10 @@ public:
   // The rows of the grid that fit its height, at least 1.
   int PageRows() const;
 
+  // Called with the database the user chose by File > Open, Open Connection or Recent; those
+  // items are disabled while it is not set.
+  std::function<void(const std::string&)> OnOpenDatabase;
+
   // Shows a failure's message; by default as ReportError does (standard error, and a message
   // box over the window where a person can answer it).
   std::function<void(const QString&)> ShowError;
@@ -93,6 +100,7 @@ protected:
 
 private:
   void BuildMenus();
+  void FillRecent();
   void FindAgain(const db::TBookmark& Bookmark, const std::vector<rtl::Variant>& Values);
   void FitPanel();
   void FitColumns();
@@ -114,6 +122,7 @@ private:
   QScrollBar* Scroll_ = nullptr;
   QComboBox* Indexes_ = nullptr;
   QLabel* Status_ = nullptr;
+  QMenu* Recent_ = nullptr;
   vclqt::TDataSetModel* Model_ = nullptr;
   QString Searched_;     // the last search's outcome, for the status line
   bool Showing_ = false; // ShowCurrent runs: the grid's own signals move nothing

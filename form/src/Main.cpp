@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   vcl::SetWidgetSet(&widgetSet);
   int status = host::ExitFound;
   {
-    const std::unique_ptr<qvform::TFormSession> session =
+    std::unique_ptr<qvform::TFormSession> session =
         qvform::OpenFormSession(options, widgetSet, status);
     if (session && !screenshot.empty()) {
       status =
@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     } else if (session) {
       // After the database opened: an engine may have put its own handlers in place.
       const qvform::TSignalQuit ending;
-      session->Window().show();
+      qvform::TFormRunner runner(widgetSet, std::move(session));
+      runner.Session().Window().show();
       status = application.exec();
     }
   }

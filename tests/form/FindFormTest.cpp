@@ -5,8 +5,10 @@
 // saves a picture of the form after a search; one pages and scrolls through a larger grid.
 #include "QtFixture.h"
 
+#include "DatabaseChoice.h"
 #include "ErrorReport.h"
 #include "FormSession.h"
+#include "HostError.h"
 #include "IndexChoice.h"
 #include "Quorvel7/QvlFace.h"
 #include "SampleCustomers.h"
@@ -237,6 +239,60 @@ TEST_P(FindFormTest, TheFindDialogOpensCentredWithThePanelsValuesAndGivesThemBac
   EXPECT_EQ(Box(0)->text(), "Rossi") << "the panel shows the values that found the record";
   EXPECT_EQ(Box(1)->text(), "Giulia");
   EXPECT_TRUE(Window().StatusText().contains("find dialog")) << Window().StatusText().toStdString();
+}
+
+// File > Open, Recent and Help > About: another database of another family opens in place of
+// the current one, a database that no module opens leaves the current one and says why, and
+// About names every module with its version and description.
+TEST_P(FindFormTest, OpeningAnotherDatabaseReplacesTheFormAndIsRemembered) {
+  const std::string other =
+      Folder.File(GetParam().Family == TSampleFamily::Client ? "other.sqlite" : "other.cds");
+  samples::OpenSample(GetParam().Family == TSampleFamily::Client ? TSampleFamily::Ado
+                                                                 : TSampleFamily::Client,
+                      other);
+  qvform::TFormRunner runner(WidgetSet, std::move(Session));
+  ASSERT_TRUE(runner.Open(other));
+  EXPECT_TRUE(runner.Session().Window().windowTitle().contains(QString::fromStdString(other)))
+      << runner.Session().Window().windowTitle().toStdString();
+  EXPECT_TRUE(runner.Session().Window().isVisible());
+  EXPECT_EQ(qvform::RecentDatabases().front(), other);
+
+  const std::string wrong = Folder.File("notes.txt");
+  EXPECT_FALSE(runner.Open(wrong));
+  EXPECT_TRUE(runner.Session().Window().windowTitle().contains(QString::fromStdString(other)))
+      << "the current form stays";
+  EXPECT_EQ(qvform::RecentDatabases().front(), other) << "a failed open is not remembered";
+
+  QString about;
+  qvtest::WhenModal([&about](QWidget* Modal) {
+    auto* box = qobject_cast<QMessageBox*>(Modal);
+    ASSERT_NE(box, nullptr);
+    about = box->informativeText();
+    box->accept();
+  });
+  runner.Session().Window().findChild<QAction*>("About")->trigger();
+  for (const char* module : {"QuorvelIB7", "QuorvelAdo7", "QuorvelClient7"})
+    EXPECT_TRUE(about.contains(QString::fromLatin1(module) + " ")) << about.toStdString();
+  EXPECT_TRUE(about.contains("Quorvel Components")) << about.toStdString();
+}
+
+TEST(FindFormOpen, TheModuleComesFromTheDatabasesKind) {
+  const struct {
+    const char* Database;
+    const char* Module;
+  } cases[] = {
+      {"/data/customers.fdb", "QuorvelIB7"},     {"C.GDB", "QuorvelIB7"},
+      {"/data/customers.sqlite", "QuorvelAdo7"}, {"x.DB3", "QuorvelAdo7"},
+      {"orders.cds", "QuorvelClient7"},          {"Provider=SQLite;Data Source=x", "QuorvelAdo7"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(qvform::ModuleForDatabase(c.Database), c.Module) << c.Database;
+  try {
+    qvform::ModuleForDatabase("notes.txt");
+    ADD_FAILURE() << "a text file has a module";
+  } catch (const host::EUsageError& error) {
+    EXPECT_NE(std::string(error.what()).find("notes.txt"), std::string::npos) << error.what();
+  }
 }
 
 // Made after the database opened (as qvform does), the signal guard wins over any handler the

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -46,6 +47,8 @@ inline QApplication& App() {
     } runtime;
     if (!runtime.Path.empty())
       setenv("XDG_RUNTIME_DIR", runtime.Path.c_str(), 1);
+    // Settings (the form's recent databases) go to Qt's test folders, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
     return new QApplication(argc, argv);
   }();
   return *app;
