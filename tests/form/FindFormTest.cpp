@@ -258,7 +258,18 @@ TEST_P(FindFormTest, OpeningAnotherDatabaseReplacesTheFormAndIsRemembered) {
   EXPECT_EQ(qvform::RecentDatabases().front(), other);
 
   const std::string wrong = Folder.File("notes.txt");
+  QString told;
+  if (qvform::PersonCanAnswer(&runner.Session().Window()))
+    qvtest::WhenModal([&told](QWidget* Modal) { // on a screen, the window shown: a box says it
+      auto* box = qobject_cast<QMessageBox*>(Modal);
+      ASSERT_NE(box, nullptr);
+      told = box->informativeText();
+      box->accept();
+    });
   EXPECT_FALSE(runner.Open(wrong));
+  if (qvform::PersonCanAnswer(&runner.Session().Window())) {
+    EXPECT_TRUE(told.contains("notes.txt")) << told.toStdString();
+  }
   EXPECT_TRUE(runner.Session().Window().windowTitle().contains(QString::fromStdString(other)))
       << "the current form stays";
   EXPECT_EQ(qvform::RecentDatabases().front(), other) << "a failed open is not remembered";
