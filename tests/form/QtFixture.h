@@ -71,9 +71,10 @@ inline void Type(QWidget* Widget, const QString& Text) {
   qvform::TypeKeys(Widget, Text);
 }
 
-// Runs Step as soon as the next modal window runs (after the event loop starts it). A modal
-// window that Step leaves open is closed after a few seconds, with a failure, so that a broken
-// step cannot hang the test.
+// Runs Step as soon as the next modal window runs (after the event loop starts it: the modal is
+// the active one by then, the wait below only covers a window shown from a posted event). Step
+// plays the user and ends the window (a click, Enter, accept); one it leaves open is closed at
+// once, with a failure, so that a broken step cannot hang the test.
 template <class F> void WhenModal(F Step) {
   QTimer::singleShot(0, [Step] {
     QWidget* modal = QApplication::activeModalWidget();
@@ -85,12 +86,11 @@ template <class F> void WhenModal(F Step) {
     if (modal == nullptr)
       return;
     QPointer<QWidget> left(modal);
-    QTimer::singleShot(5000, [left] {
-      if (left.isNull() || !left->isVisible())
-        return;
-      ADD_FAILURE() << "a modal window stayed open: " << left->metaObject()->className();
-      left->close();
-    });
+    QCoreApplication::sendPostedEvents();
+    if (left.isNull() || !left->isVisible())
+      return;
+    ADD_FAILURE() << "a modal window stayed open: " << left->metaObject()->className();
+    left->close();
   });
 }
 
