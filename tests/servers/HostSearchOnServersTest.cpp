@@ -5,6 +5,7 @@
 #include "support/FirebirdServer.h"
 #include "support/PostgresCluster.h"
 #include "support/TempFolder.h"
+#include "support/TurnCounter.h"
 
 #include "SampleCustomers.h"
 
@@ -81,30 +82,33 @@ TEST(HostSearchOnServers, TheInterBaseModuleSearchesAFirebirdServer) {
   EXPECT_EQ(refused.Output.find(wrong), std::string::npos) << refused.Output;
 }
 
+// The sample customers in CUSTOMERS of the cluster's test database, indexed by BY_NAME.
+void MakePostgresCustomers(const qvtest::TPostgresCluster& cluster) {
+  ado::TADOConnection connection(nullptr);
+  connection.SetConnectionString(cluster.ConnectionString());
+  connection.Open();
+  connection.Execute("DROP SCHEMA public CASCADE; CREATE SCHEMA public;"
+                     "CREATE TABLE \"CUSTOMERS\" (\"ID\" integer PRIMARY KEY, \"LAST_NAME\" "
+                     "varchar(40) NOT NULL, \"FIRST_NAME\" varchar(40) NOT NULL, \"CITY\" "
+                     "varchar(40));"
+                     "CREATE INDEX \"BY_NAME\" ON \"CUSTOMERS\" (\"LAST_NAME\", \"FIRST_NAME\")");
+  ado::TADOQuery insert(nullptr);
+  insert.SetConnection(&connection);
+  insert.SetSQL("INSERT INTO \"CUSTOMERS\" VALUES (:Id, :Last, :First, :City)");
+  int32_t id = 0;
+  for (const samples::TCustomer& customer : samples::Customers()) {
+    insert.Parameters().SetValue("Id", rtl::Variant(++id));
+    insert.Parameters().SetValue("Last", rtl::Variant(customer.Last));
+    insert.Parameters().SetValue("First", rtl::Variant(customer.First));
+    insert.Parameters().SetValue("City", rtl::Variant(customer.City));
+    insert.ExecSQL();
+  }
+}
+
 TEST(HostSearchOnServers, TheAdoModuleSearchesAPostgreSQLDatabase) {
   qvtest::TPostgresCluster& cluster = qvtest::SharedPostgresCluster();
   qvtest::TTempFolder folder;
-  {
-    ado::TADOConnection connection(nullptr);
-    connection.SetConnectionString(cluster.ConnectionString());
-    connection.Open();
-    connection.Execute("DROP SCHEMA public CASCADE; CREATE SCHEMA public;"
-                       "CREATE TABLE \"CUSTOMERS\" (\"ID\" integer PRIMARY KEY, \"LAST_NAME\" "
-                       "varchar(40) NOT NULL, \"FIRST_NAME\" varchar(40) NOT NULL, \"CITY\" "
-                       "varchar(40));"
-                       "CREATE INDEX \"BY_NAME\" ON \"CUSTOMERS\" (\"LAST_NAME\", \"FIRST_NAME\")");
-    ado::TADOQuery insert(nullptr);
-    insert.SetConnection(&connection);
-    insert.SetSQL("INSERT INTO \"CUSTOMERS\" VALUES (:Id, :Last, :First, :City)");
-    int32_t id = 0;
-    for (const samples::TCustomer& customer : samples::Customers()) {
-      insert.Parameters().SetValue("Id", rtl::Variant(++id));
-      insert.Parameters().SetValue("Last", rtl::Variant(customer.Last));
-      insert.Parameters().SetValue("First", rtl::Variant(customer.First));
-      insert.Parameters().SetValue("City", rtl::Variant(customer.City));
-      insert.ExecSQL();
-    }
-  }
+  MakePostgresCustomers(cluster);
   for (const TSearch& s : Searches()) {
     std::vector<std::string> args = {"search", "QuorvelAdo7", "--database",
                                      cluster.ConnectionString()};
@@ -122,6 +126,30 @@ TEST(HostSearchOnServers, TheAdoModuleSearchesAPostgreSQLDatabase) {
   EXPECT_NE(refused.Output.find("password authentication failed"), std::string::npos)
       << refused.Output;
   EXPECT_EQ(refused.Output.find(wrong), std::string::npos) << refused.Output;
+}
+
+// A search waits for the server as few times as it can: its connection's start (SSL refused,
+// startup, two SCRAM messages), then one round trip per statement it needs: the table list, the
+// table by name, its columns, indexes and collations together (read twice, by the host and by
+// the data set), the first row, the row at the key. Each of them prepared and run together,
+// never one round trip to prepare and another to run.
+TEST(HostSearchOnServers, APostgreSQLSearchWaitsForTheServerAFixedNumberOfTimes) {
+  qvtest::TPostgresCluster& cluster = qvtest::SharedPostgresCluster();
+  qvtest::TTempFolder folder;
+  MakePostgresCustomers(cluster);
+  for (const TSearch& s : Searches()) {
+    qvtest::TTurnCounter relay(cluster.Port());
+    std::string text = cluster.ConnectionString();
+    const std::string port = "Port=" + std::to_string(cluster.Port());
+    text.replace(text.find(port), port.size(), "Port=" + std::to_string(relay.Port()));
+    std::vector<std::string> args = {"search", "QuorvelAdo7", "--database", text};
+    args.insert(args.end(), s.Args.begin(), s.Args.end());
+    const TRun run = RunHost(folder, args);
+    EXPECT_EQ(run.Status, s.Status) << run.Output;
+    EXPECT_NE(run.Output.find(s.Shows), std::string::npos) << run.Output;
+    EXPECT_LE(relay.Turns(), 12) << s.Args.back();
+    EXPECT_GE(relay.Turns(), 5) << s.Args.back(); // the relay saw the session
+  }
 }
 
 // Passwords as people write them in a connection string: spaces around '=', either quote,

@@ -124,10 +124,77 @@ TResult TConnection::Query(std::string_view Sql, std::span<const TParam> Params,
                  Context);
 }
 
-std::string TConnection::Prepare(std::string_view Sql, std::string_view Context) {
+std::vector<TResult> TConnection::Pipeline(std::span<const TStep> Steps, std::string_view Context) {
+  const TLibPq& pq = LibPq();
+  if (pq.PQenterPipelineMode(Conn_) == 0)
+    RaiseEngineError(Conn_, nullptr, Context);
+  // Each sync closes a segment: a deallocation that fails cannot abort the steps after it.
+  int segments = 0;
+  bool sent = true;
+  std::vector<std::string> forgotten = std::exchange(Forgotten_, {});
+  for (const std::string& name : forgotten)
+    sent = sent && pq.PQsendQueryParams(Conn_, ("DEALLOCATE " + name).c_str(), 0, nullptr, nullptr,
+                                        nullptr, nullptr, 0) != 0;
+  if (!forgotten.empty() && sent)
+    sent = pq.PQpipelineSync(Conn_) != 0, ++segments;
+  for (const TStep& step : Steps) {
+    if (!sent)
+      break;
+    switch (step.Kind) {
+    case TStep::TKind::Prepare:
+      sent = pq.PQsendPrepare(Conn_, step.Name.c_str(), std::string(step.Sql).c_str(), 0,
+                              nullptr) != 0;
+      break;
+    case TStep::TKind::Run: {
+      const std::vector<const char*> values = Values(step.Params);
+      sent = pq.PQsendQueryPrepared(Conn_, step.Name.c_str(), static_cast<int>(values.size()),
+                                    values.data(), nullptr, nullptr, 0) != 0;
+      break;
+    }
+    case TStep::TKind::Describe:
+      sent = pq.PQsendDescribePrepared(Conn_, step.Name.c_str()) != 0;
+      break;
+    }
+  }
+  if (sent)
+    sent = pq.PQpipelineSync(Conn_) != 0, ++segments;
+  // The results: each step's, then a null; each segment ends with its sync's. A broken
+  // connection answers nulls only, and two in a row end the reading.
+  std::vector<TResult> deallocations, results;
+  size_t firstFailed = Steps.size();
+  for (int synced = 0, nulls = 0; synced < segments && nulls < 2;) {
+    pg_result* result = pq.PQgetResult(Conn_);
+    if (result == nullptr) {
+      ++nulls;
+      continue;
+    }
+    nulls = 0;
+    const ExecStatusType status = pq.PQresultStatus(result);
+    if (status == PGRES_PIPELINE_SYNC) {
+      pq.PQclear(result);
+      ++synced;
+      continue;
+    }
+    std::vector<TResult>& into = synced == 0 && !forgotten.empty() ? deallocations : results;
+    if (&into == &results && firstFailed == Steps.size() && status != PGRES_COMMAND_OK &&
+        status != PGRES_TUPLES_OK)
+      firstFailed = results.size();
+    into.emplace_back(result);
+  }
+  pq.PQexitPipelineMode(Conn_);
+  if (firstFailed < results.size())
+    RaiseEngineError(Conn_, results[firstFailed].Handle(), Context);
+  if (!sent || results.size() < Steps.size())
+    RaiseEngineError(Conn_, nullptr, Context);
+  return results;
+}
+
+TConnection::TPrepared TConnection::Prepare(std::string_view Sql, std::string_view Context) {
   std::string name = "qv_" + std::to_string(NextName_++);
-  Checked(LibPq().PQprepare(Conn_, name.c_str(), std::string(Sql).c_str(), 0, nullptr), Context);
-  return name;
+  const TStep steps[] = {{TStep::TKind::Prepare, name, Sql, {}},
+                         {TStep::TKind::Describe, name, {}, {}}};
+  std::vector<TResult> results = Pipeline(steps, Context);
+  return {std::move(name), std::move(results[1])};
 }
 
 TResult TConnection::RunPrepared(const std::string& Name, std::span<const TParam> Params,
@@ -138,20 +205,50 @@ TResult TConnection::RunPrepared(const std::string& Name, std::span<const TParam
                  Context);
 }
 
-TResult TConnection::QueryPrepared(const std::string& Sql, std::span<const TParam> Params,
-                                   std::string_view Context) {
-  auto found = Prepared_.find(Sql);
-  if (found == Prepared_.end())
-    found = Prepared_.emplace(Sql, Prepare(Sql, Context)).first;
-  return RunPrepared(found->second, Params, Context);
+std::vector<TResult> TConnection::QueryPrepared(std::span<const TStatement> Statements,
+                                                std::string_view Context) {
+  std::vector<TStep> steps;
+  std::vector<size_t> runs; // the step of each statement's run
+  std::vector<std::pair<const std::string*, std::string>> fresh;
+  for (const TStatement& statement : Statements) {
+    const auto found = Prepared_.find(statement.Sql);
+    std::string name;
+    if (found != Prepared_.end()) {
+      name = found->second;
+    } else {
+      name = "qv_" + std::to_string(NextName_++);
+      fresh.emplace_back(&statement.Sql, name);
+      steps.push_back({TStep::TKind::Prepare, name, statement.Sql, {}});
+    }
+    runs.push_back(steps.size());
+    steps.push_back({TStep::TKind::Run, std::move(name), {}, statement.Params});
+  }
+  // On a failure, what was prepared before it stays on the server until the session ends.
+  std::vector<TResult> results = Pipeline(steps, Context);
+  for (const auto& [sql, name] : fresh)
+    Prepared_.emplace(*sql, name);
+  std::vector<TResult> answers;
+  answers.reserve(runs.size());
+  for (const size_t step : runs)
+    answers.push_back(std::move(results[step]));
+  return answers;
 }
 
-TResult TConnection::DescribePrepared(const std::string& Name, std::string_view Context) {
-  return Checked(LibPq().PQdescribePrepared(Conn_, Name.c_str()), Context);
+TResult TConnection::QueryPrepared(const std::string& Sql, std::span<const TParam> Params,
+                                   std::string_view Context) {
+  const auto found = Prepared_.find(Sql);
+  if (found != Prepared_.end())
+    return RunPrepared(found->second, Params, Context);
+  const TStatement statement[] = {{Sql, Params}};
+  return std::move(QueryPrepared(statement, Context).front());
 }
 
 void TConnection::Deallocate(const std::string& Name) noexcept {
-  LibPq().PQclear(LibPq().PQexec(Conn_, ("DEALLOCATE " + Name).c_str()));
+  try {
+    Forgotten_.push_back(Name);
+  } catch (...) {
+    // Out of memory: the statement stays until the session ends.
+  }
 }
 
 bool TConnection::InTransaction() const noexcept {

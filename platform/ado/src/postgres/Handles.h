@@ -80,19 +80,34 @@ public:
   // Runs one statement Sql with Params bound to $1, $2, ...; answers its result. Raises
   // EADOError with Context.
   TResult Query(std::string_view Sql, std::span<const TParam> Params, std::string_view Context);
-  // Runs the statement Sql prepared once on this connection (prepared at its first use, then
-  // by name) with Params. Raises EADOError with Context.
+  // Runs the statement Sql prepared once on this connection with Params: at its first use the
+  // statement is prepared under a name of its own and run in the same round trip, later by
+  // name. Raises EADOError with Context.
   TResult QueryPrepared(const std::string& Sql, std::span<const TParam> Params,
                         std::string_view Context);
-  // Prepares Sql under a new name and answers the name, for a command the caller runs by name.
-  // Raises EADOError with Context.
-  std::string Prepare(std::string_view Sql, std::string_view Context);
+  // One statement of a batch: Sql with its Params.
+  struct TStatement {
+    const std::string& Sql;
+    std::span<const TParam> Params;
+  };
+  // Runs Statements, each as QueryPrepared does, all in one round trip; answers their results
+  // in order. Raises EADOError with Context for the first that fails (those after it are not
+  // run).
+  std::vector<TResult> QueryPrepared(std::span<const TStatement> Statements,
+                                     std::string_view Context);
+  // A statement prepared for a caller that runs it by name, and its description (parameter and
+  // column types).
+  struct TPrepared {
+    std::string Name;
+    TResult Description;
+  };
+  // Prepares and describes Sql in one round trip. Raises EADOError with Context.
+  TPrepared Prepare(std::string_view Sql, std::string_view Context);
   // Runs the statement prepared as Name with Params. Raises EADOError with Context.
   TResult RunPrepared(const std::string& Name, std::span<const TParam> Params,
                       std::string_view Context);
-  // The description of the statement prepared as Name (parameter and column types).
-  TResult DescribePrepared(const std::string& Name, std::string_view Context);
-  // Forgets the statement prepared as Name, quietly (a failure leaves it to the session's end).
+  // Forgets the statement prepared as Name, quietly and without a round trip of its own: it
+  // goes to the server ahead of the next batch (a failure leaves it to the session's end).
   void Deallocate(const std::string& Name) noexcept;
 
   // True inside a transaction block (BEGIN ... COMMIT) of the application.
@@ -101,11 +116,22 @@ public:
 private:
   // Raises EADOError for Result unless its status says success.
   TResult Checked(pg_result* Result, std::string_view Context) const;
+  // One message of a pipeline.
+  struct TStep {
+    enum class TKind { Prepare, Run, Describe } Kind;
+    std::string Name;
+    std::string_view Sql;           // for Prepare
+    std::span<const TParam> Params; // for Run
+  };
+  // Sends the pending deallocations and Steps in pipeline mode, with one flush, and answers
+  // each step's result in order. Raises EADOError with Context for the first failing step.
+  std::vector<TResult> Pipeline(std::span<const TStep> Steps, std::string_view Context);
 
   pg_conn* Conn_ = nullptr;
   std::string Description_;
   std::unordered_map<std::string, std::string> Prepared_; // SQL -> statement name
   unsigned NextName_ = 0;                                 // for the next statement name
+  std::vector<std::string> Forgotten_;                    // names to deallocate
 };
 
 } // namespace ado::postgres

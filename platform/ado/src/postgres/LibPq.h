@@ -24,15 +24,17 @@ namespace ado::postgres {
   X(PQclear)                                                                                       \
   X(PQcmdTuples)                                                                                   \
   X(PQconnectdbParams)                                                                             \
-  X(PQdescribePrepared)                                                                            \
   X(PQerrorMessage)                                                                                \
   X(PQexec)                                                                                        \
   X(PQexecParams)                                                                                  \
   X(PQexecPrepared)                                                                                \
   X(PQfinish)                                                                                      \
   X(PQfmod)                                                                                        \
+  X(PQenterPipelineMode)                                                                           \
+  X(PQexitPipelineMode)                                                                            \
   X(PQfname)                                                                                       \
   X(PQftype)                                                                                       \
+  X(PQgetResult)                                                                                   \
   X(PQgetisnull)                                                                                   \
   X(PQgetlength)                                                                                   \
   X(PQgetvalue)                                                                                    \
@@ -40,10 +42,14 @@ namespace ado::postgres {
   X(PQnparams)                                                                                     \
   X(PQntuples)                                                                                     \
   X(PQparamtype)                                                                                   \
-  X(PQprepare)                                                                                     \
+  X(PQpipelineSync)                                                                                \
   X(PQresultErrorField)                                                                            \
   X(PQresultErrorMessage)                                                                          \
   X(PQresultStatus)                                                                                \
+  X(PQsendDescribePrepared)                                                                        \
+  X(PQsendPrepare)                                                                                 \
+  X(PQsendQueryParams)                                                                             \
+  X(PQsendQueryPrepared)                                                                           \
   X(PQstatus)                                                                                      \
   X(PQtransactionStatus)
 

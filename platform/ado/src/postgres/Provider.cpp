@@ -46,11 +46,10 @@ db::TBookmark LocatorBookmark(std::span<const TParam> Locator) {
 
 class TProviderCommand final : public provider::TCommand {
 public:
-  TProviderCommand(TConnection& Engine, std::string Name, std::vector<std::string> Names,
-                   std::string Who)
-      : Engine_(Engine), Name_(std::move(Name)), Names_(std::move(Names)),
-        Context_("Running the SQL of " + Who) {
-    Description_ = Engine_.DescribePrepared(Name_, Context_);
+  TProviderCommand(TConnection& Engine, TConnection::TPrepared Prepared,
+                   std::vector<std::string> Names, std::string Who)
+      : Engine_(Engine), Name_(std::move(Prepared.Name)), Names_(std::move(Names)),
+        Context_("Running the SQL of " + Who), Description_(std::move(Prepared.Description)) {
     Params_.resize(static_cast<size_t>(LibPq().PQnparams(Description_.Handle())));
   }
   ~TProviderCommand() override { Engine_.Deallocate(Name_); }
@@ -155,9 +154,9 @@ public:
     if (translated.Statements != 1)
       provider::RaiseStatementCount(translated.Statements, Who);
     const std::string who(Who);
-    std::string name = Engine_.Prepare(translated.Sql, "Preparing the SQL of " + who);
-    return std::make_unique<TProviderCommand>(Engine_, std::move(name), std::move(translated.Names),
-                                              who);
+    return std::make_unique<TProviderCommand>(
+        Engine_, Engine_.Prepare(translated.Sql, "Preparing the SQL of " + who),
+        std::move(translated.Names), who);
   }
 
   std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableDef& Table,

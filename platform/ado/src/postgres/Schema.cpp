@@ -60,7 +60,8 @@ constexpr const char* IndexesSql =
 constexpr const char* CollationsSql =
     "SELECT c.oid, n.nspname, c.collname, c.collisdeterministic FROM pg_catalog.pg_collation c "
     "JOIN pg_catalog.pg_namespace n ON n.oid = c.collnamespace "
-    "WHERE c.oid = ANY (string_to_array($1, ' ')::oid[])";
+    "WHERE c.oid IN (SELECT unnest(i.indcollation::pg_catalog.oid[]) "
+    "FROM pg_catalog.pg_index i WHERE i.indrelid = $1)";
 
 struct TCollation {
   std::string Sql; // " COLLATE "schema"."name""
@@ -102,11 +103,16 @@ TCatalogTable ReadCatalogTable(TConnection& Connection, std::string_view Name) {
     table.Name = found.Text(0, 2);
     table.HasCtid = found.Text(0, 3) == "t";
   }
+  // Columns, indexes and their collations in one round trip.
   const TParam oid[] = {Text(std::to_string(table.Oid))};
+  const std::string columnsSql = ColumnsSql, indexesSql = IndexesSql, collationsSql = CollationsSql;
+  const TConnection::TStatement statements[] = {
+      {columnsSql, oid}, {indexesSql, oid}, {collationsSql, oid}};
+  std::vector<TResult> results = Connection.QueryPrepared(statements, context);
   std::map<int64_t, int> byNumber; // attnum -> position
   std::vector<uint32_t> columnCollations;
   {
-    TResult columns = Connection.QueryPrepared(ColumnsSql, oid, context);
+    const TResult& columns = results[0];
     for (int r = 0; r < columns.Rows(); ++r) {
       TColumnInfo column;
       column.Name = columns.Text(r, 0);
@@ -119,14 +125,10 @@ TCatalogTable ReadCatalogTable(TConnection& Connection, std::string_view Name) {
       table.Columns.push_back(std::move(column));
     }
   }
-  TResult indexes = Connection.QueryPrepared(IndexesSql, oid, context);
-  std::string collationList;
-  for (int r = 0; r < indexes.Rows(); ++r)
-    collationList += std::string(indexes.Text(r, 8)) + " ";
+  const TResult& indexes = results[1];
   std::map<int64_t, TCollation> collations;
-  if (!collationList.empty()) {
-    const TParam list[] = {Text(collationList.substr(0, collationList.size() - 1))};
-    TResult rows = Connection.QueryPrepared(CollationsSql, list, context);
+  {
+    const TResult& rows = results[2];
     for (int r = 0; r < rows.Rows(); ++r)
       collations[std::stoll(std::string(rows.Text(r, 0)))] = {
           " COLLATE " + db::QuoteIdentifier(rows.Text(r, 1)) + "." +
