@@ -122,17 +122,62 @@ TEST_F(AdoPostgres, TheServersErrorsCarryTheirSqlState) {
       {"SELECT * FROM no_such_table", "42P01"},
       {"SELECT 1 / 0", "22012"},
   };
-  for (const TCase& c : cases) {
-    try {
-      Connection.Execute(c.Sql);
-      ADD_FAILURE() << c.Sql;
-    } catch (const ado::EADOError& e) {
-      EXPECT_EQ(e.SqlState(), c.SqlState) << e.Message();
-      EXPECT_NE(e.Message().find(std::string("SQLSTATE ") + c.SqlState), std::string::npos);
-      EXPECT_EQ(e.Provider(), "PostgreSQL");
-      EXPECT_EQ(e.NativeCode(), 0) << "the server has no error number beside its SQLSTATE";
+  // Run as SQL text, and as a command (prepared and run together: the first two fail where it
+  // is prepared, the last two where it runs). The connection serves on after each failure.
+  for (const bool command : {false, true}) {
+    for (const TCase& c : cases) {
+      try {
+        if (command) {
+          ado::TADOQuery query(nullptr);
+          query.SetConnection(&Connection);
+          query.SetSQL(c.Sql);
+          query.ExecSQL();
+        } else {
+          Connection.Execute(c.Sql);
+        }
+        ADD_FAILURE() << c.Sql;
+      } catch (const ado::EADOError& e) {
+        EXPECT_EQ(e.SqlState(), c.SqlState) << e.Message();
+        EXPECT_NE(e.Message().find(std::string("SQLSTATE ") + c.SqlState), std::string::npos);
+        EXPECT_EQ(e.Provider(), "PostgreSQL");
+        EXPECT_EQ(e.NativeCode(), 0) << "the server has no error number beside its SQLSTATE";
+      }
+      ado::TADOQuery count(nullptr);
+      count.SetConnection(&Connection);
+      count.SetSQL("SELECT count(*) AS n FROM t");
+      count.Open();
+      EXPECT_EQ(count.FieldByName("n").Value().AsInt64(), 1) << c.Sql;
     }
   }
+}
+
+// A command's statement is forgotten on the server ahead of the next one, apart from it: inside
+// a transaction the application's work stays whole, and a statement forgotten while the
+// transaction has failed costs nothing once it ends.
+TEST_F(AdoPostgres, FreedCommandsLeaveTheTransactionWhole) {
+  Connection.Execute("CREATE TABLE t (id integer PRIMARY KEY)");
+  const auto insert = [&](int Id) {
+    ado::TADOQuery query(nullptr);
+    query.SetConnection(&Connection);
+    query.SetSQL("INSERT INTO t VALUES (:Id)");
+    query.Parameters().SetValue("Id", Variant(Id));
+    query.ExecSQL();
+  };
+  Connection.Execute("BEGIN");
+  insert(1);
+  insert(2);
+  EXPECT_THROW(insert(2), ado::EADOError);
+  EXPECT_THROW(insert(3), ado::EADOError) << "the transaction has failed";
+  Connection.Execute("ROLLBACK");
+  Connection.Execute("BEGIN");
+  insert(4);
+  insert(5);
+  Connection.Execute("COMMIT");
+  ado::TADOQuery rows(nullptr);
+  rows.SetConnection(&Connection);
+  rows.SetSQL("SELECT string_agg(id::text, ',' ORDER BY id) AS ids FROM t");
+  rows.Open();
+  EXPECT_EQ(rows.FieldByName("ids").Value(), Variant("4,5"));
 }
 
 // ---- values

@@ -36,32 +36,43 @@ TParam Text(std::string Value) {
   return {std::move(Value), false};
 }
 
-constexpr const char* FindTableSql =
-    "SELECT c.oid, n.nspname, c.relname, c.relkind IN ('r', 'm') FROM pg_catalog.pg_class c "
-    "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+// The FROM, WHERE and ORDER BY of the tables a name ($1) may mean: any case, the exact spelling
+// first.
+constexpr std::string_view NamedTables =
+    "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
     "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND pg_catalog.pg_table_is_visible(c.oid) "
-    "AND lower(c.relname) = lower($1) "
-    "ORDER BY c.relname = $1 DESC, c.relname LIMIT 2";
+    "AND lower(c.relname) = lower($1) ORDER BY c.relname = $1 DESC, c.relname";
 
-constexpr const char* ColumnsSql =
-    "SELECT attname, atttypid, atttypmod, attnotnull, attnum, attcollation "
-    "FROM pg_catalog.pg_attribute WHERE attrelid = $1 AND attnum > 0 AND NOT attisdropped "
-    "ORDER BY attnum";
+// The statements that read a table's structure, each taking the table's name as $1, so that
+// all of them go to the server together: the table itself (the two best matches, to tell an
+// ambiguous name), then its columns, its usable indexes and their collations, all of the table
+// the first match names.
+struct TStructureSql {
+  std::string Table, Columns, Indexes, Collations;
+};
 
-constexpr const char* IndexesSql =
-    "SELECT ic.relname, i.indisprimary, i.indisunique, i.indpred IS NOT NULL, "
-    "i.indexprs IS NOT NULL, i.indnkeyatts, i.indkey::text, i.indoption::text, "
-    "i.indcollation::text "
-    "FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid "
-    "JOIN pg_catalog.pg_am am ON am.oid = ic.relam "
-    "WHERE i.indrelid = $1 AND am.amname = 'btree' AND i.indisvalid "
-    "ORDER BY i.indisprimary DESC, ic.oid";
-
-constexpr const char* CollationsSql =
-    "SELECT c.oid, n.nspname, c.collname, c.collisdeterministic FROM pg_catalog.pg_collation c "
-    "JOIN pg_catalog.pg_namespace n ON n.oid = c.collnamespace "
-    "WHERE c.oid IN (SELECT unnest(i.indcollation::pg_catalog.oid[]) "
-    "FROM pg_catalog.pg_index i WHERE i.indrelid = $1)";
+TStructureSql StructureSql() {
+  const std::string named(NamedTables);
+  const std::string oid = "(SELECT c.oid " + named + " LIMIT 1)";
+  return {"SELECT c.oid, n.nspname, c.relname, c.relkind IN ('r', 'm') " + named + " LIMIT 2",
+          "SELECT attname, atttypid, atttypmod, attnotnull, attnum, attcollation "
+          "FROM pg_catalog.pg_attribute WHERE attrelid = " +
+              oid + " AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
+          "SELECT ic.relname, i.indisprimary, i.indisunique, i.indpred IS NOT NULL, "
+          "i.indexprs IS NOT NULL, i.indnkeyatts, i.indkey::text, i.indoption::text, "
+          "i.indcollation::text "
+          "FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid "
+          "JOIN pg_catalog.pg_am am ON am.oid = ic.relam "
+          "WHERE i.indrelid = " +
+              oid +
+              " AND am.amname = 'btree' AND i.indisvalid ORDER BY i.indisprimary DESC, ic.oid",
+          "SELECT co.oid, cn.nspname, co.collname, co.collisdeterministic "
+          "FROM pg_catalog.pg_collation co JOIN pg_catalog.pg_namespace cn "
+          "ON cn.oid = co.collnamespace "
+          "WHERE co.oid IN (SELECT unnest(i.indcollation::pg_catalog.oid[]) "
+          "FROM pg_catalog.pg_index i WHERE i.indrelid = " +
+              oid + ")"};
+}
 
 struct TCollation {
   std::string Sql; // " COLLATE "schema"."name""
@@ -90,10 +101,15 @@ const TIndexInfo* TCatalogTable::PrimaryKey() const noexcept {
 
 TCatalogTable ReadCatalogTable(TConnection& Connection, std::string_view Name) {
   const std::string context = provider::StructureContext(Name, Connection.Describe());
+  // The table, its columns, indexes and their collations in one round trip.
+  const TStructureSql sql = StructureSql();
+  const TParam name[] = {Text(std::string(Name))};
+  const TConnection::TStatement statements[] = {
+      {sql.Table, name}, {sql.Columns, name}, {sql.Indexes, name}, {sql.Collations, name}};
+  std::vector<TResult> results = Connection.QueryPrepared(statements, context);
   TCatalogTable table;
   {
-    const TParam params[] = {Text(std::string(Name))};
-    TResult found = Connection.QueryPrepared(FindTableSql, params, context);
+    const TResult& found = results[0];
     // Two names that differ only in case, neither of them exact: which one is meant is unknown.
     if (found.Rows() == 0 ||
         (found.Rows() == 2 && found.Text(0, 2) != Name && found.Text(1, 2) != Name))
@@ -103,16 +119,10 @@ TCatalogTable ReadCatalogTable(TConnection& Connection, std::string_view Name) {
     table.Name = found.Text(0, 2);
     table.HasCtid = found.Text(0, 3) == "t";
   }
-  // Columns, indexes and their collations in one round trip.
-  const TParam oid[] = {Text(std::to_string(table.Oid))};
-  const std::string columnsSql = ColumnsSql, indexesSql = IndexesSql, collationsSql = CollationsSql;
-  const TConnection::TStatement statements[] = {
-      {columnsSql, oid}, {indexesSql, oid}, {collationsSql, oid}};
-  std::vector<TResult> results = Connection.QueryPrepared(statements, context);
   std::map<int64_t, int> byNumber; // attnum -> position
   std::vector<uint32_t> columnCollations;
   {
-    const TResult& columns = results[0];
+    const TResult& columns = results[1];
     for (int r = 0; r < columns.Rows(); ++r) {
       TColumnInfo column;
       column.Name = columns.Text(r, 0);
@@ -125,10 +135,10 @@ TCatalogTable ReadCatalogTable(TConnection& Connection, std::string_view Name) {
       table.Columns.push_back(std::move(column));
     }
   }
-  const TResult& indexes = results[1];
+  const TResult& indexes = results[2];
   std::map<int64_t, TCollation> collations;
   {
-    const TResult& rows = results[2];
+    const TResult& rows = results[3];
     for (int r = 0; r < rows.Rows(); ++r)
       collations[std::stoll(std::string(rows.Text(r, 0)))] = {
           " COLLATE " + db::QuoteIdentifier(rows.Text(r, 1)) + "." +
