@@ -70,31 +70,6 @@ floor=(isql-fb -q -ch UTF8 -i "$work/select.sql" "$file")
 "${search[@]}"
 "${floor[@]}"
 
-# RUNS pairs of runs, each search followed at once by an isql-fb run, so that a change of the
-# machine's load between runs touches both alike: the wall-clock time of each (from the shell's
-# clock, around the same /usr/bin/time that reads its peak memory), and the ratio of each pair.
-measure() {
-  local start end peak
-  start=$EPOCHREALTIME
-  peak=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1)
-  end=$EPOCHREALTIME
-  echo "$start $end $peak"
-}
-for ((i = 0; i < 2; ++i)); do measure "${search[@]}" >/dev/null; measure "${floor[@]}" >/dev/null; done
-for ((i = 0; i < runs; ++i)); do
-  echo "$(measure "${search[@]}") $(measure "${floor[@]}")"
-done >"$work/pairs"
-python3 - "$work/pairs" "$rows" <<'PY'
-import statistics, sys
-pairs = [list(map(float, line.split())) for line in open(sys.argv[1])]
-search = [p[1] - p[0] for p in pairs]
-floor = [p[4] - p[3] for p in pairs]
-ratio = [s / f for s, f in zip(search, floor)]
-sm = statistics.median(p[2] for p in pairs)
-fm = statistics.median(p[5] for p in pairs)
-print(f"rows {sys.argv[2]}: search {statistics.median(search) * 1000:.1f} ms, isql-fb "
-      f"{statistics.median(floor) * 1000:.1f} ms, median ratio of {len(pairs)} pairs "
-      f"{statistics.median(ratio):.2f} (target <= 1.5)")
-print(f"peak memory: search {sm / 1024:.1f} MiB, isql-fb {fm / 1024:.1f} MiB, ratio "
-      f"{sm / fm:.2f} (target <= 2)")
-PY
+# RUNS pairs of runs (see PairedRuns.sh).
+. "$here/bench/PairedRuns.sh"
+paired_runs "$work" isql-fb "$rows" "$runs" 1.5 2
