@@ -287,8 +287,10 @@ void TFileReplacement::Commit() {
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
       // Only a privileged process may give a file away; any owner may pass it to one of its
       // groups. Failing both, the file stays the saving user's.
-      if (::fchown(File_, old.st_uid, old.st_gid) != 0)
-        (void)::fchown(File_, static_cast<uid_t>(-1), old.st_gid);
+      if (::fchown(File_, old.st_uid, old.st_gid) != 0 &&
+          ::fchown(File_, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Neither: the file stays the saving user's, as a new file would be.
+      }
     }
   } else {
     mode = 0666 & ~CurrentUmask();
