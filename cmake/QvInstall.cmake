@@ -8,14 +8,15 @@
 #   - each library's public headers and its generated export header under
 #     include/quorvel/<library>/ and include/quorvel/, so that nothing collides with another
 #     package's headers in a system include folder ("development");
-#   - the programs qvhost and qvform, where they exist ("tools"); the Qt Designer plugin, where it
-#     exists, installs itself into Qt's plugin folder ("designer");
+#   - the programs qvhost and qvform, where they exist, with their manual pages and qvhost's
+#     bash completion ("tools"); the Qt Designer plugin, where it exists, installs itself into
+#     Qt's plugin folder ("designer");
 #   - the CMake package Quorvel (imported targets Quorvel::<library>, a version file, the
 #     outside packages each component's public headers need), for the install prefix and for
 #     the build tree;
 #   - a pkg-config file per library;
-#   - with the tree at the top, the Debian packages cpack -G DEB makes of the components
-#     (cmake/QvDebian.cmake).
+#   - with the tree at the top and the install prefix /usr, the Debian packages cpack -G DEB
+#     makes of the install components (cmake/QvDebian.cmake).
 include_guard(GLOBAL)
 include(CMakePackageConfigHelpers)
 include(QvDebian)
@@ -63,6 +64,60 @@ function(qv_library_links target out)
   set(${out}_LIBRARIES ${ours} PARENT_SCOPE)
   set(${out}_PUBLIC ${ours_public} PARENT_SCOPE)
   set(${out}_PACKAGES ${packages} PARENT_SCOPE)
+endfunction()
+
+# Sets Out to the tree's libraries that Target links, directly or through the static libraries
+# of the tree it links.
+function(qv_reached_libraries target out)
+  get_property(libraries GLOBAL PROPERTY QV_LIBRARIES)
+  set(reached)
+  set(pending ${target})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(links ${current} LINK_LIBRARIES)
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(link IN_LIST libraries)
+        list(APPEND reached ${link})
+      elseif(TARGET ${link})
+        get_target_property(imported ${link} IMPORTED)
+        if(NOT imported)
+          list(APPEND pending ${link})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES reached)
+  set(${out} ${reached} PARENT_SCOPE)
+endfunction()
+
+# The manual page of Program (share/man/<program>.1), compressed as Debian's are, and its bash
+# completion where there is one (share/bash-completion/<program>.in, told the modules folder
+# as the program finds it): made into <build>/share, installed with the program.
+function(qv_program_pages program)
+  set(page ${PROJECT_SOURCE_DIR}/share/man/${program}.1)
+  set(compressed ${PROJECT_BINARY_DIR}/share/man/man1/${program}.1.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/share/man/man1
+    COMMAND gzip -9n -c ${page} > ${compressed}
+    DEPENDS ${page}
+    COMMENT "Compressing the manual page ${program}(1)")
+  add_custom_target(${program}_manual_page ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+  set(completion ${PROJECT_SOURCE_DIR}/share/bash-completion/${program}.in)
+  if(EXISTS ${completion})
+    file(RELATIVE_PATH QV_MODULE_FOLDER_FROM_PROGRAM /prefix/${CMAKE_INSTALL_BINDIR}
+         /prefix/${QV_INSTALL_MODULEDIR})
+    configure_file(${completion} ${PROJECT_BINARY_DIR}/share/bash-completion/completions/${program}
+                   @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/share/bash-completion/completions/${program}
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT tools)
+  endif()
 endfunction()
 
 # Writes the pkg-config file of the library Target into the build tree and installs it.
@@ -127,16 +182,41 @@ function(qv_install)
     return()
   endif()
   get_property(libraries GLOBAL PROPERTY QV_LIBRARIES)
+  # The Debian packages, for a system install made by the tree on its own.
+  set(debian OFF)
+  if(PROJECT_IS_TOP_LEVEL AND CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(debian ON)
+  endif()
   set(components)
   set(dev_packages)
+  set(library_packages)
+  set(module_packages)
   foreach(library IN LISTS libraries)
     get_target_property(module ${library} QV_MODULE)
-    set(destination ${CMAKE_INSTALL_LIBDIR})
+    qv_library_links(${library} links)
+    set(needs)
+    foreach(needed IN LISTS links_LIBRARIES)
+      qv_debian_library_package(${needed} package)
+      list(APPEND needs ${package})
+    endforeach()
     if(module)
       set(destination ${QV_INSTALL_MODULEDIR})
+      set(component modules)
+      list(APPEND module_packages ${needs})
+    else()
+      set(destination ${CMAKE_INSTALL_LIBDIR})
+      set(component lib${library})
+      qv_debian_library_package(${library} package)
+      list(APPEND library_packages ${package})
+      if(debian)
+        qv_debian_package(COMPONENT ${component} NAME ${package} SECTION libs
+          SUMMARY "Quorvel find components: the ${library} library"
+          DESCRIPTION "The shared library ${library} of the Quorvel database find components."
+          DEPENDS ${needs} RECOMMENDS ${QV_DEBIAN_RECOMMENDS_${library}})
+      endif()
     endif()
     install(TARGETS ${library} EXPORT QuorvelTargets
-      LIBRARY DESTINATION ${destination} COMPONENT runtime NAMELINK_COMPONENT development
+      LIBRARY DESTINATION ${destination} COMPONENT ${component} NAMELINK_COMPONENT development
       INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel)
     get_target_property(headers ${library} QV_HEADER_DIR)
     get_target_property(export_header ${library} QV_EXPORT_HEADER)
@@ -147,8 +227,7 @@ function(qv_install)
     qv_pkg_config(${library})
 
     # The component's entry in the package configuration: the tree's libraries it needs and
-    # the outside packages they link.
-    qv_library_links(${library} links)
+    # the outside packages its headers include.
     string(APPEND QV_CONFIG_COMPONENTS
       "set(_Quorvel_libraries_${library} \"${links_LIBRARIES}\")\n"
       "set(_Quorvel_packages_${library} \"${links_PACKAGES}\")\n")
@@ -159,9 +238,16 @@ function(qv_install)
   endforeach()
   string(APPEND QV_CONFIG_COMPONENTS "set(_Quorvel_components \"${components}\")\n")
 
+  set(tool_packages)
   foreach(program qvhost qvform)
     if(TARGET ${program})
       install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+      qv_program_pages(${program})
+      qv_reached_libraries(${program} reached)
+      foreach(library IN LISTS reached)
+        qv_debian_library_package(${library} package)
+        list(APPEND tool_packages ${package})
+      endforeach()
     endif()
   endforeach()
 
@@ -179,8 +265,34 @@ function(qv_install)
   qv_package_config(${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}
                     ${QV_INSTALL_MODULEDIR})
 
-  if(PROJECT_IS_TOP_LEVEL)
+  if(debian)
+    list(REMOVE_DUPLICATES module_packages)
+    list(REMOVE_DUPLICATES tool_packages)
     list(REMOVE_DUPLICATES dev_packages)
-    qv_debian_packages("${dev_packages}")
+    qv_debian_package(COMPONENT modules NAME quorvel-modules SECTION libs
+      SUMMARY "Quorvel find components: the add-on modules"
+      DESCRIPTION "The modules QuorvelIB7, QuorvelAdo7 and QuorvelClient7, which a host\n\
+loads by name: find panels and dialogs for Firebird, ADO and client data sets."
+      DEPENDS ${module_packages})
+    qv_debian_package(COMPONENT development NAME libquorvel-dev SECTION libdevel
+      SUMMARY "Quorvel find components: development files"
+      DESCRIPTION "The headers, the link names, the CMake package Quorvel and a pkg-config\n\
+file per library."
+      DEPENDS ${library_packages} quorvel-modules OUTSIDE_DEPENDS ${dev_packages})
+    qv_debian_package(COMPONENT tools NAME quorvel-tools SECTION utils
+      SUMMARY "Quorvel find components: the host qvhost and the find form qvform"
+      DESCRIPTION "qvhost loads the add-on modules, shows their palette, and searches and\n\
+describes databases through them; qvform is a desktop find form over a table."
+      DEPENDS ${tool_packages} quorvel-modules)
+    if(TARGET qvdesigner)
+      qv_reached_libraries(qvdesigner reached)
+      qv_debian_library_packages(reached ${reached})
+      qv_debian_package(COMPONENT designer NAME libquorvel-qt6-designer SECTION libs
+        SUMMARY "Quorvel find components: the Qt Designer plugin"
+        DESCRIPTION "The palette page QV Addition in Qt Designer, with the find panels and\n\
+dialogs of the add-on modules."
+        DEPENDS ${reached} quorvel-modules)
+    endif()
+    qv_debian_packages()
   endif()
 endfunction()

@@ -39,6 +39,10 @@ function(qv_library name)
     QV_EXPORT_HEADER ${CMAKE_CURRENT_BINARY_DIR}/include/${name}_export.h
     QV_EXPORT_MACRO ${QV_EXPORT_PREFIX}_EXPORT)
   target_link_libraries(${name} PUBLIC ${QV_DEPENDS} PRIVATE ${QV_PRIVATE_DEPENDS})
+  # Every library needs the C library by name, as the system's do, though it calls none of its
+  # functions directly (a module may reach it through the C++ runtime alone): linking only what
+  # is needed would leave it out.
+  target_link_options(${name} PRIVATE "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
   # Under clang's sanitizers a library leaves their runtime's symbols to the program that loads
   # it: clang links the runtime into programs only (GCC's is a shared library every one links).
   if(NOT (QV_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))

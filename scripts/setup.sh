@@ -15,6 +15,13 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14
   qt6-base-dev xvfb xauth fonts-dejavu-core
   qt6-tools-dev designer-qt6 openbox
+  sqlite3
+  lintian
+  doxygen
+  graphviz
+  groff
+  man-db
+  bash-completion
 )
 
 missing=()

@@ -165,29 +165,50 @@ mv "$prefix" "$work/moved"
 "$work/moved/bin/qvhost" palette >"$work/palette.out"
 expect 'Palette page "QV Addition": 6 components from 3 modules' "$work/palette.out"
 
-step "the Debian packages"
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/debs" >"$work/cpack.log"
-runtime=$(echo "$work"/debs/libquorvel1.14_1.14.0_*.deb)
-dev=$(echo "$work"/debs/libquorvel-dev_1.14.0_*.deb)
-tools=$(echo "$work"/debs/quorvel-tools_1.14.0_*.deb)
-debs=("$runtime" "$dev" "$tools")
-designer=
-if [ -n "$designer_plugin" ]; then
-  designer=$(echo "$work"/debs/libquorvel-qt6-designer_1.14.0_*.deb)
-  debs+=("$designer")
-fi
+step "the Debian packages: built"
+# The packaging build (the preset "deb": prefix /usr, multiarch folders, no RUNPATH), kept in
+# the build folder so that a later run builds only what changed.
+deb_build=$build/debian
+(cd "$src" && "$cmake" --preset deb -B "$deb_build") >"$work/deb-configure.log" 2>&1 ||
+  { cat "$work/deb-configure.log" >&2; fail "the packaging build does not configure"; }
+"$cmake" --build "$deb_build" -j "$jobs" >"$work/deb-build.log" 2>&1 ||
+  { tail -50 "$work/deb-build.log" >&2; fail "the packaging build does not build"; }
+bash "$src/tests/package/RunpathCheck.sh" "$deb_build" >"$work/deb-runpaths.log" ||
+  { cat "$work/deb-runpaths.log" >&2; fail "a search path of the packaging build is empty or relative"; }
+"$cpack" -G DEB --config "$deb_build/CPackConfig.cmake" -B "$work/debs" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+libdir=usr/lib/$triplet
+debs=("$work"/debs/*.deb)
+package_of() { echo "$work/debs/$1_1.14.0_$(dpkg --print-architecture).deb"; }
+rtl=$(package_of libquorvel-rtl1.14) base=$(package_of libquorvel7-1.14)
+interbase=$(package_of libquorvel-interbase1.14) ado=$(package_of libquorvel-ado1.14)
+modules=$(package_of quorvel-modules) dev=$(package_of libquorvel-dev) tools=$(package_of quorvel-tools)
 for deb in "${debs[@]}"; do
-  [ -f "$deb" ] || fail "no package $deb"
   dpkg-deb -c "$deb" | awk '{print $6}' >"$deb.files"
   dpkg-deb -I "$deb" >"$deb.info"
+  name=$(dpkg-deb -f "$deb" Package)
+  # Every package carries its copyright file and changelog, and no maintainer script.
+  expect "./usr/share/doc/$name/copyright" "$deb.files"
+  expect "./usr/share/doc/$name/changelog.gz" "$deb.files"
+  refuse ' (preinst|postinst|prerm|postrm) ' "$deb.info"
+  refuse '^\./usr/lib/[^/]*\.so|^\./usr/lib/pkgconfig|^\./usr/lib/cmake' "$deb.files"
 done
-expect './usr/lib/libquorvel-rtl.so.1.14.0' "$runtime.files"
-expect './usr/lib/quorvel/modules/libQuorvelIB7.so' "$runtime.files"
-refuse 'include/|\.pc$|cmake/|/bin/|libquorvel-rtl\.so$' "$runtime.files"
+for library in rtl vcl vclqt db interbase ado clientdata qtfind; do
+  deb=$(package_of libquorvel-${library}1.14)
+  [ -f "$deb" ] || fail "no package of the library $library: $deb"
+  # A library's package is named after its shared-object name, with shlibs and the trigger.
+  expect "./$libdir/libquorvel-$library.so.1.14.0" "$deb.files"
+  expect "libquorvel-$library 1.14 libquorvel-${library}1.14 (= 1.14.0)" <(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./shlibs)
+  expect 'activate-noawait ldconfig' <(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./triggers)
+  refuse 'include/|\.pc$|cmake/|/bin/|\.so$|modules/' "$deb.files"
+done
+expect "./$libdir/libQuorvel7.so.1.14.0" "$base.files"
+expect "./$libdir/quorvel/modules/libQuorvelIB7.so" "$modules.files"
 expect './usr/include/quorvel/QuorvelIB7/QvlIBSet.h' "$dev.files"
-expect './usr/lib/cmake/Quorvel/QuorvelConfig.cmake' "$dev.files"
-expect './usr/lib/pkgconfig/quorvel-rtl.pc' "$dev.files"
-expect './usr/lib/libquorvel-rtl.so' "$dev.files"
+expect "./$libdir/cmake/Quorvel/QuorvelConfig.cmake" "$dev.files"
+expect "./$libdir/pkgconfig/quorvel-rtl.pc" "$dev.files"
+expect "./$libdir/libquorvel-rtl.so" "$dev.files"
 refuse '\.so\.1\.14|/bin/|modules/' "$dev.files"
 expect './usr/bin/qvhost' "$tools.files"
 if [ -x "$build/bin/qvform" ]; then
@@ -195,24 +216,112 @@ if [ -x "$build/bin/qvform" ]; then
   expect 'libqt6widgets6' <(grep '^ Depends:' "$tools.info")
 fi
 refuse '/lib/|include/' "$tools.files"
-for dependency in libsqlite3-0 libfbclient2 libdeflate0 libicu libstdc++6; do
-  expect "$dependency" <(grep '^ Depends:' "$runtime.info")
-done
-expect 'libquorvel1.14 (= 1.14.0)' <(grep '^ Depends:' "$dev.info")
+# What each package loads, from dpkg-shlibdeps; the tree's own packages at the exact version.
+expect 'libicu' <(grep '^ Depends:' "$rtl.info")
+expect 'libfbclient2' <(grep '^ Depends:' "$interbase.info")
+expect 'libsqlite3-0' <(grep '^ Depends:' "$ado.info")
+expect 'libdeflate0' <(grep '^ Depends:' "$(package_of libquorvel-clientdata1.14).info")
+expect 'libquorvel-interbase1.14 (= 1.14.0)' <(grep '^ Depends:' "$modules.info")
+expect 'libquorvel-rtl1.14 (= 1.14.0)' <(grep '^ Depends:' "$dev.info")
+expect 'quorvel-modules (= 1.14.0)' <(grep '^ Depends:' "$dev.info")
 # The public headers include no outside package but Qt (vclqt's and qtfind's): -dev pulls in
 # Qt's development package and no other.
 expect 'qt6-base-dev' <(grep '^ Depends:' "$dev.info")
 refuse '[-]dev' <(grep '^ Depends:' "$dev.info" | sed 's/qt6-base-dev//')
-expect 'libquorvel1.14 (= 1.14.0)' <(grep '^ Depends:' "$tools.info")
-if [ -n "$designer" ]; then
-  expect "./usr/${designer_plugin#./}" "$designer.files"
+# The Designer plugin, in Qt's plugin folder, where it is built.
+if [ -n "$designer_plugin" ]; then
+  designer=$(package_of libquorvel-qt6-designer)
+  [ -f "$designer" ] || fail "no package of the Designer plugin: $designer"
+  expect "./$libdir/qt6/plugins/designer/libquorvel-designer.so" "$designer.files"
   refuse 'include/|\.pc$|/bin/|modules/|libquorvel-rtl' "$designer.files"
-  refuse 'libquorvel-designer' "$runtime.files"
-  expect 'libquorvel1.14 (= 1.14.0)' <(grep '^ Depends:' "$designer.info")
+  expect 'libquorvel-qtfind1.14 (= 1.14.0)' <(grep '^ Depends:' "$designer.info")
   expect 'libqt6core6' <(grep '^ Depends:' "$designer.info")
 fi
-# libpq is loaded only at a PostgreSQL open: recommended, not a dependency.
-refuse 'libpq' <(grep '^ Depends:' "$runtime.info")
-expect 'libpq5' <(grep '^ Recommends:' "$runtime.info")
+expect 'quorvel-modules (= 1.14.0)' <(grep '^ Depends:' "$tools.info")
+expect 'libquorvel7-1.14 (= 1.14.0)' <(grep '^ Depends:' "$tools.info")
+# The embedded engine and libpq are loaded at run time only: recommended, not dependencies.
+refuse 'libpq|firebird3.0-server-core' <(grep -h '^ Depends:' "$ado.info" "$interbase.info")
+expect 'libpq5' <(grep '^ Recommends:' "$ado.info")
+expect 'firebird3.0-server-core' <(grep '^ Recommends:' "$interbase.info")
+# Every file stripped, as Debian's are.
+mkdir "$work/unpacked"
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/unpacked"; done
+while IFS= read -r -d '' file; do
+  if file -b "$file" | grep -q 'not stripped'; then fail "$file is not stripped"; fi
+done < <(find "$work/unpacked" -type f \( -name '*.so*' -o -perm -u+x \) -print0)
+bash "$src/tests/package/RunpathCheck.sh" "$work/unpacked" >"$work/unpacked-runpaths.log" ||
+  { cat "$work/unpacked-runpaths.log" >&2; fail "a search path of the packages is empty or relative"; }
+
+step "the Debian packages: lintian"
+# No error; every warning left is one the guide's packaging section names and justifies.
+lintian_status=0
+lintian --tag-display-limit 0 "${debs[@]}" >"$work/lintian.log" 2>&1 || lintian_status=$?
+refuse '^E: ' "$work/lintian.log"
+[ $lintian_status -le 1 ] || { cat "$work/lintian.log" >&2; fail "lintian failed ($lintian_status)"; }
+sed -n '/^## Packaging/,/^## /p' "$src/docs/GUIDE.md" >"$work/packaging-section"
+for tag in $(sed -n 's/^W: [^:]*: \([a-z0-9-]*\).*/\1/p' "$work/lintian.log" | sort -u); do
+  expect "\`$tag\`" "$work/packaging-section"
+done
+
+step "the Debian packages: installed into a scratch root"
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/triggers"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+# The scratch root has no other package: the outside dependencies are the machine's own.
+dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -i "${debs[@]}" \
+  >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i into the scratch root"; }
+status() { dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null || true; }
+for deb in "${debs[@]}"; do
+  name=$(dpkg-deb -f "$deb" Package)
+  [ "$(status "$name")" = "ii " ] || fail "$name is [$(status "$name")] after dpkg -i, not installed"
+done
+export LD_LIBRARY_PATH=$root/$libdir
+# The examples, built against the installed files with find_package and with pkg-config.
+"$cmake" -S "$src/examples" -B "$work/examples-deb" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$root/usr" >"$work/examples-deb.log" 2>&1 ||
+  { cat "$work/examples-deb.log" >&2; fail "the examples do not configure against the packages"; }
+"$cmake" --build "$work/examples-deb" -j "$jobs" >>"$work/examples-deb.log" 2>&1 ||
+  { cat "$work/examples-deb.log" >&2; fail "the examples do not build against the packages"; }
+sed "s|$src/examples||g" "$work/examples-deb/build.ninja" >"$work/examples-deb.ninja"
+refuse "$src|$build" "$work/examples-deb.ninja"
+"$work/examples-deb/module_host_demo" QuorvelIB7 >"$work/deb-host.out" 2>&1 ||
+  { cat "$work/deb-host.out" >&2; fail "module_host_demo against the packages"; }
+expect "$root/$libdir/quorvel/modules/libQuorvelIB7.so" "$work/deb-host.out"
+expect 'exact    Müller, Karl    -> #3 Müller, Karl (Bern)' "$work/deb-host.out"
+PKG_CONFIG_PATH=$root/$libdir/pkgconfig PKG_CONFIG_SYSROOT_DIR= \
+  pkg-config --cflags --libs QuorvelClient7 >"$work/deb-flags"
+refuse "$src|$build" "$work/deb-flags"
+c++ -std=c++20 -o "$work/client-deb" "$src/examples/ClientFindDemo.cpp" $(cat "$work/deb-flags")
+"$work/client-deb" "$work/deb-customers.cds" >"$work/client-deb.out"
+expect 'exact    ROSSI, Giulia    -> #5 Rossi, Giulia (Torino)' "$work/client-deb.out"
+# The manual pages, as man shows them, and the completion where bash-completion loads it.
+for program in qvhost qvform; do
+  [ -x "$root/usr/bin/$program" ] || continue
+  expect "./usr/share/man/man1/$program.1.gz" "$tools.files"
+  MANPATH=$root/usr/share/man MANWIDTH=100 man -P cat "$program" >"$work/$program.man" 2>"$work/$program.man.err" ||
+    { cat "$work/$program.man.err" >&2; fail "man $program"; }
+  [ ! -s "$work/$program.man.err" ] || { cat "$work/$program.man.err" >&2; fail "man $program warns"; }
+  expect "$program - " "$work/$program.man"
+done
+expect './usr/share/bash-completion/completions/qvhost' "$tools.files"
+bash "$src/tests/package/CompletionTest.sh" "$root/usr/share/bash-completion/completions/qvhost" \
+  "$root/usr/bin/qvhost" >"$work/deb-completion.log" 2>&1 ||
+  { cat "$work/deb-completion.log" >&2; fail "the packaged completion"; }
+"$root/usr/bin/qvhost" palette >"$work/deb-palette.out"
+expect 'Palette page "QV Addition": 6 components from 3 modules' "$work/deb-palette.out"
+unset LD_LIBRARY_PATH
+
+step "the Debian packages: removed"
+names=()
+for deb in "${debs[@]}"; do names+=("$(dpkg-deb -f "$deb" Package)"); done
+dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -r "${names[@]}" \
+  >"$work/dpkg-r.log" 2>&1 || { cat "$work/dpkg-r.log" >&2; fail "dpkg -r in the scratch root"; }
+for name in "${names[@]}"; do
+  # Removed whole: nothing left for a purge (no "rc").
+  [ -z "$(status "$name" | tr -d ' ')" ] || [ "$(status "$name")" = "un " ] ||
+    fail "$name is [$(status "$name")] after dpkg -r"
+done
+leftover=$(cd "$root" && find . -path ./var -prune -o -type f -print | head -5)
+[ -z "$leftover" ] || fail "dpkg -r left files: $leftover"
 
 echo "package: every check passed"
