@@ -25,6 +25,7 @@ namespace Qvlset {
 
 class TDBCustomFindPanel;
 
+// The face of one find panel: its boxes, buttons and status line, as this file tells.
 class QV_QUORVEL7_EXPORT TFindPanelFace {
 public:
   // The face of Panel, which outlives it; it makes no control before Sync.

@@ -11,6 +11,8 @@
 
 namespace QvlAdoSet {
 
+// The find index for ADO data sets: a search seeks on the data set's current index where its
+// cursor can seek, and goes to the base module's search otherwise.
 class QV_QUORVELADO7_EXPORT TQVAdoFindIndex : public Qvlset::TQVFindIndex {
   QV_CLASS(TQVAdoFindIndex)
 public:
@@ -35,6 +37,8 @@ public:
   void FindNearest(const rtl::Variant& Values) override;
 };
 
+// The find panel for ADO data sets, on the palette page "QV Addition": its searches go
+// through a TQVAdoFindIndex.
 class QV_QUORVELADO7_EXPORT TQVAdoFindPanel : public Qvlset::TDBFindPanel {
   QV_CLASS(TQVAdoFindPanel)
 public:
@@ -45,6 +49,8 @@ public:
   std::unique_ptr<Qvlset::TQVFindIndex> CreateFindIndex() override;
 };
 
+// The find dialog for ADO data sets, on the palette page "QV Addition": FindKey and
+// FindNearest search through its inner find component of this unit.
 class QV_QUORVELADO7_EXPORT TQVAdoFindDialog : public Qvlset::TDBFindDialog {
   QV_CLASS(TQVAdoFindDialog)
 public:

@@ -10,6 +10,8 @@
 
 namespace QvlClientSet {
 
+// The find index for client data sets: a search fills the data set's search key through the
+// index fields and goes to it; with any other data set, or none, the base module's search.
 class QV_QUORVELCLIENT7_EXPORT TQVClientFindIndex : public Qvlset::TQVFindIndex {
   QV_CLASS(TQVClientFindIndex)
 public:
@@ -34,6 +36,8 @@ public:
   bool TableFindKey(const rtl::Variant& Values, bool Exact);
 };
 
+// The find panel for client data sets, on the palette page "QV Addition": its searches go
+// through a TQVClientFindIndex.
 class QV_QUORVELCLIENT7_EXPORT TQVClientFindPanel : public Qvlset::TDBFindPanel {
   QV_CLASS(TQVClientFindPanel)
 public:
@@ -44,6 +48,8 @@ public:
   std::unique_ptr<Qvlset::TQVFindIndex> CreateFindIndex() override;
 };
 
+// The find dialog for client data sets, on the palette page "QV Addition": FindKey and
+// FindNearest search through its inner find component of this unit.
 class QV_QUORVELCLIENT7_EXPORT TQVClientFindDialog : public Qvlset::TDBFindDialog {
   QV_CLASS(TQVClientFindDialog)
 public:

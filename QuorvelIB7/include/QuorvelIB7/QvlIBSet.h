@@ -9,6 +9,8 @@
 
 namespace QvlIBSet {
 
+// The find index for InterBase data sets: a search is the data set's Locate over the index
+// fields that have key values; on a data set of another family, the base module's search.
 class QV_QUORVELIB7_EXPORT TQVIBFindIndex : public Qvlset::TQVFindIndex {
   QV_CLASS(TQVIBFindIndex)
 public:
@@ -30,6 +32,8 @@ public:
   bool TableFindKey(const rtl::Variant& Values, bool Exact);
 };
 
+// The find panel for InterBase data sets, on the palette page "QV Addition": its searches go
+// through a TQVIBFindIndex.
 class QV_QUORVELIB7_EXPORT TQVIBFindPanel : public Qvlset::TDBFindPanel {
   QV_CLASS(TQVIBFindPanel)
 public:
@@ -40,6 +44,8 @@ public:
   std::unique_ptr<Qvlset::TQVFindIndex> CreateFindIndex() override;
 };
 
+// The find dialog for InterBase data sets, on the palette page "QV Addition": FindKey and
+// FindNearest search through its inner find component of this unit.
 class QV_QUORVELIB7_EXPORT TQVIBFindDialog : public Qvlset::TDBFindDialog {
   QV_CLASS(TQVIBFindDialog)
 public:

@@ -14,6 +14,8 @@
 
 namespace ado {
 
+// A failure of the ADO family's engine or of its use: the message says what was tried and
+// what the engine answered.
 class QV_ADO_EXPORT EADOError : public db::EDatabaseError {
 public:
   // What the engine of a provider said of a failure.

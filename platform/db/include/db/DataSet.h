@@ -25,6 +25,8 @@ enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey };
 // A data-set-defined position of a record that GotoBookmark returns to; Empty for none.
 using TBookmark = rtl::Variant;
 
+// A data set: records of fields and a cursor on one of them, with the state machine, the
+// fields and the searches; a family supplies the records through the Internal* hooks.
 class QV_DB_EXPORT TDataSet : public vcl::TComponent {
   QV_CLASS(TDataSet)
 public:

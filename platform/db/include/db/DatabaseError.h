@@ -9,6 +9,8 @@
 
 namespace db {
 
+// A failure of a data set or of its use (a field, value, index or state that does not fit);
+// each family's engine errors derive from it.
 class QV_DB_EXPORT EDatabaseError : public rtl::Exception {
 public:
   using rtl::Exception::Exception;

@@ -15,6 +15,8 @@ namespace db {
 
 class TDataSet;
 
+// One field of a data set: the value of the current record in that column, read and written
+// as the field's type.
 class QV_DB_EXPORT TField : public rtl::TObject {
   QV_CLASS(TField)
 public:

@@ -12,6 +12,7 @@
 
 namespace db {
 
+// The definition of one field: its name, type and size.
 struct TFieldDef {
   std::string Name;                            // the field's name as the data set knows it
   TFieldType DataType = TFieldType::ftUnknown; // the type of its values
@@ -19,6 +20,7 @@ struct TFieldDef {
   bool Required = false; // the record needs a value (NOT NULL)
 };
 
+// The field definitions of a data set, in field order, each name once.
 class QV_DB_EXPORT TFieldDefs {
 public:
   // Appends a definition; raises EDatabaseError for an empty or duplicate name (ASCII case

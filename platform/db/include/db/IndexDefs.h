@@ -23,6 +23,7 @@ enum class TIndexOption {
 };
 using TIndexOptions = rtl::TSet<TIndexOption>;
 
+// The definition of one index: its name, its key fields and its options.
 struct TIndexDef {
   std::string Name;          // the index's name
   std::string Fields;        // its fields in key order, "A;B"
@@ -31,6 +32,7 @@ struct TIndexDef {
   std::string DescFields;    // fields sorted descending, when not all are
 };
 
+// The index definitions of a data set (or a free-standing list of them).
 class QV_DB_EXPORT TIndexDefs {
 public:
   // The definitions of DataSet's indexes; DataSet may be null for a free-standing list.

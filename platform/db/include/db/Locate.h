@@ -24,6 +24,8 @@ class TField;
 enum class TLocateOption { loCaseInsensitive, loPartialKey };
 using TLocateOptions = rtl::TSet<TLocateOption>;
 
+// The exact search's key: tests whether a record's key fields equal the wanted values, each
+// converted once to its field's type.
 class QV_DB_EXPORT TKeyMatcher {
 public:
   // How a part tests a value, decided once when the part is added.
@@ -35,6 +37,7 @@ public:
     General, // everything else: prefixes, folding, padding, other types
   };
 
+  // One condition: a field of the record and the value it must match.
   struct Part {
     TMatch Match = TMatch::General;              // how values are tested
     int FieldIndex = 0;                          // which field of the record
@@ -130,6 +133,7 @@ public:
   bool Exact() const noexcept { return Exact_; }
 
 private:
+  // One key field: the field, the wanted value and how the index orders it.
   struct Part {
     const TField* Field;  // the key field, read from the current record
     rtl::Variant Key;     // the wanted value, of the field's type

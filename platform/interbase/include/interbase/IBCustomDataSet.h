@@ -25,6 +25,8 @@ namespace ib {
 
 class TColumn;
 
+// The InterBase family's data set: the records a statement on a Firebird database answers,
+// read through the family's engine layer.
 class QV_IB_EXPORT TIBCustomDataSet : public db::TDataSet {
   QV_CLASS(TIBCustomDataSet)
 public:

@@ -22,6 +22,8 @@ class TTransaction;
 class TIBTransaction;
 class TIBStatementDataSet;
 
+// One attachment to a Firebird database: a local file on the embedded engine, or host:path on
+// a server.
 class QV_IB_EXPORT TIBDatabase : public vcl::TComponent {
   QV_CLASS(TIBDatabase)
 public:
@@ -89,6 +91,7 @@ private:
   std::vector<TIBStatementDataSet*> DataSets_;      // whose database this is; not owned
 };
 
+// The transaction that the data sets of a database run their statements in.
 class QV_IB_EXPORT TIBTransaction : public vcl::TComponent {
   QV_CLASS(TIBTransaction)
 public:

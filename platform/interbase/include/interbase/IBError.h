@@ -12,6 +12,8 @@
 
 namespace ib {
 
+// A failure reported by the Firebird engine, or of the InterBase family's use of it, with the
+// engine's SQL code and error code.
 class QV_IB_EXPORT EIBInterBaseError : public db::EDatabaseError {
 public:
   // Message is the full text shown to a user (what we tried, then the engine's lines); it never

@@ -73,6 +73,8 @@
 
 namespace ib {
 
+// A table of a Firebird database as a data set, in the order of its index (IndexName or
+// IndexFieldNames).
 class QV_IB_EXPORT TIBTable : public TIBStatementDataSet {
   QV_CLASS(TIBTable)
 public:

@@ -22,6 +22,8 @@ struct TDynamicEntry {
   void (*Method)(); // the implementation, cast back to its signature by the dispatcher
 };
 
+// A class as the run-time type information knows it: its name, its parent, how to create an
+// instance, its dynamic operations.
 struct QV_RTL_EXPORT TClass {
   std::string_view Name;                   // the class name as written in code
   const TClass* Parent;                    // the parent class; null only for TObject
@@ -44,6 +46,8 @@ struct QV_RTL_EXPORT TClass {
 
 using TClassRef = const TClass*;
 
+// The root of the tree's classes: every instance knows its class (ClassType) and whether it
+// inherits from another.
 class QV_RTL_EXPORT TObject {
 public:
   TObject() = default;

@@ -10,6 +10,7 @@
 
 namespace rtl {
 
+// An exact decimal number: an integer and the count of its digits after the point.
 struct QV_RTL_EXPORT TDecimal {
   int64_t Unscaled = 0; // the value times 10^Scale
   uint8_t Scale = 0;    // digits after the decimal point, at most MaxScale

@@ -10,6 +10,8 @@
 
 namespace rtl {
 
+// The root of the tree's exceptions: a message for a user, which names the offending field,
+// value, index or file in brackets.
 class QV_RTL_EXPORT Exception : public std::exception {
 public:
   explicit Exception(std::string message);

@@ -16,6 +16,7 @@
 
 namespace rtl {
 
+// Runs Action when the scope ends, unless Release was called first.
 template <class Action> class TScopeExit {
   static_assert(std::is_nothrow_invocable_v<Action&>,
                 "a scope-exit action runs during unwinding and must be noexcept");

@@ -7,6 +7,7 @@
 
 namespace rtl {
 
+// A set of members of the enumeration E (at most 64 of them).
 template <class E> class TSet {
 public:
   constexpr TSet() noexcept = default;

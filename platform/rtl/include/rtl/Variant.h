@@ -38,11 +38,14 @@ enum class TVarType : uint8_t {
 // The type's name as messages show it: "Integer", "String", ...
 QV_RTL_EXPORT const char* VarTypeName(TVarType Type) noexcept;
 
+// The bounds of one dimension of a variant array.
 struct TVarArrayBound {
   int32_t LowBound;  // the first index of the dimension
   int32_t HighBound; // the last index; LowBound - 1 for an empty dimension
 };
 
+// A value of one of the variant types (empty, null, numbers, text, dates, arrays), converted
+// on demand; a conversion that cannot be made raises EConvertError.
 class QV_RTL_EXPORT Variant {
 public:
   Variant() noexcept : Type_(TVarType::Empty) { Payload_.Int64 = 0; }
@@ -211,6 +214,7 @@ QV_RTL_EXPORT std::span<const Variant> VarArrayListElements(const Variant& Array
 // Date-time helpers: the serial value of a calendar date and time, and back.
 QV_RTL_EXPORT TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour = 0, int Minute = 0,
                                        int Second = 0, int Millisecond = 0);
+// A date and time in its parts, as DecodeDateTime answers them.
 struct TDateTimeParts {
   int Year, Month, Day, Hour, Minute, Second, Millisecond;
 };

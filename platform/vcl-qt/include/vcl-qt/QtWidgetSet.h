@@ -22,6 +22,8 @@ class QWidget;
 
 namespace vclqt {
 
+// The widget set on Qt 6 Widgets: each windowed control's window is a Qt widget, as this file
+// tells.
 class QV_VCLQT_EXPORT TQtWidgetSet final : public vcl::TWidgetSet {
 public:
   TQtWidgetSet();

@@ -16,6 +16,8 @@ namespace vcl {
 
 enum class TOperation { opInsert, opRemove };
 
+// A component: a named object that may own other components, which it destroys with itself,
+// and tells of the ones it owns coming and going (Notification).
 class QV_VCL_EXPORT TComponent : public TPersistent {
   QV_CLASS(TComponent)
 public:

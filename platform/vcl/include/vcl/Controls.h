@@ -14,11 +14,13 @@
 
 namespace vcl {
 
+// A point in pixels.
 struct TPoint {
   int X = 0; // horizontal, pixels to the right of the origin
   int Y = 0; // vertical, pixels below the origin
 };
 
+// A rectangle in pixels.
 struct TRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0; // edges; Right and Bottom exclusive
 };
@@ -27,6 +29,7 @@ using THandle = std::uintptr_t; // a window or device-context handle; 0 for none
 
 enum class TDragMode { dmManual, dmAutomatic };
 
+// A message sent to a control: its identifier and two parameters.
 struct TMessage {
   unsigned Msg = 0; // the message identifier
   std::intptr_t WParam = 0;
@@ -37,6 +40,7 @@ struct TMessage {
 // The kind of window a windowed control asks the widget set for.
 enum class TWindowClass { wcPanel, wcLabel, wcEdit, wcButton, wcForm };
 
+// What a windowed control asks the widget set for when it makes its window.
 struct TCreateParams {
   TWindowClass WindowClass = TWindowClass::wcPanel; // what kind of window
   std::string Caption;                              // the window text
@@ -44,6 +48,7 @@ struct TCreateParams {
   int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
+// What a control's alignment is told about the control being aligned.
 struct TAlignInfo {
   int ControlIndex = 0; // the position of the control being aligned
 };
@@ -52,6 +57,8 @@ class TBasicAction;
 class TDragImageList;
 class TWinControl;
 
+// A visual component: a position and size within its parent, a caption, visibility and
+// whether it is enabled.
 class QV_VCL_EXPORT TControl : public TComponent {
   QV_CLASS(TControl)
 public:
@@ -112,6 +119,7 @@ private:
   std::string Caption_;
 };
 
+// A control with a window of its own, which shows the controls inside it.
 class QV_VCL_EXPORT TWinControl : public TControl {
   QV_CLASS(TWinControl)
 public:
@@ -169,6 +177,7 @@ private:
   bool ParentBackground_ = true;
 };
 
+// A windowed control that draws its own face (Paint).
 class QV_VCL_EXPORT TCustomControl : public TWinControl {
   QV_CLASS(TCustomControl)
 public:

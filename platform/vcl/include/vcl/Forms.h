@@ -9,6 +9,7 @@
 
 namespace vcl {
 
+// A form: a top-level window that holds controls.
 class QV_VCL_EXPORT TCustomForm : public TWinControl {
   QV_CLASS(TCustomForm)
 public:

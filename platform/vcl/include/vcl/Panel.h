@@ -7,6 +7,7 @@
 
 namespace vcl {
 
+// A panel: a windowed control that groups the controls inside it.
 class QV_VCL_EXPORT TCustomPanel : public TCustomControl {
   QV_CLASS(TCustomPanel)
 public:

@@ -12,6 +12,7 @@ class TFiler; // the streaming system's reader/writer base; streaming passes it 
 class TReader;
 class TWriter;
 
+// An object that can copy its state from another (Assign) and take part in streaming.
 class QV_VCL_EXPORT TPersistent : public rtl::TObject {
   QV_CLASS(TPersistent)
 public:
