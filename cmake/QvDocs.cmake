@@ -1,7 +1,8 @@
 # qv_docs()
 # The build target "docs", when Doxygen is installed: the API reference in HTML
-# (<build>/docs/html/index.html) from the public headers of every library that qv_library
-# made, with the guides of docs/ and the client data set file format. The headers' contract
+# (<build>/docs/html/index.html, with XML in <build>/docs/xml) from the public headers of every
+# library that qv_library made, with the guides of docs/ and the client data set file format.
+# A warning of Doxygen's fails the build. The headers' contract
 # comments are plain "//" comments; cmake/DoxygenComments.awk hands them to Doxygen as
 # documentation. Call it after every folder has made its targets.
 include_guard(GLOBAL)
@@ -41,11 +42,21 @@ function(qv_docs)
   set(DOXYGEN_EXTRACT_ALL YES)
   set(DOXYGEN_EXTRACT_PRIVATE NO)
   set(DOXYGEN_WARN_IF_UNDOCUMENTED NO)
-  set(DOXYGEN_WARN_LOGFILE ${PROJECT_BINARY_DIR}/docs/warnings.txt)
+  # Every warning is printed and fails the build, as the compiler's do.
+  set(DOXYGEN_WARN_AS_ERROR FAIL_ON_WARNINGS)
   set(DOXYGEN_QUIET YES)
   set(DOXYGEN_GENERATE_LATEX NO)
+  # The XML beside the HTML, which the reference's test reads (every class described).
+  set(DOXYGEN_GENERATE_XML YES)
+  # The folders of the pictures the pages show (Doxygen looks for a picture by its file name
+  # through these folders and all below them, so never the top, which holds the build).
+  set(DOXYGEN_IMAGE_PATH ${PROJECT_SOURCE_DIR}/form)
   set(DOXYGEN_ENABLE_PREPROCESSING YES)
   set(DOXYGEN_MACRO_EXPANSION YES)
   set(DOXYGEN_PREDEFINED ${macros})
   doxygen_add_docs(docs ${inputs} COMMENT "The API reference (Doxygen)")
+  # The guide links to the example programs' folder, beside the pages as beside the guide.
+  add_custom_command(TARGET docs POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/examples
+            ${PROJECT_BINARY_DIR}/docs/examples)
 endfunction()

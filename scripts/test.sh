@@ -34,6 +34,10 @@ for preset in release sanitize clang; do
     echo "compiled without -Werror: $without_werror" >&2
     exit 1
   fi
+  # The API reference, Doxygen's warnings being errors too.
+  if [ "$preset" = release ]; then
+    cmake --build --preset release --target docs
+  fi
   took "$preset build"
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs" "$@"
