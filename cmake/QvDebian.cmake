@@ -40,6 +40,16 @@ function(qv_debian_library_package target out)
   set(${out} "${name}${QV_SOVERSION}" PARENT_SCOPE)
 endfunction()
 
+# Sets Out to the package names of the libraries Targets.
+function(qv_debian_library_packages out)
+  set(packages)
+  foreach(target IN LISTS ARGN)
+    qv_debian_library_package(${target} package)
+    list(APPEND packages ${package})
+  endforeach()
+  set(${out} ${packages} PARENT_SCOPE)
+endfunction()
+
 function(qv_debian_package)
   cmake_parse_arguments(QV "" "COMPONENT;NAME;SECTION;SUMMARY;DESCRIPTION"
                         "DEPENDS;OUTSIDE_DEPENDS;RECOMMENDS" ${ARGN})
