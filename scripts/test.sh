@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test in three builds: release (GCC), sanitize (GCC, address and
 # undefined-behaviour sanitizers) and clang (clang-14, the same sanitizers, and the libFuzzer
-# targets); then runs each fuzz target briefly. Each phase prints how long it took.
+# targets), with the API reference in the release build (Doxygen's warnings are errors); then
+# runs each fuzz target briefly. Each phase prints how long it took.
 # Usage: scripts/test.sh [ctest arguments...]   e.g. scripts/test.sh -L ado
 # QV_JOBS sets the parallel jobs of the builds and the tests (scripts/jobs.sh: by default the
 # number of processors).
