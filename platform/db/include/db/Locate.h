@@ -105,11 +105,6 @@ private:
   bool Unmatchable_ = false; // some condition can never be met
 };
 
-// The nearest search's key: of the records offered, it keeps the first whose key, in the order
-// of an index (per field ascending or descending, text with or without case), is the least key
-// not below the wanted one. A search offers every record in turn; each offer reads the record's
-// key fields once and walks them once, against the wanted key and the best key so far together,
-// stopping at the first field that decides both.
 // One field of a nearest search, in the order of the data set's current index.
 struct TNearestKey {
   const TField* Field;  // the index field
@@ -118,6 +113,11 @@ struct TNearestKey {
   bool Descending;      // the index orders the field from high to low
 };
 
+// The nearest search's key: of the records offered, it keeps the first whose key, in the order
+// of an index (per field ascending or descending, text with or without case), is the least key
+// not below the wanted one. A search offers every record in turn; each offer reads the record's
+// key fields once and walks them once, against the wanted key and the best key so far together,
+// stopping at the first field that decides both.
 class QV_DB_EXPORT TNearestMatcher {
 public:
   // Adds the next key field: Key is converted to Field's type (raising rtl::EConvertError when it
