@@ -50,13 +50,17 @@ function(qv_docs)
   set(DOXYGEN_GENERATE_XML YES)
   # The folders of the pictures the pages show (Doxygen looks for a picture by its file name
   # through these folders and all below them, so never the top, which holds the build).
-  set(DOXYGEN_IMAGE_PATH ${PROJECT_SOURCE_DIR}/form)
+  set(DOXYGEN_IMAGE_PATH ${PROJECT_SOURCE_DIR}/form ${PROJECT_SOURCE_DIR}/docs)
   set(DOXYGEN_ENABLE_PREPROCESSING YES)
   set(DOXYGEN_MACRO_EXPANSION YES)
   set(DOXYGEN_PREDEFINED ${macros})
   doxygen_add_docs(docs ${inputs} COMMENT "The API reference (Doxygen)")
-  # The guide links to the example programs' folder, beside the pages as beside the guide.
+  # The guide links to the example programs' folder and shows pictures of form/ by their paths
+  # from docs/: both stand beside the pages as beside the guide.
+  file(GLOB pictures ${PROJECT_SOURCE_DIR}/form/*.png)
   add_custom_command(TARGET docs POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/examples
-            ${PROJECT_BINARY_DIR}/docs/examples)
+            ${PROJECT_BINARY_DIR}/docs/examples
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/docs/form
+    COMMAND ${CMAKE_COMMAND} -E copy ${pictures} ${PROJECT_BINARY_DIR}/docs/form)
 endfunction()

@@ -39,6 +39,7 @@
 
 namespace vclqt {
 
+// A Qt table model over a data set, reading a window of records around the current one.
 class QV_VCLQT_EXPORT TDataSetModel : public QAbstractTableModel {
 public:
   static constexpr int WindowRows = 64; // records in a window by default, at most

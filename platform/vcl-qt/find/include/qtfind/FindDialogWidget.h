@@ -15,6 +15,7 @@
 
 namespace qtfind {
 
+// A Qt widget holding a module's find dialog, which Execute opens over the widget's window.
 class QV_QTFIND_EXPORT TFindDialogWidget : public TFindWidget {
   Q_OBJECT
 public:

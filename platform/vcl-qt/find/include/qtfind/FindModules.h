@@ -61,6 +61,8 @@ QV_QTFIND_EXPORT rtl::TClassRef ComponentClass(const rtl::TModule& Module, rtl::
 // False for a null class.
 QV_QTFIND_EXPORT bool ServesClass(const rtl::TModule& Module, rtl::TClassRef DataSetClass);
 
+// The add-on modules a program's find widgets come from, each loaded, started and registered
+// once while this lives.
 class QV_QTFIND_EXPORT TFindModules final : public QObject {
   Q_OBJECT
 public:

@@ -17,6 +17,7 @@
 
 namespace qtfind {
 
+// A Qt widget holding a module's find panel, laid out as the panel's own face.
 class QV_QTFIND_EXPORT TFindPanelWidget : public TFindWidget {
   Q_OBJECT
 public:

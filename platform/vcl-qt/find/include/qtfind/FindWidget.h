@@ -39,6 +39,8 @@ namespace qtfind {
 
 class TFindModules;
 
+// A Qt widget holding one find component of an add-on module, bound to a data set of the
+// application's.
 class QV_QTFIND_EXPORT TFindWidget : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString module READ module WRITE setModule)
