@@ -237,6 +237,8 @@ function(qv_install)
   set(tool_packages)
   foreach(program qvhost qvform)
     if(TARGET ${program})
+      # Linked with the RUNPATH it is installed with (cmake/QvRunpath.cmake).
+      qv_runpath(${program} program)
       install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
       qv_program_pages(${program})
       qv_reached_libraries(${program} reached)

@@ -5,13 +5,11 @@
 # libraries not ours that it opens (tests/support/SanitizerHooks.cpp): the embedded Firebird
 # engine, libpq, and Qt with what it loads.
 include_guard(GLOBAL)
-include(QvRunpath)
 
 function(qv_program name)
   cmake_parse_arguments(QV "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${QV_SOURCES})
   target_link_libraries(${name} PRIVATE ${QV_LINKS})
-  qv_runpath(${name} program)
   if(QV_SANITIZE)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/SanitizerHooks.cpp)
   endif()
