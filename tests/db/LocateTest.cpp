@@ -129,12 +129,10 @@ std::vector<TLocateCase> LocateCases() {
       {"ID", Variant(42.0), None, 2},
       {"ID", Variant(TDecimal{4200, 2}), None, 2},
       {"ID", Variant("42"), None, 2},
-      {"id", Int(7), None, 3}, // field names ignore ASCII case
-      {"ID", Variant("abc"), None, 0},
+      {"id", Int(7), None, 3},       // field names ignore ASCII case
       {"ID", Variant(2.5), None, 0}, // not rounded onto 2 or 3
       {"ID", Variant("2.5"), None, 0},
       {"ID", Variant(TDecimal{25, 1}), None, 0},
-      {"ID", Variant(3e9), None, 0}, // beyond the type: no match, no error
       {"ID", null, None, 0},
       // Null matches only Null, and the empty string is not Null
       {"NAME", null, None, 3},
@@ -169,18 +167,23 @@ std::vector<TLocateCase> LocateCases() {
       {"SCORE", Variant("2.5"), None, 1},
       {"SCORE", Int(2), None, 3},
       {"SCORE", Variant(TDecimal{725, 2}), None, 4},
-      {"SCORE", Variant("x"), None, 0},
       {"AMOUNT", Variant(TDecimal{105, 1}), None, 1},
       {"AMOUNT", Variant(10.5), None, 1},
       {"AMOUNT", Variant("10.50"), None, 1},
       {"AMOUNT", Variant(10.505), None, 0},
+      {"AMOUNT", Variant("10.501"), None, 0}, // compared as written, not rounded onto 10.50
+      {"AMOUNT", Variant(TDecimal{10501, 3}), None, 0},
+      {"AMOUNT", Variant(TDecimal{10500, 3}), None, 1},
+      // text longer than the field equals no value, and no value starts with it
+      {"NAME", Variant("Smith" + std::string(20, 'x')), None, 0},
+      {"NAME", Variant("Smith" + std::string(20, 'x')), Partial, 0},
+      {"NAME", Variant("Smith" + std::string(20, 'x')), CiPartial, 0},
       {"AMOUNT", Variant(-3.1), None, 5},
       {"AMOUNT", Int(1), None, 4},
       // dates match dates, and text that reads as one
       {"BORN", Date(1990, 1, 2), None, 2},
       {"BORN", Variant("1990-01-02"), None, 2},
       {"BORN", Variant("2000-02-29"), None, 5},
-      {"BORN", Variant("not a date"), None, 0},
       // several fields: an array with one element per field, every part must match
       {"ID;NAME", rtl::VarArrayOf({Int(42), Variant("Smith")}), None, 2},
       {"ID;NAME;", rtl::VarArrayOf({Int(42), Variant("Smith")}), None, 2},
@@ -192,7 +195,6 @@ std::vector<TLocateCase> LocateCases() {
       {"CITY;BORN", rtl::VarArrayOf({Variant("Berlin"), Date(1980, 5, 1)}), None, 1},
       {"NAME;CITY", rtl::VarArrayOf({Variant("SMI"), Variant("PAR")}), CiPartial, 4},
       {"CITY;ID", rtl::VarArrayOf({Variant("Berlin"), Variant("7")}), None, 3},
-      {"CITY;ID", rtl::VarArrayOf({Variant("Berlin"), Variant("abc")}), None, 0},
       // no key fields: the first record matches
       {"", Int(42), None, 1},
       {";", null, None, 1},
@@ -239,6 +241,36 @@ TEST_F(LocateFixture, AnErrorMidSearchLeavesTheRecordWhereItWas) {
   EXPECT_THROW(DataSet_.Locate("NAME", Variant("nobody"), None), db::EDatabaseError);
   DataSet_.FailNext = false;
   EXPECT_EQ(DataSet_.RecNo(), StartRecNo);
+}
+
+TEST_F(LocateFixture, AKeyTheFieldCannotHoldRaisesTheFieldsErrorAndMovesNothing) {
+  struct TCase {
+    const char* KeyFields;
+    Variant KeyValues;
+    TLocateOptions Options;
+    const char* Named; // the field and the value
+  };
+  const TCase cases[] = {
+      {"ID", Variant("abc"), None, "[ID] (Integer) cannot take [abc]"},
+      {"ID", Variant("abc"), Partial, "[ID] (Integer) cannot take [abc]"},
+      {"ID", Variant(3e9), None, "[ID] (Integer) cannot take 3e+09"},
+      {"SCORE", Variant("x"), None, "[SCORE] (Float) cannot take [x]"},
+      {"BORN", Variant("not a date"), None, "[BORN] (Date) cannot take [not a date]"},
+      {"BORN", Variant("2023-02-30"), None, "[BORN] (Date) cannot take [2023-02-30]"},
+      {"AMOUNT", Variant("1e30"), None, "[AMOUNT]"},
+      {"CITY;ID", rtl::VarArrayOf({Variant("Berlin"), Variant("abc")}), None, "[ID]"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.KeyFields) + " <- " + c.KeyValues.ToDisplay());
+    GoToStart();
+    try {
+      DataSet_.Locate(c.KeyFields, c.KeyValues, c.Options);
+      ADD_FAILURE() << "raised nothing";
+    } catch (const rtl::EConvertError& e) {
+      EXPECT_NE(e.Message().find(c.Named), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(DataSet_.RecNo(), StartRecNo);
+  }
 }
 
 struct TLocateErrorCase {

@@ -258,21 +258,17 @@ bool TCustomADODataSet::Seek(const rtl::Variant& KeyValues, TSeekOption SeekOpti
                          rtl::Quoted(Source_->Table()->Name),
                      DisplayName());
   });
-  // Text keys go as text, whatever their length: a key longer than the field finds nothing
-  // rather than failing. Every other key takes its field's type. Keys that are so already (the
-  // usual case) go as the caller gave them, without a copy; the others are converted into
-  // SeekKeys_, beside copies of the rest.
+  // Each key compares exactly as written (TField::SearchKey): text of any length, numbers with
+  // all their places; a key longer than the field finds nothing rather than failing. Keys that
+  // need no conversion (the usual case) go as the caller gave them, without a copy; the others
+  // are converted into SeekKeys_, beside copies of the rest.
   SeekKeys_.resize(values.size());
   bool converted = false;
   for (size_t i = 0; i < values.size(); ++i) {
     const db::TField& field = Fields(KeyFields_[i]);
     const rtl::Variant& value = values[i];
     rtl::Variant& key = SeekKeys_[i];
-    if (db::IsStringType(field.DataType()) && value.VarType() == rtl::TVarType::String)
-      key = rtl::Variant();
-    else if (db::IsStringType(field.DataType()) && !value.IsNull() && !value.IsEmpty())
-      key = rtl::Variant(value.AsString());
-    else if (&field.Coerce(value, key) == &value)
+    if (&field.SearchKey(value, key) == &value)
       key = rtl::Variant();
     converted = converted || !key.IsEmpty();
   }

@@ -72,7 +72,10 @@ void TField::SetValue(const rtl::Variant& Value) {
     return;
   }
   rtl::Variant converted;
-  DataSet_.SetFieldData(*this, Coerce(Value, converted));
+  // A search key compares exactly as written.
+  DataSet_.SetFieldData(*this, DataSet_.State() == TDataSetState::dsSetKey
+                                   ? SearchKey(Value, converted)
+                                   : Coerce(Value, converted));
 }
 
 // The field's value read as another type: Empty for Null, else Read's answer, a conversion
@@ -204,6 +207,100 @@ const rtl::Variant& TField::Coerce(const rtl::Variant& Value, rtl::Variant& Conv
     return refuse(e.Message());
   }
   return refuse("the field has no known type");
+}
+
+rtl::Variant TField::SearchKey(const rtl::Variant& Value) const {
+  rtl::Variant converted;
+  return SearchKey(Value, converted);
+}
+
+const rtl::Variant& TField::SearchKey(const rtl::Variant& Value, rtl::Variant& Converted) const {
+  if (TakesAsIs(Value) || Value.IsEmpty() || Value.IsArray())
+    return Coerce(Value, Converted);
+  const TFieldType type = Def_.DataType;
+  if (type == TFieldType::ftString || type == TFieldType::ftFixedChar ||
+      type == TFieldType::ftWideString) {
+    if (Value.VarType() == rtl::TVarType::String)
+      return Value;
+    Converted = rtl::Variant(Value.AsString());
+    return Converted;
+  }
+  const uint8_t scale = ExactScale();
+  if (scale == NoScale)
+    return Coerce(Value, Converted);
+  // Doubles and text are read exactly as written; a value that reads as no decimal of at most
+  // 18 places is converted as Coerce converts it.
+  const bool written =
+      Value.VarType() == rtl::TVarType::Double || Value.VarType() == rtl::TVarType::String;
+  rtl::TDecimal exact;
+  try {
+    exact = written ? rtl::TDecimal::Parse(Value.AsString()) : Value.AsDecimal();
+  } catch (const rtl::EConvertError&) {
+    return Coerce(Value, Converted);
+  }
+  if (exact.Scale <= scale || rtl::Compare(exact.Rescaled(scale), exact) == 0)
+    return Coerce(Value, Converted);
+  // Within the type's range as its neighbour on the field's scale is.
+  Coerce(rtl::Variant(exact.Rescaled(scale)), Converted);
+  Converted = rtl::Variant(exact);
+  return Converted;
+}
+
+bool TField::BeyondTheField(const rtl::Variant& Key) const {
+  if (Key.VarType() == rtl::TVarType::String)
+    return Def_.Size > 0 && IsStringType(Def_.DataType) &&
+           Key.StringView().size() > static_cast<size_t>(Def_.Size) &&
+           CharCount(Key.StringView()) > static_cast<size_t>(Def_.Size);
+  const uint8_t scale = ExactScale();
+  return scale != NoScale && Key.VarType() == rtl::TVarType::Decimal &&
+         Key.RawDecimal().Scale > scale;
+}
+
+rtl::Variant TField::BoundWithinTheField(const rtl::Variant& Key, bool Up) const {
+  if (!BeyondTheField(Key))
+    return Key;
+  if (Key.VarType() == rtl::TVarType::String) {
+    // The first Size characters (as CharCount counts them).
+    const std::string_view text = Key.StringView();
+    size_t end = 0, chars = 0;
+    int pending = 0;
+    for (; end < text.size(); ++end) {
+      const unsigned char c = static_cast<unsigned char>(text[end]);
+      if ((c & 0xC0) == 0x80 && pending > 0) {
+        --pending;
+        continue;
+      }
+      if (chars == static_cast<size_t>(Def_.Size))
+        break;
+      ++chars;
+      pending = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    }
+    return rtl::Variant(std::string(text.substr(0, end)));
+  }
+  const rtl::TDecimal exact = Key.RawDecimal();
+  rtl::TDecimal bound = exact.Rescaled(ExactScale());
+  const int side = rtl::Compare(bound, exact);
+  if (Up && side < 0)
+    ++bound.Unscaled;
+  else if (!Up && side > 0)
+    --bound.Unscaled;
+  return rtl::Variant(bound);
+}
+
+uint8_t TField::ExactScale() const noexcept {
+  switch (Def_.DataType) {
+  case TFieldType::ftSmallint:
+  case TFieldType::ftInteger:
+  case TFieldType::ftLargeint:
+  case TFieldType::ftWord:
+    return 0;
+  case TFieldType::ftCurrency:
+    return 4;
+  case TFieldType::ftBCD:
+    return static_cast<uint8_t>(Def_.Size);
+  default:
+    return NoScale;
+  }
 }
 
 } // namespace db

@@ -11,11 +11,6 @@
 namespace db {
 namespace {
 
-bool IsExactNumberType(TFieldType t) noexcept {
-  return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftLargeint ||
-         t == TFieldType::ftWord || t == TFieldType::ftCurrency || t == TFieldType::ftBCD;
-}
-
 // A fixed-length text value is padded with spaces to its size; the padding is no part of it.
 std::string_view Unpadded(std::string_view Text, TFieldType Type) noexcept {
   if (Type == TFieldType::ftFixedChar)
@@ -36,33 +31,20 @@ void TKeyMatcher::Add(const TField& Field, const rtl::Variant& Key, bool CaseIns
   part.Key = rtl::Null();
   part.CaseInsensitive = CaseInsensitive && text;
   part.Partial = Partial && text;
-  try {
-    if (IsExactNumberType(type) && !Key.IsNull() && !Key.IsEmpty()) {
-      // A key with more decimals than the field keeps (2.5 for an integer) equals no value;
-      // converting it would round it onto one. Doubles and text are read exactly as written.
-      const bool written =
-          Key.VarType() == rtl::TVarType::Double || Key.VarType() == rtl::TVarType::String;
-      const rtl::TDecimal exact = written ? rtl::TDecimal::Parse(Key.AsString()) : Key.AsDecimal();
-      const uint8_t scale = type == TFieldType::ftCurrency ? 4
-                            : type == TFieldType::ftBCD    ? static_cast<uint8_t>(Field.Size())
-                                                           : 0;
-      if (exact.Scale > scale && rtl::Compare(exact.Rescaled(scale), exact) != 0)
-        part.Unmatchable = true;
-    }
-    if ((type == TFieldType::ftDate || type == TFieldType::ftTime) && !Key.IsNull() &&
-        !Key.IsEmpty()) {
-      // A date keeps no time of day and a time no date: a key that has one equals no value.
-      const double when = Key.AsDateTime();
-      const double day = std::floor(when);
-      if (type == TFieldType::ftDate ? when != day : day != 0)
-        part.Unmatchable = true;
-    }
-    if (!part.Unmatchable) {
-      // Partial text keys are prefixes: only their own length matters, not the field's size.
-      part.Key = part.Partial && !Key.IsNull() ? rtl::Variant(Key.AsString()) : Field.Coerce(Key);
-    }
-  } catch (const rtl::EConvertError&) {
-    part.Unmatchable = true;
+  // The key as it compares, exactly as written; a value the field's type cannot hold raises
+  // the field's conversion error. Partial text keys are prefixes: only their own length
+  // matters. A key beyond what the field holds (longer text, more places) equals no value, and
+  // no value starts with a text longer than the field.
+  if (!Key.IsNull() && !Key.IsEmpty())
+    part.Key = part.Partial ? rtl::Variant(Key.AsString()) : Field.SearchKey(Key);
+  part.Unmatchable = !part.Key.IsNull() && Field.BeyondTheField(part.Key);
+  if ((type == TFieldType::ftDate || type == TFieldType::ftTime) && !Key.IsNull() &&
+      !Key.IsEmpty()) {
+    // A date keeps no time of day and a time no date: a key that has one equals no value.
+    const double when = Key.AsDateTime();
+    const double day = std::floor(when);
+    if (type == TFieldType::ftDate ? when != day : day != 0)
+      part.Unmatchable = true;
   }
   if (part.CaseInsensitive && part.Key.VarType() == rtl::TVarType::String)
     part.FoldedKey = rtl::FoldCase(Unpadded(part.Key.StringView(), type));
@@ -112,7 +94,7 @@ bool TKeyMatcher::MatchesGeneral(const Part& p, const rtl::Variant& Value) {
 
 void TNearestMatcher::Add(const TField& Field, const rtl::Variant& Key, bool CaseInsensitive,
                           bool Descending) {
-  Parts_.push_back({&Field, Field.Coerce(Key), CaseInsensitive, Descending});
+  Parts_.push_back({&Field, Field.SearchKey(Key), CaseInsensitive, Descending});
   Offer_.resize(Parts_.size());
   Best_.resize(Parts_.size());
 }

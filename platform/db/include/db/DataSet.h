@@ -87,9 +87,11 @@ public:
   // array of one element per field for several), and answers true; answers false and leaves
   // the current record where it was when none does. Null matches only Null; numbers compare
   // numerically, text by bytes or (loCaseInsensitive) by case folding, and with loPartialKey
-  // a text field matches when it starts with its key. No key fields: the first record matches.
-  // Raises EDatabaseError on a closed data set, for an unknown field name or for a key count
-  // that does not fit.
+  // a text field matches when it starts with its key. Each key compares exactly as written
+  // (TField::SearchKey): one beyond what its field holds (longer text, more places than the
+  // field's scale) matches nothing. No key fields: the first record matches. Raises
+  // EDatabaseError on a closed data set, for an unknown field name or for a key count that does
+  // not fit, and the field's rtl::EConvertError for a key its type cannot hold.
   virtual bool Locate(const std::string& KeyFields, const rtl::Variant& KeyValues,
                       TLocateOptions Options);
   // Makes current the first record, in the data set's order, that Matcher accepts and answers

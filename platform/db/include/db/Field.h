@@ -34,8 +34,9 @@ public:
 
   // The value in the current record (or edit buffer, or search key); Null when there is none.
   rtl::Variant Value() const;
-  // Converts Value to this field's type (Coerce) and hands it to the data set; raises what
-  // Coerce raises, or the data set's error when its state takes no values.
+  // Converts Value to this field's type (Coerce; SearchKey while the data set edits a search
+  // key) and hands it to the data set; raises what Coerce raises, or the data set's error when
+  // its state takes no values.
   void SetValue(const rtl::Variant& Value);
 
   bool IsNull() const { return Value().IsNull(); }
@@ -58,9 +59,29 @@ public:
   // into Converted and answers that. The answer lives as long as both arguments. Raises as
   // Coerce; Converted may have changed then.
   const rtl::Variant& Coerce(const rtl::Variant& Value, rtl::Variant& Converted) const;
+  // Value as a search key on this field, which compares with the field's values exactly as
+  // written: converted as Coerce converts it, except that text keeps the characters beyond the
+  // field's size, and an exact number (integer, currency, BCD) the places beyond the field's
+  // scale (as a decimal of the key's own scale), so that such a key equals no value of the field
+  // and the nearest value is the next one in the order. Raises as Coerce for a value the field's
+  // type cannot hold (no number, no date, out of the type's range). The answer lives as long as
+  // both arguments.
+  const rtl::Variant& SearchKey(const rtl::Variant& Value, rtl::Variant& Converted) const;
+  rtl::Variant SearchKey(const rtl::Variant& Value) const;
+  // True when Key, an answer of SearchKey, is beyond what the field holds (text longer than
+  // its size, places beyond its scale): no value of the field equals it or starts with it.
+  bool BeyondTheField(const rtl::Variant& Key) const;
+  // For such a Key, the value the field can hold that bounds the same values of the field:
+  // text cut to the field's size (below Key, and every value above it is above Key too); a
+  // decimal rounded to the field's scale up (Up: the least value not below Key) or down (the
+  // greatest not above it). Any other Key is answered as it is.
+  rtl::Variant BoundWithinTheField(const rtl::Variant& Key, bool Up) const;
 
 private:
   template <class T, class F> T ReadAs(T Empty, F Read) const;
+  // The places an exact number type keeps after the point, or NoScale for other types.
+  static constexpr uint8_t NoScale = 0xFF;
+  uint8_t ExactScale() const noexcept;
   // True when Coerce would answer Value itself or an equal value: Null, or a value of the one
   // variant type this field stores without conversion or check (text within the field's size
   // in bytes, so within it in characters too). Checked before anything else, so that the usual

@@ -30,7 +30,7 @@ class QV_DB_EXPORT TKeyMatcher {
 public:
   // How a part tests a value, decided once when the part is added.
   enum class TMatch : uint8_t {
-    Never,   // the key does not convert: nothing matches
+    Never,   // the key is beyond what the field holds: nothing matches
     Null,    // only Null matches
     Bytes,   // text equal byte for byte
     Integer, // a 32-bit integer equal to the key
@@ -42,15 +42,17 @@ public:
     TMatch Match = TMatch::General;              // how values are tested
     int FieldIndex = 0;                          // which field of the record
     TFieldType DataType = TFieldType::ftUnknown; // that field's type
-    rtl::Variant Key;             // the key converted to the field's type (Null for a Null key)
+    rtl::Variant Key;             // the key as it compares (TField::SearchKey; Null for Null)
     std::string FoldedKey;        // for text compared without case: the folded key
     bool CaseInsensitive = false; // text compares by case folding
     bool Partial = false;         // text matches when it starts with the key
-    bool Unmatchable = false;     // the key does not convert to the field's type: nothing matches
+    bool Unmatchable = false;     // no value of the field equals the key: nothing matches
   };
 
   // Adds the condition "Field equals Key"; CaseInsensitive and Partial apply to text fields
-  // only. A key that does not convert to the field's type makes the part unmatchable. The
+  // only. The key compares exactly as written (TField::SearchKey): one beyond what the field
+  // holds (longer text, more places than its scale, a date with a time of day) makes the part
+  // unmatchable; one the field's type cannot hold raises the field's rtl::EConvertError. The
   // first InlineParts parts are kept in place; a longer key moves them all to the heap once.
   void Add(const TField& Field, const rtl::Variant& Key, bool CaseInsensitive, bool Partial);
 
@@ -120,8 +122,9 @@ struct TNearestKey {
 // stopping at the first field that decides both.
 class QV_DB_EXPORT TNearestMatcher {
 public:
-  // Adds the next key field: Key is converted to Field's type (raising rtl::EConvertError when it
-  // does not convert); CaseInsensitive applies to text; Descending reverses the field's order.
+  // Adds the next key field: Key as it compares (TField::SearchKey, raising rtl::EConvertError
+  // when the field's type cannot hold it); CaseInsensitive applies to text; Descending reverses the
+  // field's order.
   void Add(const TField& Field, const rtl::Variant& Key, bool CaseInsensitive, bool Descending);
 
   // Reads the key of the data set's current record and answers true when it becomes the best
