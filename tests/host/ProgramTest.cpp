@@ -180,6 +180,87 @@ TEST_F(HostProgram, TextColumnsLineUpForWideAndCombiningCharacters) {
                      "Cafe\u0301  decomposed\n");
 }
 
+struct TKeyCase {
+  const char* What;
+  std::vector<std::string> Arguments; // after the table, before the value
+  std::string Value;
+  int Status;         // 0 found, 1 not found, 2 the field's conversion error
+  const char* Answer; // the order's ID for 0, what the error names for 2
+};
+
+// Keys a field cannot hold raise the field's error; keys beyond what it holds (more places than
+// its scale, text longer than it) compare exactly as written: no equal value, the nearest is the
+// next one in the index's order. Alike in every family, for an exact and a nearest search.
+const TKeyCase KeyCases[] = {
+    {"no number, exact", {"--index", "BY_AMOUNT_DESC"}, "abc", 2, "[AMOUNT] "},
+    {"no number, nearest", {"--index", "BY_AMOUNT_DESC", "--nearest"}, "abc", 2, "[AMOUNT] "},
+    {"beyond any decimal, exact", {"--index", "BY_AMOUNT_DESC"}, "1e30", 2, "[AMOUNT] "},
+    {"beyond any decimal, nearest",
+     {"--index", "BY_AMOUNT_DESC", "--nearest"},
+     "1e30",
+     2,
+     "[AMOUNT] "},
+    {"no such date, exact", {"--index", "BY_ORDERED"}, "2023-02-30", 2, "[ORDERED] "},
+    {"no such date, nearest",
+     {"--index", "BY_ORDERED", "--nearest"},
+     "2023-02-30",
+     2,
+     "[ORDERED] "},
+    {"decimal at the scale, exact", {"--index", "BY_AMOUNT_DESC"}, "12.50", 0, "1"},
+    {"more places than the scale, exact", {"--index", "BY_AMOUNT_DESC"}, "12.501", 1, ""},
+    {"more places, rounding down onto a value, exact",
+     {"--index", "BY_AMOUNT_DESC"},
+     "12.499",
+     1,
+     ""},
+    {"more places, nearest on a descending index",
+     {"--index", "BY_AMOUNT_DESC", "--nearest"},
+     "12.499",
+     0,
+     "3"},
+    {"more places, nearest above a value",
+     {"--index", "BY_AMOUNT_DESC", "--nearest"},
+     "12.5001",
+     0,
+     "1"},
+    {"text longer than its field, exact",
+     {"--index", "BY_REGION_CITY"},
+     "North" + std::string(40, 'x'),
+     1,
+     ""},
+    {"text longer than its field, nearest",
+     {"--index", "BY_REGION_CITY", "--nearest"},
+     "North" + std::string(40, 'x'),
+     0,
+     "4"},
+};
+
+TEST_F(HostProgram, KeysBeyondTheirFieldsAnswerAlikeInEveryFamilyThroughPanelAndDialog) {
+  for (const TUserFamily& family : UserFamilies) {
+    SCOPED_TRACE(family.Module);
+    const std::string database = family.Make(Folder);
+    for (const TKeyCase& c : KeyCases) {
+      for (const bool dialog : {false, true}) {
+        SCOPED_TRACE(std::string(c.What) + (dialog ? ", dialog" : ", panel"));
+        std::vector<std::string> arguments{"--format", "json", "--columns", "ID"};
+        arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+        if (dialog)
+          arguments.push_back("--dialog");
+        arguments.push_back(c.Value);
+        const TRun run = SearchOrders(family, database, arguments);
+        EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;
+        if (c.Status == 0) {
+          EXPECT_EQ(json::parse(run.Out)["record"]["ID"], std::stoi(c.Answer)) << run.Out;
+        }
+        if (c.Status == 2) {
+          EXPECT_TRUE(Contains(run.Err, c.Answer)) << run.Err;
+          EXPECT_TRUE(Contains(run.Err, "[" + c.Value + "]")) << run.Err;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(HostProgram, ChoosesTheOnlyTableAndThePrimaryKeyAndListsTheChoicesOtherwise) {
   for (const TUserFamily& family : UserFamilies) {
     SCOPED_TRACE(family.Module);

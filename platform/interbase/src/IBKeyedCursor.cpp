@@ -687,7 +687,19 @@ bool TIBStatementDataSet::LocateNearest(const std::vector<TNearestKey>& Wanted) 
   CheckBrowseMode();
   std::vector<rtl::Variant> key;
   for (const TNearestKey& w : Wanted)
-    key.push_back(w.Field->Coerce(w.Key)); // raises as the scan would
+    key.push_back(w.Field->SearchKey(w.Key)); // raises as the scan would
+  // The key the engine starts from: the same, up to a field whose key is beyond what it holds
+  // (longer text, more places), which the engine would cut or round. That field's bound within
+  // it ends the key: every row at or after Key (as written) is at or after the bound, and the
+  // rows the bound lets in besides are below Key, which the platform passes over below.
+  std::vector<rtl::Variant> engineKey;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const db::TField& field = *Wanted[i].Field;
+    const bool beyond = !key[i].IsNull() && field.BeyondTheField(key[i]);
+    engineKey.push_back(beyond ? field.BoundWithinTheField(key[i], !Wanted[i].Descending) : key[i]);
+    if (beyond)
+      break;
+  }
   // Whether the engine orders each field as the platform compares it; at most one text field.
   size_t text = key.size(); // that text field, if any
   for (size_t i = 0; i < Wanted.size(); ++i) {
@@ -706,10 +718,11 @@ bool TIBStatementDataSet::LocateNearest(const std::vector<TNearestKey>& Wanted) 
       return false;
     text = i;
   }
-  if (text < key.size() && !key[text].IsNull()) {
-    // Values that start with the key and that the engine compares as not above it: on the
-    // platform they come after the key, so where one exists the scan answers. The comparison is
-    // kept off the index, whose keys drop trailing spaces where the comparison pads them.
+  if (text < key.size() && !key[text].IsNull() && !Wanted[text].Field->BeyondTheField(key[text])) {
+    // Values that start with the key (none does with a key longer than the field) and that the
+    // engine compares as not above it: on the platform they come after the key, so where one
+    // exists the scan answers. The comparison is kept off the index, whose keys drop trailing
+    // spaces where the comparison pads them.
     std::vector<rtl::Variant> params;
     std::string sql = "SELECT FIRST 1 1" + From(params) + " WHERE ";
     for (size_t i = 0; i < text; ++i) {
@@ -737,7 +750,7 @@ bool TIBStatementDataSet::LocateNearest(const std::vector<TNearestKey>& Wanted) 
   // does, no later row can come before it.
   std::vector<rtl::Variant> params;
   std::string sql = "SELECT " + KeyColumnList() + From(params);
-  sql += " WHERE " + KeyCondition(key, true, params) + KeyOrderBy(false);
+  sql += " WHERE " + KeyCondition(engineKey, true, params) + KeyOrderBy(false);
   client::TStatement& probe = Probe(sql);
   probe.SetParams(params);
   probe.Execute();

@@ -186,6 +186,7 @@ protected:
   void NearestGoesWhereTheScanGoesWithoutReadingEveryRow();
   void BookmarksAmongValuesTheEngineHoldsEqual();
   void PriorOverWindowsOfIntegerKeys();
+  void KeysBeyondTheirColumnsCompareAsWritten();
 
   const bool OnQuery_;
   ib::TIBTable KeyedTable_{nullptr};
@@ -498,6 +499,53 @@ QV_KEYED_CASE(NearestGoesWhereTheScanGoesWithoutReadingEveryRow) {
   EXPECT_THROW(
       Keyed.LocateNearest(NearestKeys(Keyed, {"NAME", "ID"}, {Null(), Variant("x")}, false)),
       rtl::EConvertError);
+}
+
+// Keys beyond what their column holds (longer text, more places than its scale) compare as
+// written: Locate finds no equal row, the engine's nearest search the next row in the order
+// (what the scan finds), neither cut nor rounded by the engine on the way.
+QV_KEYED_CASE(KeysBeyondTheirColumnsCompareAsWritten) {
+  Exec("CREATE TABLE LONGTEXT (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(300))");
+  Exec("CREATE INDEX LONGTEXT_V ON LONGTEXT (V)");
+  Exec("CREATE TABLE PLACES (ID INTEGER NOT NULL PRIMARY KEY, V NUMERIC(18, 6))");
+  Exec("CREATE INDEX PLACES_V ON PLACES (V)");
+  Exec("CREATE DESCENDING INDEX PLACES_VD ON PLACES (V)");
+  const std::string as(300, 'a');
+  Exec("INSERT INTO LONGTEXT VALUES (1, :V)", {{"V", Variant(as)}});
+  Exec("INSERT INTO LONGTEXT VALUES (2, 'b')");
+  Exec("INSERT INTO LONGTEXT VALUES (3, 'c')");
+  Exec("INSERT INTO PLACES VALUES (1, 0)");
+  Exec("INSERT INTO PLACES VALUES (2, 0.000001)");
+  Exec("INSERT INTO PLACES VALUES (3, 5)");
+  struct TCase {
+    const char* Table;
+    bool Descending;
+    Variant Key;
+    int32_t Nearest; // the ID the nearest search goes to
+  };
+  const TCase cases[] = {
+      {"LONGTEXT", false, Variant(as + "a"), 2},
+      {"LONGTEXT", false, Variant(std::string(299, 'a') + "b" + "a"), 2},
+      {"PLACES", false, Variant("0.0000001"), 2},
+      {"PLACES", false, Variant("0.0000009"), 2},
+      {"PLACES", false, Variant("-0.0000001"), 1},
+      {"PLACES", true, Variant("0.0000001"), 1},
+      {"PLACES", true, Variant("0.0000019"), 2},
+      {"PLACES", true, Variant("4.9999999"), 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Table) + (c.Descending ? " down " : " ") + c.Key.ToDisplay());
+    auto data = OrderedBy(c.Table, c.Descending);
+    data->Open();
+    ASSERT_TRUE(data->KeyedCursor());
+    data->First();
+    EXPECT_FALSE(data->Locate("V", c.Key, {}));
+    EXPECT_FALSE(data->Locate("V", c.Key, {LO::loPartialKey}));
+    EXPECT_TRUE(data->LocateNearest({{&data->FieldByName("V"), c.Key, false, c.Descending}}));
+    EXPECT_EQ(Id(*data), c.Nearest);
+    EXPECT_EQ(ScanNearest(*data, {{&data->FieldByName("V"), c.Key, false, c.Descending}}),
+              c.Nearest);
+  }
 }
 
 // The engine holds "AB" and "AB " equal and keeps them in the order it stored them, one among
