@@ -258,8 +258,7 @@ TIBStatementDataSet::FoldsTheCollationMisses(const std::string& Collation) {
   if (folds.empty())
     return missed;
   client::TStatement& probe = Probe(sql);
-  probe.SetParams(params);
-  probe.Execute();
+  RunProbe(probe, params);
   std::vector<rtl::Variant> row;
   while (probe.FetchRow(row))
     if (row[1].AsInteger() == 0)
@@ -279,11 +278,18 @@ client::TStatement& TIBStatementDataSet::Probe(const std::string& Sql) {
   return *Probes_.emplace(Sql, std::move(statement)).first->second;
 }
 
+void TIBStatementDataSet::RunProbe(client::TStatement& Probe,
+                                   const std::vector<rtl::Variant>& Params) {
+  if (StatementHook_)
+    StatementHook_();
+  Probe.SetParams(Params);
+  Probe.Execute();
+}
+
 bool TIBStatementDataSet::ProbeKey(const std::string& Sql, const std::vector<rtl::Variant>& Params,
                                    std::vector<rtl::Variant>& Key) {
   client::TStatement& probe = Probe(Sql);
-  probe.SetParams(Params);
-  probe.Execute();
+  RunProbe(probe, Params);
   const bool found = probe.FetchRow(Key);
   probe.CloseCursor();
   return found;
@@ -299,6 +305,8 @@ int64_t TIBStatementDataSet::ProbeCount(const std::string& Sql,
 void TIBStatementDataSet::OpenWindow(std::vector<rtl::Variant> Key) {
   Window_ = std::move(Key);
   RowsBefore_ = Window_.empty() ? 0 : -1;
+  if (StatementHook_)
+    StatementHook_();
   ReopenCursor();
 }
 
@@ -537,8 +545,14 @@ bool TIBStatementDataSet::StartBefore(const std::vector<rtl::Variant>& First,
 bool TIBStatementDataSet::InternalPrior() {
   if (!KeyedCursor() || CurrentRow() > 0 || Window_.empty())
     return TIBCustomDataSet::InternalPrior();
-  // Before the window's first row: a window that starts some rows earlier, up to that row.
+  // Before the window's first row: a window that starts some rows earlier, walked up to that
+  // row, which is found again by its key and primary key (or, gone since, by the first row the
+  // engine now holds at or after the window's key); the row before it is the one. Counts only
+  // choose where the new window starts: others may commit between any two statements.
   const std::vector<rtl::Variant> first = Window_;
+  const std::vector<int> keyFields = KeyFields();
+  std::vector<rtl::Variant> firstKey = RowValues(0, keyFields);
+  std::vector<rtl::Variant> firstPrimary = RowValues(0, PrimaryFields_);
   // The rows from Start (empty: the first row) to First, counted by the engine.
   const auto countFrom = [&](const std::vector<rtl::Variant>& Start) {
     std::vector<rtl::Variant> params;
@@ -566,17 +580,45 @@ bool TIBStatementDataSet::InternalPrior() {
     std::string sql = "SELECT FIRST 1 SKIP ? " + KeyColumnList() + From(params);
     sql += " WHERE " + Between(start, first, params) + KeyOrderBy(false);
     std::vector<rtl::Variant> nearer;
-    if (ProbeKey(sql, params, nearer)) {
+    if (ProbeKey(sql, params, nearer))
       start = std::move(nearer);
-      rows = countFrom(start);
-    }
   }
-  if (rows == 0)
-    return false; // nothing before it any more
   OpenWindow(std::move(start));
-  if (!FetchThrough(static_cast<size_t>(rows - 1)))
+  // The old first row among the new window's rows; the walk gives up a batch of rows past the
+  // ones counted (the row is gone, or others added many rows before it).
+  const auto findFirst = [&](size_t& Row) {
+    const size_t limit = static_cast<size_t>(std::max<int64_t>(rows, 0)) + BatchSize;
+    for (Row = 0; Row < limit && FetchThrough(Row); ++Row)
+      if (SameValues(RowValues(Row, keyFields), firstKey) &&
+          SameValues(RowValues(Row, PrimaryFields_), firstPrimary))
+        return true;
     return false;
-  SetCurrentRow(static_cast<size_t>(rows - 1));
+  };
+  size_t row = 0;
+  for (int attempt = 0; !findFirst(row); ++attempt) {
+    // Gone: the first row the engine holds at or after the window's key now, and its primary
+    // key, found the same way; none, or gone again each time: the rows walked end before it.
+    std::vector<rtl::Variant> params, now;
+    std::string sql = "SELECT FIRST 1 *" + From(params);
+    sql += " WHERE " + KeyCondition(first, true, params) + KeyOrderBy(false);
+    if (attempt == 3 || !ProbeKey(sql, params, now)) {
+      if (row == 0)
+        return false; // nothing before it any more
+      SetCurrentRow(row - 1);
+      return true;
+    }
+    const auto pick = [&](const std::vector<int>& Fields) {
+      std::vector<rtl::Variant> values;
+      for (const int field : Fields)
+        values.push_back(now.at(static_cast<size_t>(field)));
+      return values;
+    };
+    firstKey = pick(keyFields);
+    firstPrimary = pick(PrimaryFields_);
+  }
+  if (row == 0)
+    return false; // nothing before it any more: the cursor stays on it
+  SetCurrentRow(row - 1);
   return true;
 }
 
@@ -752,8 +794,7 @@ bool TIBStatementDataSet::LocateNearest(const std::vector<TNearestKey>& Wanted) 
   std::string sql = "SELECT " + KeyColumnList() + From(params);
   sql += " WHERE " + KeyCondition(engineKey, true, params) + KeyOrderBy(false);
   client::TStatement& probe = Probe(sql);
-  probe.SetParams(params);
-  probe.Execute();
+  RunProbe(probe, params);
   const auto order = [&](const std::vector<rtl::Variant>& A, const std::vector<rtl::Variant>& B) {
     for (size_t i = 0; i < key.size(); ++i)
       if (const int c = db::CompareValues(A[i], B[i], false))
@@ -872,8 +913,7 @@ bool TIBStatementDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
     // window. Where the engine compares exactly, the first candidate is the one.
     client::TStatement& probe =
         Probe("SELECT " + KeyColumnList() + from + " WHERE " + where + KeyOrderBy(false));
-    probe.SetParams(params);
-    probe.Execute();
+    RunProbe(probe, params);
     std::vector<rtl::Variant> key;
     bool found = false;
     while (!found && probe.FetchRow(key)) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -134,21 +135,29 @@ protected:
       ids.push_back(Id(Table));
     return {ids.rbegin(), ids.rend()};
   }
+  // Another attachment to the test's database, which runs statements and commits them.
+  struct TOtherAttachment {
+    explicit TOtherAttachment(const std::string& Path) {
+      Db.SetDatabaseName(Path);
+      Db.Open();
+      Db.SetDefaultTransaction(&Tr);
+      Change.SetDatabase(&Db);
+    }
+    // Runs each of Sqls (no parameters) and commits.
+    void Run(const std::vector<std::string>& Sqls) {
+      for (const std::string& sql : Sqls) {
+        Change.SetSQL(sql);
+        Change.ExecSQL();
+      }
+      Tr.Commit();
+    }
+    ib::TIBDatabase Db{nullptr};
+    ib::TIBTransaction Tr{nullptr};
+    ib::TIBQuery Change{nullptr};
+  };
   // Another attachment runs each of Sqls (no parameters) and commits.
   void ElsewhereRun(const std::vector<std::string>& Sqls) {
-    ib::TIBDatabase other(nullptr);
-    ib::TIBTransaction otherTr(nullptr);
-    other.SetDatabaseName(DatabasePath());
-    other.Open();
-    other.SetDefaultTransaction(&otherTr);
-    ib::TIBQuery change(nullptr);
-    change.SetDatabase(&other);
-    for (const std::string& sql : Sqls) {
-      change.SetSQL(sql);
-      change.ExecSQL();
-    }
-    otherTr.Commit();
-    other.Close();
+    TOtherAttachment(DatabasePath()).Run(Sqls);
   }
   // The nearest keys of Fields (fields of Table's current index, Descending as it says).
   static std::vector<ib::TNearestKey> NearestKeys(db::TDataSet& Table,
@@ -187,6 +196,7 @@ protected:
   void BookmarksAmongValuesTheEngineHoldsEqual();
   void PriorOverWindowsOfIntegerKeys();
   void KeysBeyondTheirColumnsCompareAsWritten();
+  void WalksUnderAWriterCommittingBetweenEveryTwoStatements();
 
   const bool OnQuery_;
   ib::TIBTable KeyedTable_{nullptr};
@@ -546,6 +556,102 @@ QV_KEYED_CASE(KeysBeyondTheirColumnsCompareAsWritten) {
     EXPECT_EQ(ScanNearest(*data, {{&data->FieldByName("V"), c.Key, false, c.Descending}}),
               c.Nearest);
   }
+}
+
+// Another attachment inserts and deletes rows of its own, committing each change, before every
+// statement of the walker's read-committed transaction (its statement hook), at keys just before
+// the record the walker is on (where a window opened further back is walked to): the walker still
+// meets each untouched row once, in the order, walking forward and back, over keys in runs of five
+// equal values, integers and text.
+QV_KEYED_CASE(WalksUnderAWriterCommittingBetweenEveryTwoStatements) {
+  constexpr int32_t untouched = 3000, theirs = 1000000;
+  Exec("CREATE TABLE RUNS (ID INTEGER NOT NULL PRIMARY KEY, K INTEGER, KT VARCHAR(12))");
+  Exec("CREATE INDEX RUNS_K ON RUNS (K)");
+  Exec("CREATE INDEX RUNS_KT ON RUNS (KT)");
+  const auto textKey = [](int32_t K) {
+    char text[16];
+    std::snprintf(text, sizeof text, "K%06d", K);
+    return std::string(text);
+  };
+  ExecBlock("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
+            std::to_string(untouched) +
+            ") DO BEGIN INSERT INTO RUNS VALUES (:I, :I / 5, 'K' || LPAD(CAST(:I / 5 AS "
+            "VARCHAR(6)), 6, '0')); "
+            "I = I + 1; END END");
+  TOtherAttachment writer(DatabasePath());
+  ib::TIBTransaction walkerTr(nullptr);
+  walkerTr.SetDefaultDatabase(&Db);
+  walkerTr.Params() = {"read_committed", "rec_version", "nowait"};
+
+  int32_t next = theirs; // the writer's next row
+  for (const bool text : {false, true}) {
+    const std::string column = text ? "KT" : "K";
+    ib::TIBTable table(nullptr);
+    ib::TIBQuery query(nullptr);
+    ib::TIBStatementDataSet& walker =
+        OnQuery_ ? static_cast<ib::TIBStatementDataSet&>(query) : table;
+    std::function<void()> step;
+    walker.SetStatementHook([&] {
+      if (step)
+        step();
+    });
+    walker.SetDatabase(&Db);
+    walker.SetTransaction(&walkerTr);
+    if (OnQuery_) {
+      query.SetCursorMode(TIBCursorMode::cmKeyed);
+      query.SetSQL("SELECT * FROM RUNS ORDER BY " + column);
+    } else {
+      table.SetTableName("RUNS");
+      table.IndexDefs().Update();
+      table.SetIndexName("RUNS_" + column);
+    }
+    walker.Open();
+    ASSERT_TRUE(walker.KeyedCursor());
+
+    for (const bool backward : {true, false}) {
+      SCOPED_TRACE(column + (backward ? ", backward" : ", forward"));
+      // The writer's rows go in at the key before the walker's record (after it, walking
+      // forward) and each second change deletes the row it inserted the time before.
+      int32_t at = 0, changes = 0;
+      step = [&] {
+        const int32_t key = backward ? at / 5 - 1 : at / 5 + 1;
+        if (++changes % 2 == 0)
+          writer.Run({"DELETE FROM RUNS WHERE ID = " + std::to_string(next - 1)});
+        else
+          writer.Run({"INSERT INTO RUNS VALUES (" + std::to_string(next++) + ", " +
+                      std::to_string(key) + ", '" + textKey(key) + "')"});
+      };
+      std::vector<int32_t> seen;
+      const auto visit = [&] {
+        const int32_t id = Id(walker);
+        at = id < theirs ? id : at;
+        if (id < theirs)
+          seen.push_back(id);
+      };
+      if (backward)
+        for (walker.Last(); !walker.Bof(); walker.Prior())
+          visit();
+      else
+        // From a window opened from the first row, one statement, which the engine walks on.
+        for (walker.Last(), walker.First(); !walker.Eof(); walker.Next())
+          visit();
+      step = nullptr;
+      ASSERT_GT(changes, backward ? 10 : 0);
+      ASSERT_EQ(seen.size(), static_cast<size_t>(untouched));
+      // Each untouched row once, in the order of the key (the engine keeps equal keys in the
+      // order it stored the rows, which is the IDs' order here).
+      if (backward)
+        std::reverse(seen.begin(), seen.end());
+      for (int32_t i = 0; i < untouched; ++i)
+        if (seen[static_cast<size_t>(i)] != i) {
+          ADD_FAILURE() << "row " << i << " is ID " << seen[static_cast<size_t>(i)];
+          break;
+        }
+    }
+    walker.Close();
+  }
+  if (walkerTr.InTransaction())
+    walkerTr.Commit();
 }
 
 // The engine holds "AB" and "AB " equal and keeps them in the order it stored them, one among

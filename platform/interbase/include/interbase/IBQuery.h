@@ -16,6 +16,7 @@
 #include "interbase/IBCustomDataSet.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,6 +80,12 @@ public:
   // True while the data set is open on the keyed cursor: the mode asks for it and the order of
   // the rows allows it. False when closed.
   bool KeyedCursor() const noexcept { return !Keys_.empty(); }
+  // Told before each statement the keyed cursor runs for a move or a search (a window, a
+  // count, a probe), so that a caller may act between any two of them (another attachment
+  // committing, say); raising there fails the move as the engine's error would. Empty (the
+  // default): nobody is told.
+  using TStatementHook = std::function<void()>;
+  void SetStatementHook(TStatementHook Value) { StatementHook_ = std::move(Value); }
 
   // The nearest search answered by the engine (db::TDataSet::LocateNearest): false where the
   // engine cannot answer as the platform compares (no keyed cursor, fields that are not the
@@ -212,6 +219,8 @@ private:
   std::string KeyOrderBy(bool Reverse) const;
   // The statement for Sql, prepared once per open data set; quietly dropped when it closes.
   client::TStatement& Probe(const std::string& Sql);
+  // Runs Probe with Params, after telling the statement hook.
+  void RunProbe(client::TStatement& Probe, const std::vector<rtl::Variant>& Params);
   // The first row Sql (parameters Params) selects; false when it selects none.
   bool ProbeKey(const std::string& Sql, const std::vector<rtl::Variant>& Params,
                 std::vector<rtl::Variant>& Key);
@@ -282,6 +291,7 @@ private:
   std::vector<rtl::Variant> WindowParams_; // the window statement's parameters
   int64_t RowsBefore_ = -1;                // rows before the window; -1 until counted
   std::map<std::string, std::unique_ptr<client::TStatement>> Probes_; // by their SQL
+  TStatementHook StatementHook_; // told before each of the keyed cursor's statements
 };
 
 // One parameter of a query: the name written after ':' in its SQL, and the value bound to every
