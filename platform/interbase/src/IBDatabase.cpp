@@ -37,6 +37,16 @@ std::string ParamName(std::string_view Name) {
   return lower;
 }
 
+// Value as a count of at least 0 that fits an int; raises db::EDatabaseError, prefixed by Who,
+// "parameter line LineNo: Fault" otherwise.
+int Count(std::string_view Value, const std::string& Who, int LineNo, const char* Fault) {
+  int count = 0;
+  const auto [end, error] = std::from_chars(Value.data(), Value.data() + Value.size(), count);
+  if (error != std::errc() || end != Value.data() + Value.size() || count < 0)
+    db::DatabaseError(Who, "parameter line " + std::to_string(LineNo) + ": " + Fault);
+  return count;
+}
+
 } // namespace
 
 void ReadParams(const std::vector<std::string>& Lines, const std::string& Who,
@@ -60,17 +70,15 @@ void ReadParams(const std::vector<std::string>& Lines, const std::string& Who,
       Out.Connect.CharSet = value;
     else if (name == "sql_role_name")
       Out.Connect.RoleName = value;
-    else if (name == "page_size") {
-      const auto [end, error] =
-          std::from_chars(value.data(), value.data() + value.size(), Out.PageSize);
-      if (error != std::errc() || end != value.data() + value.size() || Out.PageSize < 0)
-        db::DatabaseError(Who, "parameter line " + std::to_string(lineNo) +
-                                   ": [page_size] is not a page size in bytes");
-    } else {
+    else if (name == "page_size")
+      Out.PageSize = Count(value, Who, lineNo, "[page_size] is not a page size in bytes");
+    else if (name == "connect_timeout")
+      Out.Connect.ConnectTimeout =
+          Count(value, Who, lineNo, "[connect_timeout] is not a number of seconds");
+    else
       db::DatabaseError(Who, "parameter line " + std::to_string(lineNo) +
                                  " has an unknown name (known: user_name, password, lc_ctype, "
-                                 "sql_role_name, page_size)");
-    }
+                                 "sql_role_name, page_size, connect_timeout)");
   }
 }
 
@@ -83,6 +91,10 @@ template <class T> void Erase(std::vector<T*>& List, T* Item) noexcept {
 } // namespace
 
 // ---- TIBDatabase ----------------------------------------------------------------------------
+
+void TIBDatabase::AbortServerAttachments() noexcept {
+  client::TConnection::AbortServerAttachments();
+}
 
 QV_DEFINE_COMPONENT(TIBDatabase, vcl::TComponent)
 

@@ -37,10 +37,11 @@ public:
   void SetDatabaseName(const std::string& Value);
 
   // "name=value" lines read when the database opens: user_name, password, lc_ctype (the
-  // character set, UTF8 when not given), sql_role_name, and page_size for CreateDatabase; the
-  // "isc_dpb_" prefix and letter case of names are accepted. A user name or password that is
-  // not given comes from ISC_USER / ISC_PASSWORD (the user defaults to SYSDBA). A password is
-  // never shown in a message.
+  // character set, UTF8 when not given), sql_role_name, page_size for CreateDatabase, and
+  // connect_timeout, the seconds a server may take to answer the attach before it fails (0 or
+  // none: the engine's own wait); the "isc_dpb_" prefix and letter case of names are accepted.
+  // A user name or password that is not given comes from ISC_USER / ISC_PASSWORD (the user
+  // defaults to SYSDBA). A password is never shown in a message.
   std::vector<std::string>& Params() noexcept { return Params_; }
   const std::vector<std::string>& Params() const noexcept { return Params_; }
 
@@ -50,6 +51,12 @@ public:
   void SetDefaultTransaction(TIBTransaction* Value);
 
   bool Connected() const noexcept;
+  // Closes the client side of every attachment of the process to a server, from any thread
+  // (a signal's watcher, say): a call waiting for a server that does not answer (stopped, cut
+  // off) fails at once with the engine's error, and so does every later call on those
+  // attachments, which are of no further use. For a program that is ending. Attachments of the
+  // embedded engine are left alone.
+  static void AbortServerAttachments() noexcept;
   // Open when Value is true, Close when false.
   void SetConnected(bool Value);
   // Attaches to DatabaseName with Params; does nothing when connected. Raises

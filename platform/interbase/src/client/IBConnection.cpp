@@ -10,9 +10,12 @@
 
 #include "db/DatabaseError.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <locale.h>
 
@@ -84,9 +87,52 @@ std::string_view Environment(const char* Name) noexcept {
   return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
+// The process's attachments to servers, for AbortServerAttachments. Built on first use: no
+// static constructor.
+struct TServerAttachments {
+  std::mutex Lock;
+  std::vector<TConnection*> Items;
+};
+
+TServerAttachments& ServerAttachments() {
+  static TServerAttachments* attachments = new TServerAttachments; // lives past every exit handler
+  return *attachments;
+}
+
 } // namespace
 
-TConnection::~TConnection() = default;
+TConnection::~TConnection() {
+  Delist();
+}
+
+void TConnection::Enlist() noexcept {
+  TServerAttachments& list = ServerAttachments();
+  const std::lock_guard guard(list.Lock);
+  try {
+    list.Items.push_back(this);
+  } catch (...) {
+    return; // out of memory: this attachment cannot be aborted, and is otherwise sound
+  }
+  Enlisted_ = true;
+}
+
+void TConnection::Delist() noexcept {
+  if (!Enlisted_)
+    return;
+  TServerAttachments& list = ServerAttachments();
+  const std::lock_guard guard(list.Lock);
+  list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), this), list.Items.end());
+  Enlisted_ = false;
+}
+
+void TConnection::AbortServerAttachments() noexcept {
+  TServerAttachments& list = ServerAttachments();
+  const std::lock_guard guard(list.Lock);
+  for (TConnection* connection : list.Items) {
+    TStatusVector status;
+    fb_cancel_operation(status.Get(), connection->Handle_.Ref(), fb_cancel_abort);
+  }
+}
 
 void TConnection::Attach(std::string_view DatabaseName, const TConnectParams& Params) {
   Open(DatabaseName, Params, false, 0);
@@ -127,6 +173,8 @@ void TConnection::Open(std::string_view DatabaseName, const TConnectParams& Para
   dpb.AddString(isc_dpb_lc_ctype, charSet, "character set");
   if (!Params.RoleName.empty())
     dpb.AddString(isc_dpb_sql_role_name, Params.RoleName, "role name");
+  if (server && Params.ConnectTimeout > 0)
+    dpb.AddNumber(isc_dpb_connect_timeout, static_cast<uint32_t>(Params.ConnectTimeout));
   // Names are UTF-8 in this system, whatever the process's locale says.
   dpb.AddString(isc_dpb_utf8_filename, "", "file name encoding");
   if (!server)
@@ -152,11 +200,14 @@ void TConnection::Open(std::string_view DatabaseName, const TConnectParams& Para
                 (CreateNew ? "Cannot create database [" : "Cannot open database [") + name + "]");
   Handle_ = std::move(handle);
   DatabaseName_ = name;
+  if (server)
+    Enlist();
 }
 
 void TConnection::Detach() {
   if (!Connected())
     return;
+  Delist();
   TStatusVector status;
   const TEngineSection section;
   if (isc_detach_database(status.Get(), Handle_.Ref()) == 0 || status.Vector[1] == isc_open_trans) {
@@ -176,10 +227,15 @@ void TConnection::Detach() {
 
 void TConnection::Drop() {
   RequireConnected("drop the database");
+  const bool enlisted = Enlisted_;
+  Delist();
   TStatusVector status;
   const TEngineSection section;
-  if (isc_drop_database(status.Get(), Handle_.Ref()) != 0)
+  if (isc_drop_database(status.Get(), Handle_.Ref()) != 0) {
+    if (enlisted && Connected())
+      Enlist();
     RaiseStatus(status.Vector, "Cannot drop database [" + DatabaseName_ + "]");
+  }
   DatabaseName_.clear();
 }
 

@@ -22,6 +22,7 @@ struct TConnectParams {
   std::string Password;         // empty: ISC_PASSWORD, else none
   std::string CharSet = "UTF8"; // the character set text travels in; empty: UTF8
   std::string RoleName;         // the SQL role to take; empty: none
+  int ConnectTimeout = 0;       // seconds a server may take to answer the attach; 0: the engine's
 };
 
 class QV_IB_EXPORT TConnection {
@@ -65,12 +66,25 @@ public:
   // Raises db::EDatabaseError "Cannot <Action>: the database is not open" when not attached.
   void RequireConnected(std::string_view Action) const;
 
+  // Closes the client side of every attachment of the process to a server, from any thread:
+  // a call waiting for a server that does not answer (stopped, cut off) fails at once with the
+  // engine's "connection lost", and so does every later call on the attachment, which is of no
+  // further use. For a program that ends on a signal. Attachments of the embedded engine are
+  // left alone.
+  static void AbortServerAttachments() noexcept;
+
 private:
   void Open(std::string_view DatabaseName, const TConnectParams& Params, bool CreateNew,
             int PageSize);
 
+  // Enters or leaves the process's list of attachments to servers (see
+  // AbortServerAttachments); Handle_ changes only while the connection is not in it.
+  void Enlist() noexcept;
+  void Delist() noexcept;
+
   TDatabaseHandle Handle_;   // the attachment, empty when closed
   std::string DatabaseName_; // the name attached to, empty when closed
+  bool Enlisted_ = false;    // attached to a server, and in the process's list of them
 };
 
 } // namespace ib::client
