@@ -21,6 +21,7 @@
 #include "Terminal.h"
 #include "VersionCommand.h"
 
+#include "interbase/IBDatabase.h"
 #include "rtl/Message.h"
 
 #include <CLI/CLI.hpp>
@@ -74,6 +75,12 @@ void AddDatabaseOptions(CLI::App& Command, host::TDatabaseOptions& Options) {
   Command.add_option("--user", Options.User,
                      "The user on a Firebird server (default: ISC_USER, else SYSDBA); the "
                      "password comes from ISC_PASSWORD or a prompt on the terminal");
+  Command
+      .add_option("--connect-timeout", Options.ConnectTimeout,
+                  "Seconds a Firebird server may take to answer before the attach fails (0: no "
+                  "limit)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
 }
 
 int Run(int argc, char** argv) {
@@ -159,8 +166,9 @@ int Run(int argc, char** argv) {
     std::cerr << "qvhost: " << e.what() << "\n";
     return host::ExitUsage;
   }
-  // Ctrl-C or SIGTERM stops a long open at its next batch and closes everything on the way out.
-  const host::TInterruptScope interrupt;
+  // Ctrl-C or SIGTERM stops a long open at its next batch and closes everything on the way out;
+  // a call waiting for a Firebird server that does not answer fails at once.
+  const host::TInterruptScope interrupt(ib::TIBDatabase::AbortServerAttachments);
   const host::TColorMode colorMode = host::ParseColorMode(color);
   const bool colour = host::UseColour(colorMode, STDOUT_FILENO);
   if (app.got_subcommand(paletteCommand)) {

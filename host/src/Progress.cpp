@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace host {
@@ -20,9 +22,17 @@ volatile std::sig_atomic_t Interrupted = 0;
 struct sigaction SavedInterrupt; // the handling of SIGINT before the scope
 struct sigaction SavedTerminate; // the handling of SIGTERM before the scope
 
+// The scope's watcher's pipe: the handler writes to [1], the watcher reads [0]; -1 without one.
+int WakeFds[2] = {-1, -1};
+
 extern "C" void OnInterrupt(int Signal) {
   if (Interrupted == 0)
     Interrupted = Signal;
+  if (WakeFds[1] >= 0) {
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t put = ::write(WakeFds[1], "!", 1);
+    errno = saved;
+  }
 }
 
 // The test hook of TFetchWatch::Told: says "held" on Fd and waits for a byte or the end there,
@@ -63,8 +73,26 @@ void HandleSignals(struct sigaction* SavedInt, struct sigaction* SavedTerm) noex
 
 } // namespace
 
-TInterruptScope::TInterruptScope() {
+TInterruptScope::TInterruptScope(std::function<void()> OnSignal) {
   Interrupted = 0;
+  if (OnSignal && ::pipe2(WakeFds, O_CLOEXEC) == 0) {
+    try {
+      // A byte is a signal; the end of the pipe is the end of the scope.
+      Watcher_ = std::thread([Fd = WakeFds[0], OnSignal = std::move(OnSignal)] {
+        char signal = 0;
+        ssize_t got = 0;
+        while ((got = ::read(Fd, &signal, 1)) < 0 && errno == EINTR) {
+        }
+        if (got == 1)
+          OnSignal();
+      });
+    } catch (const std::system_error&) {
+      // No thread: signals are still recorded, and the work stops at its next check.
+      ::close(WakeFds[0]);
+      ::close(WakeFds[1]);
+      WakeFds[0] = WakeFds[1] = -1;
+    }
+  }
   HandleSignals(&SavedInterrupt, &SavedTerminate);
 }
 
@@ -77,6 +105,14 @@ void TInterruptScope::Reclaim() noexcept {
 TInterruptScope::~TInterruptScope() {
   ::sigaction(SIGTERM, &SavedTerminate, nullptr);
   ::sigaction(SIGINT, &SavedInterrupt, nullptr);
+  if (Watcher_.joinable()) {
+    const int write = WakeFds[1];
+    WakeFds[1] = -1;
+    ::close(write);
+    Watcher_.join();
+    ::close(WakeFds[0]);
+    WakeFds[0] = -1;
+  }
 }
 
 bool TInterruptScope::Requested() noexcept {

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace host {
 
@@ -15,7 +17,9 @@ namespace host {
 // program at once. The previous handling is restored at its end. Not nested.
 class TInterruptScope {
 public:
-  TInterruptScope();
+  // OnSignal, when given, runs on a thread of the scope's own once the first signal came: for
+  // work a signal handler may not do, such as ending a call that waits for a server.
+  explicit TInterruptScope(std::function<void()> OnSignal = nullptr);
   ~TInterruptScope();
   TInterruptScope(const TInterruptScope&) = delete;
   TInterruptScope& operator=(const TInterruptScope&) = delete;
@@ -31,6 +35,9 @@ public:
   // another thread while this one is still closing what it opened). From then on only the work
   // stops, at its next check, closing everything in order.
   static void Reclaim() noexcept;
+
+private:
+  std::thread Watcher_; // runs OnSignal; not started without one
 };
 
 class TFetchWatch {

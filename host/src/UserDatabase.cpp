@@ -85,6 +85,7 @@ public:
     Database_.SetDefaultTransaction(&Transaction_);
     if (!Options.User.empty())
       Database_.Params().push_back("user_name=" + Options.User);
+    Database_.Params().push_back("connect_timeout=" + std::to_string(Options.ConnectTimeout));
     std::string password;
     if (server && std::getenv("ISC_PASSWORD") == nullptr && StandardInputIsTerminal()) {
       const char* user = std::getenv("ISC_USER");

@@ -26,6 +26,7 @@ struct TDatabaseOptions {
   std::string Table;       // empty: the database's only table
   std::string Index;       // empty: IndexFields, else the primary key, else the only index
   std::string IndexFields; // "A;B": order by these fields (the ADO family: an index on them)
+  int ConnectTimeout = 10; // seconds a Firebird server may take to answer the attach; 0: no limit
   // Told the rows read so far while the table opens and the search fetches (the InterBase
   // family, which fetches in batches); may raise to stop the work. Empty: nobody is told.
   std::function<void(int64_t Rows)> FetchProgress;

@@ -44,8 +44,8 @@ std::vector<std::string> Environment(const TRunOptions& Options) {
 constexpr int HoldFd = 3;
 
 // Reads Fds to their ends (or until Deadline) into Texts. With Hold (the test's end of the
-// hook's socket, or -1), once the program says "held" there it gets Signal, or is let go on
-// when that is 0.
+// hook's socket, or -1), once the program says "held" there WhenHeld runs (when given) and the
+// program gets Signal, or is let go on when that is 0.
 void Drain(std::vector<int> Fds, std::vector<std::string*> Texts,
            std::chrono::steady_clock::time_point Deadline, pid_t Child, int Hold, int Signal,
            const TRunOptions& Options) {
@@ -65,6 +65,8 @@ void Drain(std::vector<int> Fds, std::vector<std::string*> Texts,
       if (got > 0) {
         said.append(buffer, static_cast<size_t>(got));
         if (said == "held\n") {
+          if (Options.WhenHeld)
+            Options.WhenHeld();
           if (Signal != 0)
             ::kill(Child, Signal);
           else if (::write(Hold, "go", 2) != 2)

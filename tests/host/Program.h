@@ -5,6 +5,8 @@
 // those a case sets.
 #pragma once
 
+#include <csignal>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,7 +33,17 @@ struct TRunOptions {
   // is let go on. A program that never reads rows is never held.
   bool HoldRead = false;
   int SignalWhenHeld = 0;
+  std::function<void()> WhenHeld; // run once the program is held, before the signal or the go
 };
+
+// The signals that stop qvhost before it is done, each with the status and the line it ends with.
+struct TStop {
+  int Signal;
+  int Status;
+  const char* Says;
+};
+inline constexpr TStop Stops[] = {{SIGINT, 130, "qvhost: interrupted"},
+                                  {SIGTERM, 143, "qvhost: terminated"}};
 
 // Runs Program with Arguments and waits for it (at most 120 s, then it is killed).
 TRun RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,

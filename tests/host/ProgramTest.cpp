@@ -529,13 +529,7 @@ TEST_F(HostProgram, ALongReadShowsProgressOnATerminalAndCtrlCStopsItWithNothingW
   EXPECT_FALSE(Contains(after, "rows/s")) << after;
 
   // Ctrl-C, and SIGTERM with its own status, while the read is under way.
-  struct TStop {
-    int Signal;
-    int Status;
-    const char* Says;
-  };
-  for (const TStop& stop :
-       {TStop{SIGINT, 130, "qvhost: interrupted"}, TStop{SIGTERM, 143, "qvhost: terminated"}}) {
+  for (const TStop& stop : Stops) {
     SCOPED_TRACE(stop.Says);
     for (const bool onTerminal : {true, false}) {
       TRunOptions options;

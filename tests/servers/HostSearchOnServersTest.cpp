@@ -8,6 +8,7 @@
 #include "support/TurnCounter.h"
 
 #include "SampleCustomers.h"
+#include "host/Program.h"
 
 #include "ado/ADODB.h"
 
@@ -15,7 +16,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,64 @@ void MakePostgresCustomers(const qvtest::TPostgresCluster& cluster) {
     insert.Parameters().SetValue("City", rtl::Variant(customer.City));
     insert.ExecSQL();
   }
+}
+
+// A Firebird server stopped (SIGSTOP, not killed) mid-session: SIGINT and SIGTERM still end
+// qvhost with their own statuses, nothing written, where it would wait for the server's
+// answer; a server stopped before the attach makes the attach fail at its connect timeout.
+TEST(HostSearchOnServers, AFrozenFirebirdServerHoldsNoSearch) {
+  qvtest::TFirebirdServer server; // its own: the test stops it
+  const pid_t serverPid = server.Process().Pid();
+  bool frozen = false;
+  const auto freeze = [&] {
+    ASSERT_EQ(::kill(serverPid, SIGSTOP), 0);
+    frozen = true;
+  };
+  const auto thaw = [&] {
+    if (frozen)
+      ::kill(serverPid, SIGCONT);
+    frozen = false;
+  };
+  const struct TThaw {
+    std::function<void()> Run;
+    ~TThaw() { Run(); }
+  } thawAtTheEnd{thaw};
+  qvtest::TTempFolder folder;
+  const std::string path = folder.File("customers.fdb");
+  samples::OpenSample(samples::TSampleFamily::InterBase, path).reset(); // made, closed
+  const std::string name = server.DatabaseName(path);
+  const std::vector<std::string> search = {"search",  "QuorvelIB7", "--database", name,
+                                           "--index", "BY_NAME",    "--nearest",  "Ro"};
+  hosttest::TRunOptions options;
+  options.Environment = {{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", server.Password()}};
+  for (const hosttest::TStop& stop : hosttest::Stops) {
+    SCOPED_TRACE(stop.Says);
+    // Held in its first read of rows, the server is stopped, then the program gets the signal:
+    // everything it does from there waits on the server.
+    options.HoldRead = true;
+    options.WhenHeld = freeze;
+    options.SignalWhenHeld = stop.Signal;
+    const hosttest::TRun run = hosttest::RunProgram(QVTEST_QVHOST, search, options);
+    thaw();
+    EXPECT_EQ(run.Status, stop.Status) << run.Err;
+    EXPECT_NE(run.Err.find(stop.Says), std::string::npos) << run.Err;
+    EXPECT_TRUE(run.Out.empty()) << run.Out;
+  }
+  // Stopped before the attach: the connect timeout ends the wait, naming the database.
+  hosttest::TRunOptions attach;
+  attach.Environment = options.Environment;
+  freeze();
+  std::vector<std::string> timed = search;
+  timed.insert(timed.begin() + 4, {"--connect-timeout", "1"});
+  const hosttest::TRun refused = hosttest::RunProgram(QVTEST_QVHOST, timed, attach);
+  thaw();
+  EXPECT_EQ(refused.Status, 3) << refused.Err;
+  EXPECT_NE(refused.Err.find("Cannot open database [" + name + "]"), std::string::npos)
+      << refused.Err;
+  // Running again, the server answers as before.
+  const hosttest::TRun found = hosttest::RunProgram(QVTEST_QVHOST, search, attach);
+  EXPECT_EQ(found.Status, 0) << found.Err;
+  EXPECT_NE(found.Out.find("Rossi"), std::string::npos) << found.Out;
 }
 
 TEST(HostSearchOnServers, TheAdoModuleSearchesAPostgreSQLDatabase) {
