@@ -56,7 +56,7 @@ cases=(
   "qvhost search QuorvelAdo7 --n|--nearest"
   "qvhost search QuorvelAdo7 --in|--index --index-fields"
   "qvhost search QuorvelAdo7 --format |text json csv"
-  "qvhost describe QuorvelAdo7 --|--help --color --database --table --user"
+  "qvhost describe QuorvelAdo7 --|--help --color --database --table --user --connect-timeout"
   "qvhost palette --|--help --color --export"
   "qvhost search QuorvelAdo7 Müller |"
   "qvhost search QuorvelAdo7 --database $work/data/customers.sqlite --table |CUSTOMERS"
