@@ -60,6 +60,20 @@ int CompareFoldedText(std::string_view A, std::string_view B) {
 // the least is 0. Floating point values, and text folded beyond ASCII, have none.
 constexpr uint64_t NoSummary = UINT64_MAX;
 
+// The summary of a non-null text whose first 8 bytes, zero-padded, are Head8 (big-endian).
+[[gnu::always_inline]] inline uint64_t TextSummary(uint64_t Head8, bool CaseInsensitive) {
+  if (!CaseInsensitive)
+    return Head8;
+  constexpr uint64_t high = 0x8080808080808080u;
+  if (Head8 & high)
+    return NoSummary;
+  // Every byte is ASCII: lower the capitals of all eight at once. A byte's top bit is set by
+  // adding 0x3f when it is 'A' or above, and by adding 0x25 when it is above 'Z'; neither sum
+  // carries into the next byte.
+  const uint64_t capital = (Head8 + 0x3f3f3f3f3f3f3f3fu) & ~(Head8 + 0x2525252525252525u) & high;
+  return Head8 | (capital >> 2);
+}
+
 [[gnu::always_inline]] inline uint64_t Summary(const TRecordStore& Store, uint32_t Row,
                                                const TKeyField& Field) {
   if (Store.IsNull(Row, Field.Field))
@@ -68,17 +82,15 @@ constexpr uint64_t NoSummary = UINT64_MAX;
     return static_cast<uint64_t>(Store.Whole(Row, Field.Field)) ^ (uint64_t{1} << 63);
   if (!Store.IsText(Field.Field))
     return NoSummary;
-  uint64_t bits = Store.TextHead8(Row, Field.Field);
-  if (!Field.CaseInsensitive)
-    return bits;
-  constexpr uint64_t high = 0x8080808080808080u;
-  if (bits & high)
-    return NoSummary;
-  // Every byte is ASCII: lower the capitals of all eight at once. A byte's top bit is set by
-  // adding 0x3f when it is 'A' or above, and by adding 0x25 when it is above 'Z'; neither sum
-  // carries into the next byte.
-  const uint64_t capital = (bits + 0x3f3f3f3f3f3f3f3fu) & ~(bits + 0x2525252525252525u) & high;
-  return bits | (capital >> 2);
+  return TextSummary(Store.TextHead8(Row, Field.Field), Field.CaseInsensitive);
+}
+
+// Summary of the text slot at Slot, when no text of the store is longer than a slot holds.
+[[gnu::always_inline]] inline uint64_t SlotSummary(const std::byte* Slot, bool CaseInsensitive) {
+  if (Load<uint32_t>(Slot) == TTextSlot::NullSize)
+    return 0;
+  return TextSummary(__builtin_bswap64(Load<uint64_t>(Slot + offsetof(TTextSlot, Head))),
+                     CaseInsensitive);
 }
 
 // The rows from which the check of a stored order runs in ParallelChecks parts at once on the
@@ -506,8 +518,17 @@ TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vect
   // in row order (one pass through the column) into an array (a large array, LargeArray.h),
   // so that a long text's arena is not read at random as well.
   const TKeyField& lead = Fields_[0];
+  const bool shortText = Store.IsText(lead.Field) && !Store.HoldsLongText();
+  // Text whose slots lie in one chunk (a smaller data set) is read at its slot's address.
+  const std::byte* slots = shortText ? Store.SingleChunkSlots(lead.Field) : nullptr;
   TAdoption result;
-  if (Store.IsWhole(lead.Field) || (Store.IsText(lead.Field) && !Store.HoldsLongText())) {
+  if (slots != nullptr) {
+    const bool caseIns = lead.CaseInsensitive;
+    result = CheckOrder(
+        Store, Rows,
+        [&](uint32_t Row) { return SlotSummary(slots + sizeof(TTextSlot) * Row, caseIns); },
+        [&](uint32_t Row) { __builtin_prefetch(slots + sizeof(TTextSlot) * Row); }, Crew);
+  } else if (Store.IsWhole(lead.Field) || shortText) {
     result = CheckOrder(
         Store, Rows, [&](uint32_t Row) { return Summary(Store, Row, lead); },
         [&](uint32_t Row) { Store.Prefetch(Row, lead.Field); }, Crew);
