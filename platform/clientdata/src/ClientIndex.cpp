@@ -528,6 +528,21 @@ TClientIndex::TAdoption TClientIndex::Adopt(const TRecordStore& Store, std::vect
         Store, Rows,
         [&](uint32_t Row) { return SlotSummary(slots + sizeof(TTextSlot) * Row, caseIns); },
         [&](uint32_t Row) { __builtin_prefetch(slots + sizeof(TTextSlot) * Row); }, Crew);
+  } else if (const std::byte* whole =
+                 Store.IsWhole(lead.Field) ? Store.SingleChunkSlots(lead.Field) : nullptr) {
+    // So are whole numbers, as the type their slots hold.
+    const uint64_t* nulls = Store.NullWords(lead.Field);
+    result = Store.WithWholeType(lead.Field, [&]<class T>(T) {
+      return CheckOrder(
+          Store, Rows,
+          [&](uint32_t Row) -> uint64_t {
+            if ((nulls[Row >> 6] >> (Row & 63)) & 1)
+              return 0;
+            const int64_t value = Load<T>(whole + sizeof(T) * Row);
+            return static_cast<uint64_t>(value) ^ (uint64_t{1} << 63);
+          },
+          [&](uint32_t Row) { __builtin_prefetch(whole + sizeof(T) * Row); }, Crew);
+    });
   } else if (Store.IsWhole(lead.Field) || shortText) {
     result = CheckOrder(
         Store, Rows, [&](uint32_t Row) { return Summary(Store, Row, lead); },

@@ -212,9 +212,10 @@ public:
           Load<uint64_t>(reinterpret_cast<const std::byte*>(SlotText(at).data())));
     return __builtin_bswap64(Load<uint64_t>(at + offsetof(TTextSlot, Head))); // zero-padded
   }
-  // The slots of a text field's rows when all of them lie in one chunk (rows below
-  // TChunkedSlots::ChunkSlots), so that a search reaches row R's slot at Base + 16 * R without
-  // the chunk table; null otherwise. Valid until the next row is added.
+  // The slots of a field's rows when all of them lie in one chunk (rows below
+  // TChunkedSlots::ChunkSlots), so that a search reaches row R's slot at Base + R times the
+  // slot's width (16 for text) without the chunk table; null otherwise. Valid until the next
+  // row is added.
   const std::byte* SingleChunkSlots(int Field) const noexcept {
     const TChunkedSlots& slots = Columns_[static_cast<size_t>(Field)].Slots;
     return slots.Capacity() <= TChunkedSlots::ChunkSlots && slots.Capacity() > 0 ? slots.At(0)
@@ -271,6 +272,27 @@ public:
   }
   // The value of a non-null whole-number field in Row, widened (Currency and BCD unscaled).
   int64_t Whole(uint32_t Row, int Field) const noexcept { return WholeAt(Row, Field); }
+  // Answers Use(T{}), T the type a whole-number field's slots hold its values as (uint8_t,
+  // int16_t, uint16_t, int32_t or int64_t), so that a pass over its rows can read them as T.
+  template <class F> decltype(auto) WithWholeType(int Field, F&& Use) const {
+    switch (Columns_[static_cast<size_t>(Field)].Storage) {
+    case TStorage::Bool:
+      return Use(uint8_t{});
+    case TStorage::Int16:
+      return Use(int16_t{});
+    case TStorage::UInt16:
+      return Use(uint16_t{});
+    case TStorage::Int32:
+      return Use(int32_t{});
+    default:
+      return Use(int64_t{});
+    }
+  }
+  // The Null flags of a fixed-size field, 64 rows to a word, bit (Row mod 64) of word
+  // (Row div 64) set when Row's value is Null; valid until the next row is added.
+  const uint64_t* NullWords(int Field) const noexcept {
+    return Columns_[static_cast<size_t>(Field)].Nulls.data();
+  }
   // Asks the processor to fetch Row's slot of Field, which a search is about to read.
   void Prefetch(uint32_t Row, int Field) const noexcept {
     __builtin_prefetch(Columns_[static_cast<size_t>(Field)].Slots.At(Row));
