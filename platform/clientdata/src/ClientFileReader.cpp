@@ -19,7 +19,6 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -38,14 +37,7 @@ constexpr size_t PendingSections = 1024;          // records sections the crew t
 class TFileReader {
 public:
   explicit TFileReader(const std::string& FileName) : FileName_(FileName) {
-    File_ = OpenRegularFile(FileName);
-    struct stat st {};
-    if (::fstat(File_, &st) != 0) {
-      const int error = errno;
-      ::close(File_);
-      CannotAccess(FileName, "read", error);
-    }
-    Size_ = static_cast<size_t>(st.st_size);
+    File_ = OpenRegularFile(FileName, Size_);
     End_ = Size_;
   }
   ~TFileReader() { ::close(File_); }
@@ -71,7 +63,8 @@ public:
       return;
     // Keep what is buffered from Offset on, then read to fill the buffer.
     const size_t kept = Offset < Start_ + Fill_ ? Start_ + Fill_ - Offset : 0;
-    const size_t capacity = std::max(ReadBufferBytes, Length);
+    // No more room than the rest of the file takes: a small file gets a small buffer.
+    const size_t capacity = std::max(std::min(ReadBufferBytes, Size_ - Offset), Length);
     if (capacity > Capacity_) {
       auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity);
       if (kept > 0)
@@ -426,7 +419,11 @@ struct TPendingRecords {
 uint32_t TotalHint(const TFileReader& In, size_t NullBytes) {
   constexpr size_t endBytes = FrameBytes + EndPayloadBytes;
   uint8_t end[endBytes];
-  if (In.Size() < endBytes || !In.ReadAside(In.Size() - endBytes, end, endBytes))
+  if (In.Size() < endBytes)
+    return 0;
+  if (In.Holds(In.Size() - endBytes, endBytes))
+    std::memcpy(end, In.At(In.Size() - endBytes), endBytes);
+  else if (!In.ReadAside(In.Size() - endBytes, end, endBytes))
     return 0;
   const uint8_t* payload = end + SectionHeaderBytes;
   if (end[0] != SectionEnd || LoadLittle<uint32_t>(end + 1) != EndPayloadBytes ||

@@ -162,7 +162,7 @@ std::string KindOfFile(mode_t Mode) {
 
 } // namespace
 
-int OpenRegularFile(const std::string& FileName) {
+int OpenRegularFile(const std::string& FileName, size_t& Size) {
   CheckFileName(FileName, "open");
   // O_NONBLOCK: opening a FIFO without a writer, or a device, does not wait; O_NOCTTY: a
   // terminal does not become the process's own.
@@ -193,6 +193,7 @@ int OpenRegularFile(const std::string& FileName) {
     ::close(file);
     CannotAccess(FileName, "read", error);
   }
+  Size = static_cast<size_t>(st.st_size);
   return file;
 }
 

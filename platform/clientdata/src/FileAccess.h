@@ -45,8 +45,9 @@ void CheckFileName(const std::string& FileName, const std::string& What);
 // closes. Only a regular file is read: anything else (a folder, a FIFO, a device, a socket)
 // is refused with EClientFileError (Offset -1) naming the file and what it is, checked on
 // the opened descriptor and without ever waiting, so that neither a FIFO without a writer
-// nor a device holds the caller. Raises likewise when the file cannot be opened.
-int OpenRegularFile(const std::string& FileName);
+// nor a device holds the caller. Raises likewise when the file cannot be opened. Size is set
+// to the file's size when it was opened.
+int OpenRegularFile(const std::string& FileName, size_t& Size);
 
 // Exported for its tests.
 class QV_CDS_EXPORT TFileReplacement {
