@@ -159,10 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       values = qvfuzz::BaseKeyValues(key, static_cast<size_t>(s.Panel->FindIndex().GetCount()));
     Qvlset::TQVFindIndex& index = s.Panel->FindIndex();
     const std::vector<Qvlindex::TIndexFieldDef> fields = qvfuzz::IndexFields(index);
-    // Seek converts the key values to their fields' types first, as a field takes a value.
+    // Seek converts the key values to their fields' types first, as search keys: exactly as
+    // written (TField::SearchKey), so that more places than a field keeps compare as they are.
     if (s.Seeks && how % 3 != 2)
       for (size_t i = 0; i < values.size() && i < fields.size(); ++i)
-        values[i] = fields[i].Field->Coerce(values[i]);
+        values[i] = fields[i].Field->SearchKey(values[i]);
 
     switch (how % 3) {
     case 0: { // FindKey
