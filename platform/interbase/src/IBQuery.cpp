@@ -10,6 +10,7 @@
 
 #include "db/DatabaseError.h"
 #include "rtl/Exception.h"
+#include "rtl/ScopeGuard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -527,35 +528,33 @@ void TIBStatementDataSet::OpenCursor() {
     db::DatabaseError(DisplayName(), "the statement gives no rows; run it with ExecSQL");
   BindParams(statement);
   statement.Execute();
-  try {
-    FieldDefs().Clear();
-    const int count = statement.ColumnCount();
-    for (int i = 0; i < count; ++i) {
-      const client::TSqlVarInfo& column = statement.ColumnInfo(i);
-      const db::TFieldDef def = FieldDefOf(column);
-      // Two columns of one name (a join) become NAME and NAME_1, as fields need their own.
-      std::string name = column.Alias.empty() ? column.Name : column.Alias;
-      if (name.empty())
-        name = "F_" + std::to_string(i + 1);
-      const std::string base = name;
-      for (int k = 1; FieldDefs().IndexOf(name) >= 0; ++k)
-        name = base + "_" + std::to_string(k);
-      FieldDefs().Add(
-          name, def.DataType == db::TFieldType::ftUnknown ? db::TFieldType::ftString : def.DataType,
-          def.Size, def.Required);
-    }
-    Row_.assign(static_cast<size_t>(count), rtl::Null());
-    PaddedColumns_.clear();
-    for (int i = 0; i < count; ++i) {
-      const client::TSqlVarInfo& column = statement.ColumnInfo(i);
-      if (column.Type == client::TSqlType::Char && BytesPerCharacter(column.CharSetId) > 1)
-        PaddedColumns_.push_back(
-            {static_cast<size_t>(i), column.Length / BytesPerCharacter(column.CharSetId)});
-    }
-  } catch (...) {
-    statement.CloseCursor();
-    throw;
+  // A failure while the columns are described leaves no cursor open.
+  rtl::TScopeExit close([&statement]() noexcept { statement.CloseCursor(); });
+  FieldDefs().Clear();
+  const int count = statement.ColumnCount();
+  for (int i = 0; i < count; ++i) {
+    const client::TSqlVarInfo& column = statement.ColumnInfo(i);
+    const db::TFieldDef def = FieldDefOf(column);
+    // Two columns of one name (a join) become NAME and NAME_1, as fields need their own.
+    std::string name = column.Alias.empty() ? column.Name : column.Alias;
+    if (name.empty())
+      name = "F_" + std::to_string(i + 1);
+    const std::string base = name;
+    for (int k = 1; FieldDefs().IndexOf(name) >= 0; ++k)
+      name = base + "_" + std::to_string(k);
+    FieldDefs().Add(
+        name, def.DataType == db::TFieldType::ftUnknown ? db::TFieldType::ftString : def.DataType,
+        def.Size, def.Required);
   }
+  Row_.assign(static_cast<size_t>(count), rtl::Null());
+  PaddedColumns_.clear();
+  for (int i = 0; i < count; ++i) {
+    const client::TSqlVarInfo& column = statement.ColumnInfo(i);
+    if (column.Type == client::TSqlType::Char && BytesPerCharacter(column.CharSetId) > 1)
+      PaddedColumns_.push_back(
+          {static_cast<size_t>(i), column.Length / BytesPerCharacter(column.CharSetId)});
+  }
+  close.Release();
 }
 
 void TIBStatementDataSet::ReopenCursor() {
