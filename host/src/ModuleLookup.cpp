@@ -8,7 +8,6 @@
 #include "rtl/Module.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -21,23 +20,6 @@ namespace host {
 namespace fs = std::filesystem;
 
 namespace {
-
-// QUORVEL_MODULE_PATH's folders, empty entries skipped.
-std::vector<std::string> PathFolders() {
-  std::vector<std::string> folders;
-  const char* path = std::getenv("QUORVEL_MODULE_PATH");
-  if (path == nullptr)
-    return folders;
-  const std::string text = path;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find(':', start), text.size());
-    if (end > start)
-      folders.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return folders;
-}
 
 std::string InstalledFolder(const std::string& ProgramFolder) {
   return (fs::path(ProgramFolder) / QV_MODULE_FOLDER_FROM_PROGRAM).lexically_normal().string();
@@ -62,7 +44,7 @@ std::string ProgramFolder() {
 }
 
 std::vector<std::string> ModuleFolders(const std::string& ProgramFolder) {
-  std::vector<std::string> folders = PathFolders();
+  std::vector<std::string> folders = rtl::ModulePathFolders();
   folders.push_back(InstalledFolder(ProgramFolder));
   folders.push_back((fs::path(ProgramFolder).parent_path() / "lib").string());
   return folders;
@@ -97,7 +79,7 @@ std::vector<std::string> ModuleFiles(const std::vector<std::string>& Modules,
 
 std::vector<std::string> KnownModules(const std::string& ProgramFolder) {
   std::vector<std::string> names = AddOnModules();
-  std::vector<std::string> folders = PathFolders();
+  std::vector<std::string> folders = rtl::ModulePathFolders();
   folders.push_back(InstalledFolder(ProgramFolder));
   for (const std::string& folder : folders) {
     std::error_code error;

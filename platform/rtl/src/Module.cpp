@@ -4,6 +4,7 @@
 #include "rtl/Module.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 namespace rtl {
@@ -114,6 +115,22 @@ void FinalizeUnits(const TModuleTable& Table) {
 
 std::string ModuleFileName(std::string_view Name) {
   return "lib" + std::string(Name) + ".so";
+}
+
+std::vector<std::string> ModulePathFolders() {
+  std::vector<std::string> folders;
+  const char* path = std::getenv("QUORVEL_MODULE_PATH");
+  if (path == nullptr)
+    return folders;
+  const std::string_view text = path;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(':', start), text.size());
+    if (end > start)
+      folders.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return folders;
 }
 
 std::string LibraryFileName(std::string_view Name) {

@@ -106,6 +106,9 @@ QV_RTL_EXPORT extern const TUnit RtlUnit;
 
 // The file name of the module called Name: "lib" + Name + ".so".
 QV_RTL_EXPORT std::string ModuleFileName(std::string_view Name);
+// The folders of the module search path QUORVEL_MODULE_PATH (separated by ':'), in order, empty
+// entries left out; none when it is unset. A host looks there for a module by name first.
+QV_RTL_EXPORT std::vector<std::string> ModulePathFolders();
 // The file name (the shared-object name) of the tree's library called Name, as a module lists
 // it among its required modules: the project's prefix, the name, and the library version,
 // "libquorvel-interbase.so.1.14"; a name that carries the suite's name already keeps it,

@@ -9,9 +9,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 namespace qtfind {
 
@@ -59,13 +57,7 @@ const std::vector<std::string>& AddOnModules() {
 }
 
 std::vector<std::string> ModuleFolders() {
-  std::vector<std::string> folders;
-  if (const char* path = std::getenv("QUORVEL_MODULE_PATH")) {
-    std::stringstream entries(path);
-    for (std::string folder; std::getline(entries, folder, ':');)
-      if (!folder.empty())
-        folders.push_back(folder);
-  }
+  std::vector<std::string> folders = rtl::ModulePathFolders();
   const fs::path own = LibraryFolderOf(reinterpret_cast<const void*>(&ModuleFolders));
   if (!own.empty()) {
     folders.push_back((own / QV_QTFIND_MODULES_FROM_LIBDIR).lexically_normal().string());
