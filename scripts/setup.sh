@@ -10,6 +10,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-common
   firebird3.0-server firebird3.0-utils
   libpq-dev postgresql-15
+  libmariadb-dev mariadb-server
   binutils file
   time hyperfine
   clang-14 libclang-rt-14-dev llvm-14
