@@ -10,7 +10,8 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-common
   firebird3.0-server firebird3.0-utils
   libpq-dev postgresql-15
-  libmariadb-dev mariadb-server
+  libmariadb-dev mariadb-server mariadb-client
+  unixodbc unixodbc-dev odbc-postgresql libsqliteodbc odbc-mariadb
   binutils file
   time hyperfine
   clang-14 libclang-rt-14-dev llvm-14
