@@ -46,18 +46,6 @@ constexpr const char* PrimaryKeySql =
     " WHERE rc.RDB$RELATION_NAME = ? AND rc.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"
     " ORDER BY s.RDB$FIELD_POSITION";
 
-// The characters whose case folding on the platform is plain ASCII other than themselves: a
-// value that matches an ASCII key without case is made of these and ASCII letters.
-constexpr const char* FoldsToAscii[] = {
-    "\u212A", "\u212B", "\u017F", "\u00DF", "\u1E9E", "\uFB00", "\uFB01",
-    "\uFB02", "\uFB03", "\uFB04", "\uFB05", "\uFB06", "\u0130",
-};
-
-bool IsAscii(std::string_view Text) noexcept {
-  return std::all_of(Text.begin(), Text.end(),
-                     [](char C) { return static_cast<unsigned char>(C) < 0x80; });
-}
-
 // True when the engine, padding text with spaces, orders Text against every other value as the
 // platform does: it neither ends with a space nor holds a character below the space.
 bool PadsAsThePlatform(std::string_view Text) noexcept {
@@ -94,6 +82,14 @@ bool ExactType(db::TFieldType Type) noexcept {
   default:
     return false;
   }
+}
+
+// True when the engine's answer for part P of a Locate is the match, on a key column whose
+// collation ignores case (IgnoresCase; Last: the last part): text without case, the key text,
+// a prefix only on the last part. Equal and "starts with" are then as that collation says.
+bool CollationAnswers(const db::TKeyMatcher::Part& P, bool IgnoresCase, bool Last) noexcept {
+  return IgnoresCase && P.CaseInsensitive && P.Key.VarType() == rtl::TVarType::String &&
+         (!P.Partial || Last);
 }
 
 // True when Plan (the engine's, as it writes it) sorts rows: "SORT (" somewhere in it.
@@ -156,12 +152,10 @@ TIBStatementDataSet::TKeyColumn TIBStatementDataSet::MakeKeyColumn(std::string S
                                                                    bool Descending,
                                                                    const TColumnFacts* Facts) {
   const db::TFieldType type = FieldDefs().Items(Field).DataType;
-  TKeyColumn key{std::move(Sql), Field, Descending, ExactType(type), false, {}};
+  TKeyColumn key{std::move(Sql), Field, Descending, ExactType(type), false};
   if (type == db::TFieldType::ftString && Facts != nullptr) {
     key.Exact = Facts->ExactText;
-    key.FoldsAscii = !Facts->CaseCollation.empty();
-    if (key.FoldsAscii)
-      key.Misses = FoldsTheCollationMisses(Facts->CaseCollation);
+    key.IgnoresCase = !Facts->CaseCollation.empty();
   }
   return key;
 }
@@ -233,38 +227,6 @@ std::string TIBStatementDataSet::KeyOrderBy(bool Reverse) const {
     separator = ", ";
   }
   return sql;
-}
-
-std::vector<std::string>
-TIBStatementDataSet::FoldsTheCollationMisses(const std::string& Collation) {
-  // One row per character the platform folds to ASCII: its folding, and whether the collation
-  // holds the two equal.
-  std::string sql;
-  std::vector<rtl::Variant> params;
-  std::vector<std::string> folds;
-  for (const char* c : FoldsToAscii) {
-    const std::string folded = rtl::FoldCase(c);
-    if (!IsAscii(folded))
-      continue;
-    sql += std::string(sql.empty() ? "" : " UNION ALL ") + "SELECT " +
-           std::to_string(folds.size()) +
-           ", IIF(CAST(? AS VARCHAR(8) CHARACTER SET UTF8) COLLATE " + Collation +
-           " = CAST(? AS VARCHAR(8) CHARACTER SET UTF8), 1, 0) FROM RDB$DATABASE";
-    params.push_back(rtl::Variant(std::string(c)));
-    params.push_back(rtl::Variant(folded));
-    folds.push_back(folded);
-  }
-  std::vector<std::string> missed;
-  if (folds.empty())
-    return missed;
-  client::TStatement& probe = Probe(sql);
-  RunProbe(probe, params);
-  std::vector<rtl::Variant> row;
-  while (probe.FetchRow(row))
-    if (row[1].AsInteger() == 0)
-      missed.push_back(folds[static_cast<size_t>(row[0].AsInteger())]);
-  probe.CloseCursor();
-  return missed;
 }
 
 client::TStatement& TIBStatementDataSet::Probe(const std::string& Sql) {
@@ -363,8 +325,10 @@ std::string TIBStatementDataSet::KeyCondition(const std::vector<rtl::Variant>& K
 }
 
 bool TIBStatementDataSet::MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
-                                         std::vector<rtl::Variant>& Params, size_t& Equal) const {
+                                         std::vector<rtl::Variant>& Params, size_t& Equal,
+                                         std::vector<bool>& Decided) const {
   Equal = 0;
+  Decided.assign(Matcher.Parts().size(), false);
   using TMatch = db::TKeyMatcher::TMatch;
   const auto& parts = Matcher.Parts();
   if (parts.size() > Keys_.size())
@@ -380,18 +344,13 @@ bool TIBStatementDataSet::MatchCondition(const db::TKeyMatcher& Matcher, std::st
     const db::TKeyMatcher::Part& p = parts[i];
     const TKeyColumn& k = Keys_[i];
     const bool text = db::IsStringType(p.DataType);
-    bool foldedAscii = p.CaseInsensitive && k.FoldsAscii && !p.Partial &&
-                       p.Key.VarType() == rtl::TVarType::String &&
-                       p.DataType == db::TFieldType::ftString && IsAscii(p.Key.StringView());
-    // A character the collation holds unequal to its folding could match the key on the
-    // platform where the folding appears in the key ("s" for the long s).
-    for (const std::string& fold : k.Misses)
-      foldedAscii = foldedAscii && p.FoldedKey.find(fold) == std::string::npos;
     std::string condition;
-    if (foldedAscii) {
-      // The collation's equal values, among which the platform picks its matches.
-      condition = k.Sql + " = ?";
+    if (CollationAnswers(p, k.IgnoresCase, i + 1 == parts.size())) {
+      // Without case on a collation that ignores it: the collation's equal values, or those
+      // that start with the key, are the matches.
+      condition = k.Sql + (p.Partial ? " STARTING WITH ?" : " = ?");
       Params.push_back(p.Key);
+      Decided[i] = true;
     } else if (!k.Exact || p.CaseInsensitive) {
     } else if (p.Match == TMatch::Null) {
       condition = k.Sql + " IS NULL";
@@ -742,6 +701,39 @@ bool TIBStatementDataSet::LocateNearest(const std::vector<TNearestKey>& Wanted) 
     if (beyond)
       break;
   }
+  // Text without case on a collation that ignores case is in the collation's order, which the
+  // rows are shown in: the nearest record is the first the engine holds at or after the key
+  // in the index order, for keys it holds as written on the index's leading fields.
+  const auto byCollation = [&](size_t I) {
+    return Wanted[I].CaseInsensitive && Keys_[I].IgnoresCase &&
+           Wanted[I].Field->DataType() == db::TFieldType::ftString;
+  };
+  bool collation = false;
+  for (size_t i = 0; i < Wanted.size(); ++i) {
+    if (Wanted[i].Field->Index() != Keys_[i].Field || Wanted[i].Descending != Keys_[i].Descending)
+      return false;
+    collation = collation || byCollation(i);
+  }
+  if (collation) {
+    for (size_t i = 0; i < Wanted.size(); ++i) {
+      const db::TFieldType type = Wanted[i].Field->DataType();
+      if ((!db::IsStringType(type) && !ExactType(type)) ||
+          (db::IsStringType(type) && !byCollation(i) && !Keys_[i].Exact) ||
+          (!key[i].IsNull() && Wanted[i].Field->BeyondTheField(key[i])))
+        return false;
+    }
+    std::vector<rtl::Variant> params, row;
+    std::string sql = "SELECT FIRST 1 " + KeyColumnList() + From(params);
+    sql += " WHERE " + KeyCondition(key, true, params) + KeyOrderBy(false);
+    if (!ProbeKey(sql, params, row)) {
+      Last(); // every record is before the key
+      return true;
+    }
+    if (!GotoRow(row, 0, {}))
+      return false;
+    SetCursorFlags(true, false, false);
+    return true;
+  }
   // Whether the engine orders each field as the platform compares it; at most one text field.
   size_t text = key.size(); // that text field, if any
   for (size_t i = 0; i < Wanted.size(); ++i) {
@@ -887,15 +879,19 @@ bool TIBStatementDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
   const db::TBookmark start = FetchedCount() > 0 ? InternalGetBookmark() : db::TBookmark();
   std::string where;
   std::vector<rtl::Variant> params;
+  std::vector<bool> byCollation;         // the parts whose match the engine's collation decides
   const std::string from = From(params); // the candidates' probe: its source's parameters first
   if (EngineMatchesExactly(Matcher)) {
     if (LocateFromTheKey(Matcher))
       return true;
-  } else if (size_t equal = 0; MatchCondition(Matcher, where, params, equal)) {
+  } else if (size_t equal = 0; MatchCondition(Matcher, where, params, equal, byCollation)) {
+    const auto& parts = Matcher.Parts();
+    const bool collation =
+        std::find(byCollation.begin(), byCollation.end(), true) != byCollation.end();
     // The platform's matches are among the values the engine holds equal to the key on the
     // first Equal fields, so they all come at or after it; where the first row from there
     // matches, it is the first match, and one statement answers.
-    if (equal > 0) {
+    if (equal > 0 && !collation) {
       std::vector<rtl::Variant> key;
       for (size_t i = 0; i < equal; ++i) {
         const db::TKeyMatcher::Part& p = Matcher.Parts()[i];
@@ -910,21 +906,29 @@ bool TIBStatementDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
         return true;
     }
     // The engine's candidates in the index order; the first the platform accepts opens the
-    // window. Where the engine compares exactly, the first candidate is the one.
+    // window. Where the engine compares exactly, the first candidate is the one; where its
+    // collation decides every part, only that one is asked for.
+    const bool decided =
+        std::find(byCollation.begin(), byCollation.end(), false) == byCollation.end();
     client::TStatement& probe =
-        Probe("SELECT " + KeyColumnList() + from + " WHERE " + where + KeyOrderBy(false));
+        Probe("SELECT " + std::string(decided ? "FIRST 1 " : "") + KeyColumnList() + from +
+              " WHERE " + where + KeyOrderBy(false));
     RunProbe(probe, params);
     std::vector<rtl::Variant> key;
     bool found = false;
     while (!found && probe.FetchRow(key)) {
       found = true;
-      for (size_t i = 0; found && i < Matcher.Parts().size(); ++i)
-        found = Matcher.Matches(i, key[i]);
+      for (size_t i = 0; found && i < parts.size(); ++i)
+        found = byCollation[i] || Matcher.Matches(i, key[i]);
     }
     probe.CloseCursor();
-    if (!found && equal == 0)
+    if (!found && (equal == 0 || collation))
       return false; // nothing moved
-    if (found) {
+    if (found && collation) {
+      // The candidate is the match: its row, found by its key.
+      if (GotoRow(key, 0, {}))
+        return true;
+    } else if (found) {
       OpenWindow(std::move(key));
       if (TIBCustomDataSet::InternalLocate(Matcher))
         return true;

@@ -10,6 +10,7 @@
 #include "db/Field.h"
 #include "db/Locate.h"
 #include "interbase/IBTable.h"
+#include "rtl/Strings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -186,7 +187,7 @@ protected:
   // The cases, each on both data sets (see QV_KEYED_CASE below).
   void WalksTheSameRowsBothWaysAcrossWindows();
   void LocateFindsWhatTheScanFindsWithoutTheRowsBefore();
-  void WithoutCaseTheScanAnswersWhereTheEngineMayDisagree();
+  void WithoutCaseTheCollationDecidesTheMatch();
   void TheEngineNarrowsByTheLeadingFieldsItAnswersAndThePlatformPicks();
   void BookmarksComeBackAcrossWindows();
   void RowsChangedByAnotherAttachmentBetweenWindows();
@@ -312,28 +313,102 @@ QV_KEYED_CASE(LocateFindsWhatTheScanFindsWithoutTheRowsBefore) {
   }
 }
 
-QV_KEYED_CASE(WithoutCaseTheScanAnswersWhereTheEngineMayDisagree) {
+// Without case on a collation that ignores it, equal and "starts with" are as the collation
+// says: "ß" is not "ss" there, an accent composed or not is the same. The keyed cursor goes to
+// the engine's first match in the index order, reading no row before it; by case, to the
+// platform's first match, as the buffered cursor does.
+QV_KEYED_CASE(WithoutCaseTheCollationDecidesTheMatch) {
+  Exec("INSERT INTO T (ID, CI) VALUES (:ID, :CI)", {{"ID", Variant(Rows + 1)},
+                                                    {"CI", Variant("\xC5\x81o\xCC\x81"
+                                                                   "dz")}}); // "Łódź", NFD
   OpenBoth("BY_CI");
   EXPECT_EQ(Forward(Keyed), Forward(Buffered));
-  for (const char* key : {"Łukasz", "łukasz", "LUKASZ", "Straße", "STRASSE", "strasse", "ß", "Łódź",
-                          "LODZ", "Strasse"})
-    for (const db::TLocateOptions options :
-         {db::TLocateOptions{}, db::TLocateOptions{LO::loCaseInsensitive},
-          db::TLocateOptions{LO::loPartialKey}}) {
-      const bool found = Buffered.Locate("CI", Variant(key), options);
-      EXPECT_EQ(Keyed.Locate("CI", Variant(key), options), found) << key;
+  // The engine's first row in the index order whose CI is Condition (a comparison with :K)
+  // Key; -1 for none.
+  const auto engineFirstWhere = [&](const char* Condition, const char* Key) {
+    ib::TIBQuery query(nullptr);
+    query.SetDatabase(&Db);
+    query.SetSQL(std::string("SELECT FIRST 1 ID FROM T WHERE CI ") + Condition + " :K ORDER BY CI");
+    query.ParamByName("K").Value = Variant(Key);
+    query.Open();
+    return query.Eof() ? -1 : query.FieldByName("ID").AsInteger();
+  };
+  const auto engineFirst = [&](const char* Key, bool Partial) {
+    return engineFirstWhere(Partial ? "STARTING WITH" : "=", Key);
+  };
+  for (const char* key : {"Łukasz",
+                          "łukasz",
+                          "LUKASZ",
+                          "Straße",
+                          "STRASSE",
+                          "strasse",
+                          "ß",
+                          "STRAẞE",
+                          "Łódź",
+                          "ŁÓDŹ",
+                          "\xC5\x81O\xCC\x81"
+                          "DZ",
+                          "LODZ",
+                          "Strasse",
+                          "Str",
+                          "STRAS",
+                          "STRAß",
+                          "ło",
+                          "Ło\xCC\x81",
+                          "lo",
+                          "Z",
+                          "a"})
+    for (const bool partial : {false, true}) {
+      const std::string what = std::string(key) + (partial ? " (prefix)" : "");
+      db::TLocateOptions options{LO::loCaseInsensitive};
+      if (partial)
+        options.Include(LO::loPartialKey);
+      const int32_t expected = engineFirst(key, partial);
+      Keyed.First();
+      Keyed.Next();
+      const int32_t before = Id(Keyed);
+      EXPECT_EQ(Keyed.Locate("CI", Variant(key), options), expected >= 0) << what;
+      EXPECT_EQ(Id(Keyed), expected >= 0 ? expected : before) << what;
+      if (expected >= 0) {
+        EXPECT_LE(Keyed.FetchedCount(), static_cast<int64_t>(ib::TIBCustomDataSet::BatchSize))
+            << what;
+      }
+      // By case the platform compares, on both cursors alike.
+      const db::TLocateOptions byCase =
+          partial ? db::TLocateOptions{LO::loPartialKey} : db::TLocateOptions{};
+      const bool found = Buffered.Locate("CI", Variant(key), byCase);
+      EXPECT_EQ(Keyed.Locate("CI", Variant(key), byCase), found) << what;
       if (found) {
-        EXPECT_EQ(Id(Keyed), Id(Buffered)) << key;
+        EXPECT_EQ(Id(Keyed), Id(Buffered)) << what;
       }
     }
-  // An ASCII key in which no folding the collation misses appears goes to the engine: the
-  // first of its equal values that the platform accepts, with no row before it fetched.
-  Keyed.First();
-  ASSERT_TRUE(Keyed.Locate("CI", Variant("LODZ"), {LO::loCaseInsensitive}));
-  ASSERT_TRUE(Buffered.Locate("CI", Variant("LODZ"), {LO::loCaseInsensitive}));
-  EXPECT_EQ(Id(Keyed), Id(Buffered));
-  EXPECT_EQ(Keyed.FieldByName("CI").AsString(), "lodz");
-  EXPECT_LE(Keyed.FetchedCount(), static_cast<int64_t>(ib::TIBCustomDataSet::BatchSize));
+  // The nearest search without case: the engine's first row at or after the key, one
+  // statement on the index; past every key, the last record.
+  Keyed.Last();
+  const int32_t last = Id(Keyed);
+  for (const char* key : {"Łukasz", "LUKASZ", "STRASSE", "STRAßE", "Strasse!", "ŁÓDŹ",
+                          "\xC5\x81O\xCC\x81"
+                          "DZ",
+                          "LODZ", "lodz ", "A", "Z", ""}) {
+    const int32_t expected = engineFirstWhere(">=", key);
+    ASSERT_TRUE(Keyed.LocateNearest({{&Keyed.FieldByName("CI"), Variant(key), true, false}}))
+        << key;
+    EXPECT_EQ(Id(Keyed), expected >= 0 ? expected : last) << key;
+    EXPECT_LE(Keyed.FetchedCount(), static_cast<int64_t>(ib::TIBCustomDataSet::BatchSize)) << key;
+  }
+  // A key longer than the column: the scan answers.
+  EXPECT_FALSE(Keyed.LocateNearest(
+      {{&Keyed.FieldByName("CI"), Variant(std::string(21, 'a')), true, false}}));
+  // A few of the collation's answers, spelt out.
+  const auto located = [&](const char* Key) {
+    EXPECT_TRUE(Keyed.Locate("CI", Variant(Key), {LO::loCaseInsensitive})) << Key;
+    return Keyed.FieldByName("CI").AsString();
+  };
+  EXPECT_EQ(rtl::FoldCase(located("STRASSE")), "strasse");
+  EXPECT_EQ(located("STRAßE"), "Straße");
+  EXPECT_TRUE(located("ŁÓDŹ") == "Łódź" || located("ŁÓDŹ") == "\xC5\x81o\xCC\x81"
+                                                              "dz");
+  EXPECT_EQ(located("LODZ"), "lodz");
 }
 
 QV_KEYED_CASE(TheEngineNarrowsByTheLeadingFieldsItAnswersAndThePlatformPicks) {
@@ -815,24 +890,33 @@ TEST_P(IBKeyedQueryTest, QueriesRefusedTheKeyedModeAnswerAsTheBufferedOne) {
 }
 
 // The comparison facts of an output column are those of the column it comes from, through a
-// view too: UNICODE_CI text of a view is not taken for text compared by its bytes.
+// view too: UNICODE_CI text of a view is not taken for text compared by its bytes, and without
+// case its collation decides the match, as on the table.
 TEST_P(IBKeyedQueryTest, TextThroughAViewComparesByItsColumnsCollation) {
   Exec("CREATE VIEW TV AS SELECT ID, NAME, CI FROM T");
+  KeyedTable_.IndexDefs().Update();
+  KeyedTable_.SetIndexName("BY_CI");
+  KeyedTable_.Open();
   for (ib::TIBQuery* query : {&KeyedQuery_, &BufferedQuery_}) {
     query->SetSQL("SELECT * FROM TV ORDER BY CI");
     query->Open();
   }
   ASSERT_TRUE(Keyed.KeyedCursor());
   EXPECT_EQ(Forward(Keyed), Forward(Buffered));
-  for (const char* key : {"lukasz", "STRASSE", "strasse", "Straße", "lodz", "LODZ", "Łódź"})
-    for (const db::TLocateOptions options :
-         {db::TLocateOptions{}, db::TLocateOptions{LO::loCaseInsensitive}}) {
-      const bool found = Buffered.Locate("CI", Variant(key), options);
-      EXPECT_EQ(Keyed.Locate("CI", Variant(key), options), found) << key;
-      if (found) {
-        EXPECT_EQ(Id(Keyed), Id(Buffered)) << key;
-      }
+  for (const char* key : {"lukasz", "STRASSE", "strasse", "Straße", "lodz", "LODZ", "Łódź"}) {
+    // By case, as the platform compares.
+    const bool found = Buffered.Locate("CI", Variant(key), {});
+    EXPECT_EQ(Keyed.Locate("CI", Variant(key), {}), found) << key;
+    if (found) {
+      EXPECT_EQ(Id(Keyed), Id(Buffered)) << key;
     }
+    // Without case, as the collation says: where the table's keyed cursor goes.
+    const bool equal = KeyedTable_.Locate("CI", Variant(key), {LO::loCaseInsensitive});
+    EXPECT_EQ(Keyed.Locate("CI", Variant(key), {LO::loCaseInsensitive}), equal) << key;
+    if (equal) {
+      EXPECT_EQ(Id(Keyed), Id(KeyedTable_)) << key;
+    }
+  }
 }
 
 // A join repeats a row of T for each of its matches: the primary key of T no longer names one

@@ -147,8 +147,7 @@ protected:
     int Field;                       // its field's index
     bool Descending;                 // the order sorts it descending
     bool Exact;                      // the engine compares its values exactly as the platform does
-    bool FoldsAscii;                 // its collation ignores case, in Unicode
-    std::vector<std::string> Misses; // foldings to ASCII it does not hold equal (see IBTable.h)
+    bool IgnoresCase;                // its collation ignores case, in Unicode
   };
   // What the engine's metadata tells of one column of a table or view.
   struct TColumnFacts {
@@ -209,10 +208,6 @@ private:
   // ---- the keyed cursor's own steps
   // " FROM " and KeyedSource(), its parameters appended to Params.
   std::string From(std::vector<rtl::Variant>& Params) const;
-  // The foldings of the characters the platform folds to ASCII ("ss" for the sharp s) that
-  // Collation (a case-insensitive one of UTF8) does not hold equal to their characters; asks
-  // the engine once per open.
-  std::vector<std::string> FoldsTheCollationMisses(const std::string& Collation);
   // The key columns, separated by commas.
   std::string KeyColumnList() const;
   // The ORDER BY clause of the key columns, reversed when Reverse.
@@ -268,9 +263,12 @@ private:
   bool LocateFromTheKey(const db::TKeyMatcher& Matcher);
   // The WHERE of the probe for Matcher, appending its parameters, or false when the engine
   // does not compare as the platform does for it. Equal: how many leading fields it holds
-  // to values the engine compares equal to the key (not by a prefix).
+  // to values the engine compares equal to the key (not by a prefix). Decided: for each part,
+  // whether the condition is its match (text without case on a collation that ignores case,
+  // which is equal, or starts with the key, as the collation says), not a wider one.
   bool MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
-                      std::vector<rtl::Variant>& Params, size_t& Equal) const;
+                      std::vector<rtl::Variant>& Params, size_t& Equal,
+                      std::vector<bool>& Decided) const;
 
   TIBDatabase* Database_ = nullptr;               // where statements run; not owned
   TIBTransaction* Transaction_ = nullptr;         // named transaction, or null; not owned
@@ -336,7 +334,7 @@ private:
 //    costs the rows it sends. A plan with SORT (no index for the order, a DISTINCT, a selectable
 //    procedure), or statements the engine refuses, leave the query buffered.
 // Text compares exactly where the engine's metadata says that the column an output column comes
-// from (the describe names it) has a binary collation, and folds as IBTable.h tells for
+// from (the describe names it) has a binary collation, and by the collation as IBTable.h tells for
 // UNICODE_CI and UNICODE_CI_AI. Rows of an equal key are told apart by the primary key where the
 // query reads one table (FROM one name, no join) and selects every column of its primary key,
 // else by their place among the rows of that key.

@@ -1,0 +1,143 @@
+// The InterBase find panel on an index whose collation ignores case (UNICODE_CI), on the
+// embedded engine and on a Firebird server: the rows are shown in the collation's order, so the
+// exact search finds what the collation holds equal to the typed value and the nearest search
+// goes to the first record at or after it in that order ("ß" is not "ss" there; an accent typed
+// composed or decomposed is the same). The keyed cursor answers with a few statements on the
+// index and fetches a handful of rows, however many the table holds.
+#include "QuorvelIB7/QvlIBSet.h"
+#include "interbase/IBTable.h"
+#include "interbase/client/IBComponentDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using rtl::Variant;
+
+// Rows between "Ecole" and "Meyer", more than a scan could read without being seen.
+constexpr int Filler = 3 * static_cast<int>(ib::TIBCustomDataSet::BatchSize);
+
+class FirebirdCollationFind : public ibtest::TIBComponentTest {
+protected:
+  void SetUp() override {
+    TIBComponentTest::SetUp();
+    Exec("CREATE TABLE NAMES (ID INTEGER NOT NULL PRIMARY KEY, "
+         "NAME VARCHAR(30) CHARACTER SET UTF8 COLLATE UNICODE_CI)");
+    Exec("CREATE INDEX BY_NAME ON NAMES (NAME)");
+    const char* names[] = {"Bauer", "\u00C9clair", "Ecole",   "Meyer",   "M\u00FCller",
+                           "Nowak", "Stra\u00DFe", "strasse", "Zo\u00EB"};
+    int32_t id = 0;
+    for (const char* name : names)
+      Exec("INSERT INTO NAMES VALUES (:ID, :NAME)",
+           {{"ID", Variant(++id)}, {"NAME", Variant(name)}});
+    ExecBlock("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(Filler) +
+              ") DO BEGIN INSERT INTO NAMES VALUES (100 + :I, 'F' || LPAD(CAST(:I AS VARCHAR(5)), "
+              "5, '0')); "
+              "I = I + 1; END END");
+    Table.SetDatabase(&Db);
+    Table.SetTableName("NAMES");
+    Table.IndexDefs().Update();
+    Table.SetIndexName("BY_NAME");
+    Table.Open();
+    ASSERT_TRUE(Table.KeyedCursor());
+    Panel.SetDataSet(&Table);
+    // What the searches cost: the engine's statements and the rows fetched into the buffer.
+    Table.SetStatementHook([this] { ++Statements; });
+    Table.SetFetchProgress([this](int64_t Rows) { MostRows = std::max(MostRows, Rows); });
+  }
+  void TearDown() override {
+    Table.Close();
+    TIBComponentTest::TearDown();
+  }
+
+  // Types Text into the panel's key field, as the user would, from a cursor on the second row.
+  void Type(const std::string& Text) {
+    Table.First();
+    Table.Next();
+    Statements = 0;
+    MostRows = 0;
+    Panel.ClearKeys();
+    Panel.SetKeyText(0, Text);
+  }
+  std::string Current() { return Table.FieldByName("NAME").AsString(); }
+  // The search since the last Type cost a few statements and a few rows: it read no table.
+  void ExpectNoTableRead(const std::string& What) const {
+    EXPECT_LE(Statements, 4) << What;
+    EXPECT_LE(MostRows, 4) << What;
+  }
+
+  ib::TIBTable Table{nullptr};
+  QvlIBSet::TQVIBFindPanel Panel{nullptr};
+  int Statements = 0;   // run by the table since the last Type
+  int64_t MostRows = 0; // the most rows the table's buffer held since
+};
+
+TEST_P(FirebirdCollationFind, NearestSearch) {
+  struct TCase {
+    const char* Key;
+    const char* Nearest;
+  };
+  const TCase cases[] = {
+      {"Meyer", "Meyer"},              // present
+      {"meyer", "Meyer"},              // another case
+      {"M\u00DCLLER", "M\u00FCller"},  // another case, an accent
+      {"mu", "M\u00FCller"},           // no name starts with it: the next one
+      {"Mz", "Nowak"},                 // absent, between
+      {"A", "Bauer"},                  // before the first
+      {"Bauer", "Bauer"},              // the first
+      {"Zo\u00EB", "Zo\u00EB"},        // the last
+      {"Zoe\u0308", "Zo\u00EB"},       // the last, its accent decomposed
+      {"Zz", "Zo\u00EB"},              // beyond the last: the last
+      {"STRASSE", "strasse"},          // "ss" is not "ß"
+      {"STRA\u1E9EE", "Stra\u00DFe"},  // a capital sharp s is the sharp s
+      {"strass", "strasse"},           // a prefix
+      {"E\u0301CLAIR", "\u00C9clair"}, // decomposed, another case
+      {"\u00C9COLE", "F00000"},        // the accent counts: after "Ecole"
+      {"ecolf", "F00000"},             // the first filler
+      {"F01000", "F01000"},            // among the filler
+  };
+  for (const TCase& c : cases) {
+    Type(c.Key);
+    Panel.FindNearest();
+    EXPECT_EQ(Current(), c.Nearest) << c.Key;
+    ExpectNoTableRead(c.Key);
+  }
+}
+
+TEST_P(FirebirdCollationFind, ExactSearch) {
+  struct TCase {
+    const char* Key;
+    const char* Found; // null: none, the cursor stays
+  };
+  const TCase cases[] = {
+      {"Meyer", "Meyer"},
+      {"MEYER", "Meyer"},
+      {"m\u00FCller", "M\u00FCller"},
+      {"Muller", nullptr}, // the accent counts
+      {"Mu", nullptr},     // not a prefix search
+      {"Bauer", "Bauer"},
+      {"zo\u00CB", "Zo\u00EB"},
+      {"Zoe\u0308", "Zo\u00EB"},
+      {"e\u0301clair", "\u00C9clair"},
+      {"STRASSE", "strasse"},
+      {"stra\u00DFe", "Stra\u00DFe"},
+      {"STRA\u1E9EE", "Stra\u00DFe"},
+      {"Zz", nullptr},
+      {"A", nullptr},
+  };
+  for (const TCase& c : cases) {
+    Type(c.Key);
+    const std::string before = Current();
+    EXPECT_EQ(Panel.FindKey(), c.Found != nullptr) << c.Key;
+    EXPECT_EQ(Current(), c.Found != nullptr ? c.Found : before) << c.Key;
+    ExpectNoTableRead(c.Key);
+  }
+}
+
+QV_IB_ON_EVERY_ENGINE(FirebirdCollationFind);
+
+} // namespace
