@@ -66,7 +66,7 @@ protected:
   std::string Current() { return Table.FieldByName("NAME").AsString(); }
   // The search since the last Type cost a few statements and a few rows: it read no table.
   void ExpectNoTableRead(const std::string& What) const {
-    EXPECT_LE(Statements, 4) << What;
+    EXPECT_LE(Statements, 5) << What;
     EXPECT_LE(MostRows, 4) << What;
   }
 

@@ -92,6 +92,29 @@ bool CollationAnswers(const db::TKeyMatcher::Part& P, bool IgnoresCase, bool Las
          (!P.Partial || Last);
 }
 
+// True when Text is printable ASCII: characters that UNICODE_CI and UNICODE_CI_AI compare as
+// the platform folds them, none of them ignorable.
+bool PrintableAscii(std::string_view Text) noexcept {
+  return std::all_of(Text.begin(), Text.end(), [](char C) { return C >= 0x20 && C < 0x7F; });
+}
+
+// For part P, decided by a collation without case (CollationAnswers) with a key of printable
+// ASCII that does not end with a space, and Value, the first value the engine holds at or after
+// the key in an ascending order: 1 when Value matches P as the collation says, 0 when no value
+// does, -1 when the platform cannot tell (Value is Null or not printable ASCII). A value that
+// the collation holds equal to the key, or starting with it, comes before every value that
+// differs from the key within the key's length, so the first value decides.
+int FirstValueMatches(const db::TKeyMatcher::Part& P, const rtl::Variant& Value) {
+  if (Value.VarType() != rtl::TVarType::String || !PrintableAscii(Value.StringView()))
+    return -1;
+  std::string value = rtl::FoldCase(Value.StringView());
+  if (P.Partial)
+    return value.starts_with(P.FoldedKey) ? 1 : 0;
+  // The engine pads with spaces where it compares.
+  value.erase(value.find_last_not_of(' ') + 1);
+  return value == P.FoldedKey ? 1 : 0;
+}
+
 // True when Plan (the engine's, as it writes it) sorts rows: "SORT (" somewhere in it.
 bool PlanSorts(std::string_view Plan) noexcept {
   for (size_t at = Plan.find("SORT"); at != std::string_view::npos;
@@ -722,15 +745,13 @@ bool TIBStatementDataSet::LocateNearest(const std::vector<TNearestKey>& Wanted) 
           (!key[i].IsNull() && Wanted[i].Field->BeyondTheField(key[i])))
         return false;
     }
-    std::vector<rtl::Variant> params, row;
-    std::string sql = "SELECT FIRST 1 " + KeyColumnList() + From(params);
-    sql += " WHERE " + KeyCondition(key, true, params) + KeyOrderBy(false);
-    if (!ProbeKey(sql, params, row)) {
+    // The window from the key: its first row, if any, is the one.
+    OpenWindow(std::move(key));
+    if (!FetchThrough(0)) {
       Last(); // every record is before the key
       return true;
     }
-    if (!GotoRow(row, 0, {}))
-      return false;
+    SetCurrentRow(0);
     SetCursorFlags(true, false, false);
     return true;
   }
@@ -888,6 +909,24 @@ bool TIBStatementDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
     const auto& parts = Matcher.Parts();
     const bool collation =
         std::find(byCollation.begin(), byCollation.end(), true) != byCollation.end();
+    // One text key of printable ASCII on an ascending index: the window from the key, whose
+    // first row mostly decides (FirstValueMatches), in one statement.
+    bool moved = false;
+    if (collation && parts.size() == 1 && !Keys_[0].Descending &&
+        PrintableAscii(parts[0].Key.StringView()) && PadsAsThePlatform(parts[0].Key.StringView())) {
+      OpenWindow({parts[0].Key});
+      moved = true;
+      SetCurrentRow(0);
+      const int first =
+          FetchThrough(0) ? FirstValueMatches(parts[0], InternalGetValue(parts[0].FieldIndex)) : 0;
+      if (first == 1)
+        return true;
+      if (first == 0) {
+        if (!start.IsEmpty())
+          InternalGotoBookmark(start);
+        return false;
+      }
+    }
     // The platform's matches are among the values the engine holds equal to the key on the
     // first Equal fields, so they all come at or after it; where the first row from there
     // matches, it is the first match, and one statement answers.
@@ -922,7 +961,7 @@ bool TIBStatementDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
         found = byCollation[i] || Matcher.Matches(i, key[i]);
     }
     probe.CloseCursor();
-    if (!found && (equal == 0 || collation))
+    if (!found && (equal == 0 || collation) && !moved)
       return false; // nothing moved
     if (found && collation) {
       // The candidate is the match: its row, found by its key.

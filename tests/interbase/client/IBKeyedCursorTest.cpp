@@ -318,9 +318,13 @@ QV_KEYED_CASE(LocateFindsWhatTheScanFindsWithoutTheRowsBefore) {
 // the engine's first match in the index order, reading no row before it; by case, to the
 // platform's first match, as the buffered cursor does.
 QV_KEYED_CASE(WithoutCaseTheCollationDecidesTheMatch) {
-  Exec("INSERT INTO T (ID, CI) VALUES (:ID, :CI)", {{"ID", Variant(Rows + 1)},
-                                                    {"CI", Variant("\xC5\x81o\xCC\x81"
-                                                                   "dz")}}); // "Łódź", NFD
+  // "Łódź" and "ŁÓDŹ" with their accents decomposed.
+  const char* const decomposed = "\u0141o\u0301dz";
+  const char* const decomposedUpper = "\u0141O\u0301DZ";
+  Exec("INSERT INTO T (ID, CI) VALUES (:ID, :CI)",
+       {{"ID", Variant(Rows + 1)}, {"CI", Variant(decomposed)}});
+  Exec("INSERT INTO T (ID, CI) VALUES (:ID, :CI)",
+       {{"ID", Variant(Rows + 2)}, {"CI", Variant("LUKASZ  ")}}); // equal to "lukasz", padded
   OpenBoth("BY_CI");
   EXPECT_EQ(Forward(Keyed), Forward(Buffered));
   // The engine's first row in the index order whose CI is Condition (a comparison with :K)
@@ -336,28 +340,13 @@ QV_KEYED_CASE(WithoutCaseTheCollationDecidesTheMatch) {
   const auto engineFirst = [&](const char* Key, bool Partial) {
     return engineFirstWhere(Partial ? "STARTING WITH" : "=", Key);
   };
-  for (const char* key : {"Łukasz",
-                          "łukasz",
-                          "LUKASZ",
-                          "Straße",
-                          "STRASSE",
-                          "strasse",
-                          "ß",
-                          "STRAẞE",
-                          "Łódź",
-                          "ŁÓDŹ",
-                          "\xC5\x81O\xCC\x81"
-                          "DZ",
-                          "LODZ",
-                          "Strasse",
-                          "Str",
-                          "STRAS",
-                          "STRAß",
-                          "ło",
-                          "Ło\xCC\x81",
-                          "lo",
-                          "Z",
-                          "a"})
+  const char* const keys[] = {
+      "Łukasz",  "łukasz", "LUKASZ", "lukasz ", "LUKASZ  x", "Straße",        "STRASSE",
+      "strasse", "ß",      "STRAẞE", "Łódź",    "ŁÓDŹ",      decomposedUpper, "LODZ",
+      "Strasse", "Str",    "STRAS",  "STRAß",   "ło",        "\u0141o\u0301", "lo",
+      "Z",       "a",
+  };
+  for (const char* key : keys)
     for (const bool partial : {false, true}) {
       const std::string what = std::string(key) + (partial ? " (prefix)" : "");
       db::TLocateOptions options{LO::loCaseInsensitive};
@@ -387,9 +376,7 @@ QV_KEYED_CASE(WithoutCaseTheCollationDecidesTheMatch) {
   Keyed.Last();
   const int32_t last = Id(Keyed);
   for (const char* key : {"Łukasz", "LUKASZ", "STRASSE", "STRAßE", "Strasse!", "ŁÓDŹ",
-                          "\xC5\x81O\xCC\x81"
-                          "DZ",
-                          "LODZ", "lodz ", "A", "Z", ""}) {
+                          decomposedUpper, "LODZ", "lodz ", "A", "Z", ""}) {
     const int32_t expected = engineFirstWhere(">=", key);
     ASSERT_TRUE(Keyed.LocateNearest({{&Keyed.FieldByName("CI"), Variant(key), true, false}}))
         << key;
@@ -406,8 +393,8 @@ QV_KEYED_CASE(WithoutCaseTheCollationDecidesTheMatch) {
   };
   EXPECT_EQ(rtl::FoldCase(located("STRASSE")), "strasse");
   EXPECT_EQ(located("STRAßE"), "Straße");
-  EXPECT_TRUE(located("ŁÓDŹ") == "Łódź" || located("ŁÓDŹ") == "\xC5\x81o\xCC\x81"
-                                                              "dz");
+  const std::string lodz = located("ŁÓDŹ");
+  EXPECT_TRUE(lodz == "Łódź" || lodz == decomposed) << lodz;
   EXPECT_EQ(located("LODZ"), "lodz");
 }
 
