@@ -9,7 +9,13 @@
 // FirebirdPriorFloor/N asks the same previous row with the one straightforward statement,
 // SELECT FIRST 1 ... WHERE ID < ? ORDER BY ID DESC (the engine, with an ascending index only,
 // sorts the rows before the key).
-// The tables are made once per run in a temporary folder and removed at exit.
+// IBEngineFindNearest/N goes to the nearest record through the find index of a keyed TIBTable
+// ordered by an index on text in UNICODE_CI (keys typed in another case, every eighth absent,
+// so that the partial Locate finds nothing and the nearest search answers);
+// FirebirdNearestFloor/N runs the same keys as one prepared
+// SELECT FIRST 1 ... WHERE NAME >= ? ORDER BY NAME on the same index.
+// The tables are made once per run in a temporary folder (the UNICODE_CI ones when their
+// cases first run) and removed at exit.
 #include "FirebirdBenchSupport.h"
 #include "QuorvelIB7/QvlIBSet.h"
 #include "interbase/IBDatabase.h"
@@ -159,14 +165,14 @@ void IBQueryEngineFindKey(benchmark::State& State) {
   FindKeys(State, SeekFixture().QueryFor(State.range(0)).Panel.FindIndex());
 }
 
-// Runs Sql (one parameter of SQL type ParamType, three columns) straight on the client API once
-// per iteration: Bind(Param, I) points the parameter at the I-th iteration's value, then the
-// statement is executed, its row fetched and its cursor closed.
+// Runs Sql (one parameter of SQL type ParamType, three columns) straight on the client API of
+// Db once per iteration: Bind(Param, I) points the parameter at the I-th iteration's value,
+// then the statement is executed, its row fetched and its cursor closed.
 template <class TBind>
-void RunFloor(benchmark::State& State, const std::string& Sql, short ParamType, TBind Bind) {
-  TSeekFixture& f = SeekFixture();
+void RunFloor(benchmark::State& State, fbbench::TRawAttachment& Db, const std::string& Sql,
+              short ParamType, TBind Bind) {
   fbbench::TSqlda out(3);
-  fbbench::TRawStatement statement(*f.Base.RawDb, Sql, out);
+  fbbench::TRawStatement statement(Db, Sql, out);
   ISC_STATUS_ARRAY status;
   fbbench::TSqlda inBlock(1);
   XSQLDA* in = inBlock.OneParam(ParamType);
@@ -183,9 +189,89 @@ void RunFloor(benchmark::State& State, const std::string& Sql, short ParamType, 
 
 void FirebirdSeekFloor(benchmark::State& State) {
   const std::vector<std::string> keys = Keys(State.range(0));
-  RunFloor(State,
+  RunFloor(State, *SeekFixture().Base.RawDb,
            "SELECT ID, NAME, CITY FROM " + TableOf(State.range(0)) +
                " WHERE NAME = ? ORDER BY NAME ROWS 1",
+           SQL_TEXT + 1, [&](XSQLVAR& Param, size_t I) {
+             const std::string& key = keys[I % keys.size()];
+             Param.sqldata = const_cast<char*>(key.data());
+             Param.sqllen = static_cast<short>(key.size());
+           });
+}
+
+// The tables whose names are in UNICODE_CI, with a keyed table and its find panel on each.
+struct TNearestFixture {
+  TNearestFixture() {
+    for (int64_t rows : Sizes) {
+      const std::string table = TableOf(rows);
+      Base.Run("CREATE TABLE " + table +
+               " (ID INTEGER NOT NULL PRIMARY KEY, "
+               "NAME VARCHAR(40) CHARACTER SET UTF8 COLLATE UNICODE_CI, CITY VARCHAR(30))");
+      Base.Run("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(rows) +
+               ") DO BEGIN INSERT INTO " + table +
+               " VALUES (:I, 'Customer ' || LPAD(MOD(:I * 7919, " + std::to_string(rows) +
+               "), 7, '0'), 'Springfield'); I = I + 1; END END");
+      Base.Run("CREATE INDEX BY_NAME_" + std::to_string(rows) + " ON " + table + " (NAME)");
+    }
+    Base.Attach();
+  }
+  ~TNearestFixture() { Tables.clear(); }
+
+  TSeekFixture::TTable& TableFor(int64_t Rows) {
+    auto& slot = Tables[Rows];
+    if (!slot) {
+      slot = std::make_unique<TSeekFixture::TTable>();
+      slot->Table.SetDatabase(&Base.Db);
+      slot->Table.SetTableName(TableOf(Rows));
+      slot->Table.IndexDefs().Update();
+      slot->Table.SetIndexName("BY_NAME_" + std::to_string(Rows));
+      slot->Table.Open();
+      if (!slot->Table.KeyedCursor())
+        throw std::runtime_error("the table is not keyed");
+      slot->Panel.SetDataSet(&slot->Table);
+    }
+    return *slot;
+  }
+
+  fbbench::TBenchDatabase Base{"nearest.fdb"};
+  std::map<int64_t, std::unique_ptr<TSeekFixture::TTable>> Tables; // closed before the database
+};
+
+TNearestFixture& NearestFixture() {
+  static TNearestFixture fixture;
+  return fixture;
+}
+
+// The nearest keys of Rows: the exact keys in lower case.
+std::vector<std::string> NearestKeys(int64_t Rows) {
+  std::vector<std::string> keys = Keys(Rows);
+  for (std::string& key : keys)
+    key[0] = 'c';
+  return keys;
+}
+
+void IBEngineFindNearest(benchmark::State& State) {
+  Qvlset::TQVFindIndex& index = NearestFixture().TableFor(State.range(0)).Panel.FindIndex();
+  db::TDataSet& table = *index.GetDataSet();
+  std::vector<rtl::Variant> keys;
+  for (const std::string& k : NearestKeys(State.range(0)))
+    keys.push_back(rtl::VarArrayOf({rtl::Variant(k)}));
+  size_t i = 0;
+  int64_t sum = 0;
+  for (auto _ : State) {
+    index.FindNearest(keys[i++ % keys.size()]);
+    sum += table.FieldByName("ID").AsInteger();
+  }
+  if (State.iterations() >= 8 && sum == 0)
+    State.SkipWithError("no record was reached");
+  benchmark::DoNotOptimize(sum);
+}
+
+void FirebirdNearestFloor(benchmark::State& State) {
+  const std::vector<std::string> keys = NearestKeys(State.range(0));
+  RunFloor(State, *NearestFixture().Base.RawDb,
+           "SELECT FIRST 1 ID, NAME, CITY FROM " + TableOf(State.range(0)) +
+               " WHERE NAME >= ? ORDER BY NAME",
            SQL_TEXT + 1, [&](XSQLVAR& Param, size_t I) {
              const std::string& key = keys[I % keys.size()];
              Param.sqldata = const_cast<char*>(key.data());
@@ -220,7 +306,7 @@ void IBKeyedPriorOverWindowStart(benchmark::State& State) {
 void FirebirdPriorFloor(benchmark::State& State) {
   const std::vector<int32_t> keys = PriorKeys(State.range(0));
   int32_t key = 0;
-  RunFloor(State,
+  RunFloor(State, *SeekFixture().Base.RawDb,
            "SELECT FIRST 1 ID, NAME, CITY FROM " + TableOf(State.range(0)) +
                " WHERE ID < ? ORDER BY ID DESC",
            SQL_LONG, [&](XSQLVAR& Param, size_t I) {
@@ -245,3 +331,9 @@ BENCHMARK(IBQueryEngineFindKey)
     ->Arg(1000000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(FirebirdSeekFloor)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IBEngineFindNearest)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FirebirdNearestFloor)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
