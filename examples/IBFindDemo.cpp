@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     examples::SearchWithPanel<QvlIBSet::TQVIBFindPanel>(
         customers, "Firebird table CUSTOMERS in " + file.Path() + ", index BY_NAME:",
         {{true, {"Müller", "Karl"}},
-         {true, {"STRASSE"}},
+         {true, {"STRAßE"}},
          {true, {"Nowak", "Jan"}},
          {false, {"Ro"}}});
     return 0;

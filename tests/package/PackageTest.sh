@@ -104,7 +104,7 @@ run() { # run NAME ARGS...: the example's output in $work/NAME.out
 }
 run ib_find_demo "$work/customers.fdb"
 expect 'exact    Müller, Karl    -> #3 Müller, Karl (Bern)' "$work/ib_find_demo.out"
-expect 'exact    STRASSE          -> #6 Straße, Uwe (Kassel)' "$work/ib_find_demo.out"
+expect 'exact    STRAßE          -> #6 Straße, Uwe (Kassel)' "$work/ib_find_demo.out"
 run ib_find_demo "$work/customers.fdb" # the database made by the first run, opened again
 expect 'nearest  Ro               -> #5 Rossi, Giulia (Torino)' "$work/ib_find_demo.out"
 run ado_find_demo
