@@ -5,9 +5,14 @@
 # interbase library; the private headers live beside them (the tests reach them as
 # "client/..." from src/).
 set(QV_IB_CLIENT_SOURCES
+  src/IBColumnDescription.cpp
   src/IBDatabase.cpp
   src/IBKeyedCursor.cpp
+  src/IBOrderBy.cpp
+  src/IBParams.cpp
   src/IBQuery.cpp
+  src/IBSqlLexer.cpp
+  src/IBStatementDataSet.cpp
   src/IBTable.cpp
   src/client/IBConnection.cpp
   src/client/IBEmbedded.cpp

@@ -397,6 +397,7 @@ TEST(IBTrailingOrderBy, ReadsOnlyAPlainTrailingListOfColumnNames) {
        {{"A", true}, {"b c", false}, {"D", true}}},
       {"SELECT * FROM (SELECT * FROM T ORDER BY A) ORDER BY B /* note */ -- end", {{"B", false}}},
       {"SELECT 'ORDER BY A' FROM T", {}},
+      {"SELECT q'{) ORDER BY A}', :P FROM T ORDER BY B", {{"B", false}}},
       {"SELECT * FROM T", {}},
       {"SELECT * FROM (SELECT * FROM T ORDER BY A)", {}},
       {"SELECT * FROM T ORDER BY 1", {}},
