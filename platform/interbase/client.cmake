@@ -5,6 +5,7 @@
 # interbase library; the private headers live beside them (the tests reach them as
 # "client/..." from src/).
 set(QV_IB_CLIENT_SOURCES
+  src/IBBufferedRows.cpp
   src/IBColumnDescription.cpp
   src/IBDatabase.cpp
   src/IBKeyedCursor.cpp

@@ -2,8 +2,8 @@
 // the moves across them, bookmarks, Locate and the nearest search answered with keyed
 // statements. What differs between a table and a query (where the rows come from, the order's
 // columns and how each compares, what tells rows of an equal key apart) is the descendant's,
-// given through KeyedSource, SourceParams and SetKeyColumns.
-#include "interbase/IBQuery.h"
+// given when it makes the cursor: the source, its parameters and the order (SetOrder).
+#include "IBKeyedCursor.h"
 
 #include "client/IBStatement.h"
 #include "interbase/IBDatabase.h"
@@ -21,30 +21,6 @@
 namespace ib {
 
 namespace {
-
-// Each column's name, and whether its text compares by bytes: the default collation of a
-// character set whose byte order is the order of its characters as the platform reads them.
-constexpr const char* ColumnFactsSql =
-    "SELECT TRIM(rf.RDB$FIELD_NAME),"
-    " IIF(TRIM(c.RDB$COLLATION_NAME) = TRIM(cs.RDB$CHARACTER_SET_NAME) AND"
-    "  TRIM(cs.RDB$CHARACTER_SET_NAME) IN ('UTF8', 'ASCII', 'NONE', 'OCTETS', 'UNICODE_FSS'), 1, "
-    "0),"
-    " IIF(TRIM(cs.RDB$CHARACTER_SET_NAME) = 'UTF8' AND"
-    "  TRIM(c.RDB$COLLATION_NAME) IN ('UNICODE_CI', 'UNICODE_CI_AI'), TRIM(c.RDB$COLLATION_NAME), "
-    "'')"
-    " FROM RDB$RELATION_FIELDS rf"
-    " JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
-    " LEFT JOIN RDB$CHARACTER_SETS cs ON cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID"
-    " LEFT JOIN RDB$COLLATIONS c ON c.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID"
-    "  AND c.RDB$COLLATION_ID = COALESCE(rf.RDB$COLLATION_ID, f.RDB$COLLATION_ID, 0)"
-    " WHERE rf.RDB$RELATION_NAME = ? ORDER BY rf.RDB$FIELD_POSITION";
-
-// The columns of a relation's primary key, in key order.
-constexpr const char* PrimaryKeySql =
-    "SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS rc"
-    " JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = rc.RDB$INDEX_NAME"
-    " WHERE rc.RDB$RELATION_NAME = ? AND rc.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"
-    " ORDER BY s.RDB$FIELD_POSITION";
 
 // True when the engine, padding text with spaces, orders Text against every other value as the
 // platform does: it neither ends with a space nor holds a character below the space.
@@ -127,54 +103,34 @@ bool PlanSorts(std::string_view Plan) noexcept {
   return false;
 }
 
+// The rows a batch of the data set's buffer holds.
+constexpr size_t BatchSize = TIBCustomDataSet::BatchSize;
+
 } // namespace
 
-// ---- what the descendant gives
+TIBKeyedCursor::TIBKeyedCursor(TIBStatementDataSet& DataSet, std::string Source,
+                               std::vector<rtl::Variant> SourceParams)
+    : DataSet_(DataSet), Source_(std::move(Source)), SourceParams_(std::move(SourceParams)) {}
 
-void TIBStatementDataSet::SetCursorMode(TIBCursorMode Value) {
-  if (Value == CursorMode_)
-    return;
-  Close();
-  CursorMode_ = Value;
+TIBKeyedCursor::~TIBKeyedCursor() = default;
+
+void TIBKeyedCursor::SetOrder(std::vector<TKeyColumn> Columns, std::vector<int> PrimaryFields) {
+  Keys_ = std::move(Columns);
+  // The primary key's fields the key columns lack; none where the data set lacks one of them.
+  PrimaryFields_.clear();
+  if (std::find(PrimaryFields.begin(), PrimaryFields.end(), -1) == PrimaryFields.end())
+    for (const int field : PrimaryFields)
+      if (std::none_of(Keys_.begin(), Keys_.end(),
+                       [&](const TKeyColumn& k) { return k.Field == field; }))
+        PrimaryFields_.push_back(field);
+  Window_.clear();
+  RowsBefore_ = 0;
 }
 
-std::string TIBStatementDataSet::KeyedSource() const {
-  return std::string();
-}
-
-void TIBStatementDataSet::SourceParams(std::vector<rtl::Variant>&) const {}
-
-std::vector<TIBStatementDataSet::TColumnFacts>
-TIBStatementDataSet::ReadColumnFacts(const std::string& Relation) {
-  TIBTransaction& transaction = ActiveTransaction();
-  client::TStatement columns(ConnectedDatabase().Connection(), transaction.Handle());
-  columns.Prepare(ColumnFactsSql);
-  columns.SetParam(0, rtl::Variant(Relation));
-  columns.Execute();
-  std::vector<TColumnFacts> facts;
-  std::vector<rtl::Variant> row;
-  while (columns.FetchRow(row))
-    facts.push_back({row[0].AsString(), row[1].AsInteger() != 0, row[2].AsString()});
-  return facts;
-}
-
-std::vector<std::string> TIBStatementDataSet::ReadPrimaryKey(const std::string& Relation) {
-  TIBTransaction& transaction = ActiveTransaction();
-  client::TStatement columns(ConnectedDatabase().Connection(), transaction.Handle());
-  columns.Prepare(PrimaryKeySql);
-  columns.SetParam(0, rtl::Variant(Relation));
-  columns.Execute();
-  std::vector<std::string> key;
-  std::vector<rtl::Variant> row;
-  while (columns.FetchRow(row))
-    key.push_back(row[0].AsString());
-  return key;
-}
-
-TIBStatementDataSet::TKeyColumn TIBStatementDataSet::MakeKeyColumn(std::string Sql, int Field,
-                                                                   bool Descending,
-                                                                   const TColumnFacts* Facts) {
-  const db::TFieldType type = FieldDefs().Items(Field).DataType;
+TIBKeyedCursor::TKeyColumn
+TIBKeyedCursor::MakeKeyColumn(std::string Sql, int Field, bool Descending,
+                              const TIBStatementDataSet::TColumnFacts* Facts) {
+  const db::TFieldType type = DataSet_.FieldDefs().Items(Field).DataType;
   TKeyColumn key{std::move(Sql), Field, Descending, ExactType(type), false};
   if (type == db::TFieldType::ftString && Facts != nullptr) {
     key.Exact = Facts->ExactText;
@@ -183,32 +139,12 @@ TIBStatementDataSet::TKeyColumn TIBStatementDataSet::MakeKeyColumn(std::string S
   return key;
 }
 
-void TIBStatementDataSet::SetKeyColumns(std::vector<TKeyColumn> Columns,
-                                        std::vector<int> PrimaryFields) {
-  Keys_ = std::move(Columns);
-  // The primary key's fields the key columns lack; none where the data set lacks one of them.
-  PrimaryFields_.clear();
-  if (std::find(PrimaryFields.begin(), PrimaryFields.end(), -1) == PrimaryFields.end() &&
-      !Keys_.empty())
-    for (const int field : PrimaryFields)
-      if (std::none_of(Keys_.begin(), Keys_.end(),
-                       [&](const TKeyColumn& k) { return k.Field == field; }))
-        PrimaryFields_.push_back(field);
-  Window_.clear();
-  RowsBefore_ = 0;
-  // The first window, like every other, starts with small batches: a keyed data set is mostly
-  // opened to show its first rows or to be searched, which opens another window, and each row
-  // of a batch walked in the index order may cost the engine a page read of its own.
-  if (!Keys_.empty())
-    RestartBuffer();
+std::string TIBKeyedCursor::From(std::vector<rtl::Variant>& Params) const {
+  Params.insert(Params.end(), SourceParams_.begin(), SourceParams_.end());
+  return " FROM " + Source_;
 }
 
-std::string TIBStatementDataSet::From(std::vector<rtl::Variant>& Params) const {
-  SourceParams(Params);
-  return " FROM " + KeyedSource();
-}
-
-std::string TIBStatementDataSet::WindowStatement() {
+std::string TIBKeyedCursor::StatementText() {
   WindowParams_.clear();
   std::string sql = "SELECT *" + From(WindowParams_);
   if (!Window_.empty())
@@ -216,11 +152,11 @@ std::string TIBStatementDataSet::WindowStatement() {
   return sql + KeyOrderBy(false);
 }
 
-void TIBStatementDataSet::BindWindowParams(client::TStatement& Statement) {
+void TIBKeyedCursor::BindParams(client::TStatement& Statement) {
   Statement.SetParams(WindowParams_);
 }
 
-bool TIBStatementDataSet::WindowsWalkAnIndex() {
+bool TIBKeyedCursor::WindowsWalkAnIndex() {
   // The window from the first row, and one from a key (its text depends only on which parts of
   // the key are Null: none here).
   std::vector<rtl::Variant> params;
@@ -242,7 +178,7 @@ bool TIBStatementDataSet::WindowsWalkAnIndex() {
   return true;
 }
 
-std::string TIBStatementDataSet::KeyOrderBy(bool Reverse) const {
+std::string TIBKeyedCursor::KeyOrderBy(bool Reverse) const {
   std::string sql;
   const char* separator = " ORDER BY ";
   for (const TKeyColumn& k : Keys_) {
@@ -252,27 +188,26 @@ std::string TIBStatementDataSet::KeyOrderBy(bool Reverse) const {
   return sql;
 }
 
-client::TStatement& TIBStatementDataSet::Probe(const std::string& Sql) {
+client::TStatement& TIBKeyedCursor::Probe(const std::string& Sql) {
   auto found = Probes_.find(Sql);
   if (found != Probes_.end())
     return *found->second;
-  TIBTransaction& transaction = ActiveTransaction();
+  TIBTransaction& transaction = DataSet_.ActiveTransaction();
   auto statement =
-      std::make_unique<client::TStatement>(Database()->Connection(), transaction.Handle());
+      std::make_unique<client::TStatement>(DataSet_.Database()->Connection(), transaction.Handle());
   statement->Prepare(Sql);
   return *Probes_.emplace(Sql, std::move(statement)).first->second;
 }
 
-void TIBStatementDataSet::RunProbe(client::TStatement& Probe,
-                                   const std::vector<rtl::Variant>& Params) {
-  if (StatementHook_)
-    StatementHook_();
+void TIBKeyedCursor::RunProbe(client::TStatement& Probe, const std::vector<rtl::Variant>& Params) {
+  if (DataSet_.StatementHook_)
+    DataSet_.StatementHook_();
   Probe.SetParams(Params);
   Probe.Execute();
 }
 
-bool TIBStatementDataSet::ProbeKey(const std::string& Sql, const std::vector<rtl::Variant>& Params,
-                                   std::vector<rtl::Variant>& Key) {
+bool TIBKeyedCursor::ProbeKey(const std::string& Sql, const std::vector<rtl::Variant>& Params,
+                              std::vector<rtl::Variant>& Key) {
   client::TStatement& probe = Probe(Sql);
   RunProbe(probe, Params);
   const bool found = probe.FetchRow(Key);
@@ -280,24 +215,23 @@ bool TIBStatementDataSet::ProbeKey(const std::string& Sql, const std::vector<rtl
   return found;
 }
 
-int64_t TIBStatementDataSet::ProbeCount(const std::string& Sql,
-                                        const std::vector<rtl::Variant>& Params) {
+int64_t TIBKeyedCursor::ProbeCount(const std::string& Sql,
+                                   const std::vector<rtl::Variant>& Params) {
   std::vector<rtl::Variant> row;
   ProbeKey(Sql, Params, row);
   return row.empty() ? 0 : row[0].AsInt64();
 }
 
-void TIBStatementDataSet::OpenWindow(std::vector<rtl::Variant> Key) {
+void TIBKeyedCursor::OpenWindow(std::vector<rtl::Variant> Key) {
   Window_ = std::move(Key);
   RowsBefore_ = Window_.empty() ? 0 : -1;
-  if (StatementHook_)
-    StatementHook_();
-  ReopenCursor();
+  if (DataSet_.StatementHook_)
+    DataSet_.StatementHook_();
+  DataSet_.ReopenCursor();
 }
 
-std::string TIBStatementDataSet::KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
-                                              std::vector<rtl::Variant>& Params,
-                                              bool OffIndex) const {
+std::string TIBKeyedCursor::KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
+                                         std::vector<rtl::Variant>& Params, bool OffIndex) const {
   // Lexicographic over the index fields, in the index's order: Null first ascending, last
   // descending, as the engine orders them. Field I comes after (or before) Key[I], or equals
   // it and the rest decides; the last field may also equal it when AtOrAfter.
@@ -347,9 +281,9 @@ std::string TIBStatementDataSet::KeyCondition(const std::vector<rtl::Variant>& K
   return sql.empty() ? "1 = 1" : sql;
 }
 
-bool TIBStatementDataSet::MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
-                                         std::vector<rtl::Variant>& Params, size_t& Equal,
-                                         std::vector<bool>& Decided) const {
+bool TIBKeyedCursor::MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
+                                    std::vector<rtl::Variant>& Params, size_t& Equal,
+                                    std::vector<bool>& Decided) const {
   Equal = 0;
   Decided.assign(Matcher.Parts().size(), false);
   using TMatch = db::TKeyMatcher::TMatch;
@@ -399,22 +333,20 @@ bool TIBStatementDataSet::MatchCondition(const db::TKeyMatcher& Matcher, std::st
   return !Sql.empty();
 }
 
-std::string TIBStatementDataSet::KeyColumnList() const {
+std::string TIBKeyedCursor::KeyColumnList() const {
   std::string list;
   for (const TKeyColumn& k : Keys_)
     list += (list.empty() ? "" : ", ") + k.Sql;
   return list;
 }
 
-bool TIBStatementDataSet::InternalFirst() {
-  if (KeyedCursor() && !Window_.empty())
+bool TIBKeyedCursor::First() {
+  if (!Window_.empty())
     OpenWindow({});
-  return TIBCustomDataSet::InternalFirst();
+  return DataSet_.TIBCustomDataSet::InternalFirst();
 }
 
-bool TIBStatementDataSet::InternalLast() {
-  if (!KeyedCursor())
-    return TIBCustomDataSet::InternalLast();
+bool TIBKeyedCursor::Last() {
   // The last key, field by field among the rows of the key so far: the greatest value, or
   // where the index sorts the field descending (its Nulls last) Null if there is one, else the
   // least. The engine answers MAX and MIN from an index that sorts that way and otherwise reads
@@ -439,21 +371,21 @@ bool TIBStatementDataSet::InternalLast() {
       equal.push_back(row[0]);
   }
   OpenWindow(std::move(last));
-  return TIBCustomDataSet::InternalLast();
+  return DataSet_.TIBCustomDataSet::InternalLast();
 }
 
-std::string TIBStatementDataSet::OffIndexColumn(const TKeyColumn& Key) const {
+std::string TIBKeyedCursor::OffIndexColumn(const TKeyColumn& Key) const {
   // The same value as an expression, which the engine compares as the column but finds in no
   // index.
-  const db::TFieldType type = FieldDefs().Items(Key.Field).DataType;
+  const db::TFieldType type = DataSet_.FieldDefs().Items(Key.Field).DataType;
   if (db::IsStringType(type))
     return "(" + Key.Sql + " || '')";
-  return EngineOrdersAsThePlatform(type) ? "(" + Key.Sql + " + 0)" : Key.Sql;
+  return DataSet_.EngineOrdersAsThePlatform(type) ? "(" + Key.Sql + " + 0)" : Key.Sql;
 }
 
-std::string TIBStatementDataSet::Between(const std::vector<rtl::Variant>& Start,
-                                         const std::vector<rtl::Variant>& First,
-                                         std::vector<rtl::Variant>& Params) const {
+std::string TIBKeyedCursor::Between(const std::vector<rtl::Variant>& Start,
+                                    const std::vector<rtl::Variant>& First,
+                                    std::vector<rtl::Variant>& Params) const {
   // The leading field's bounds, which both conditions imply: one range of the index, which the
   // engine reads alone; the conditions themselves are kept off the index, or the engine would
   // read each one's rows on it (all those before First, for the second).
@@ -471,12 +403,12 @@ std::string TIBStatementDataSet::Between(const std::vector<rtl::Variant>& Start,
   return sql + KeyCondition(First, false, Params, bounded);
 }
 
-bool TIBStatementDataSet::StartBefore(const std::vector<rtl::Variant>& First,
-                                      std::vector<rtl::Variant>& Start, int64_t& Rows) {
+bool TIBKeyedCursor::StartBefore(const std::vector<rtl::Variant>& First,
+                                 std::vector<rtl::Variant>& Start, int64_t& Rows) {
   // Integers only: their values step back by a distance the type can hold.
   const TKeyColumn& k = Keys_.front();
   int64_t low = 0, high = 0; // the values the type holds
-  switch (FieldDefs().Items(k.Field).DataType) {
+  switch (DataSet_.FieldDefs().Items(k.Field).DataType) {
   case db::TFieldType::ftSmallint:
     low = INT16_MIN, high = INT16_MAX;
     break;
@@ -524,9 +456,9 @@ bool TIBStatementDataSet::StartBefore(const std::vector<rtl::Variant>& First,
   }
 }
 
-bool TIBStatementDataSet::InternalPrior() {
-  if (!KeyedCursor() || CurrentRow() > 0 || Window_.empty())
-    return TIBCustomDataSet::InternalPrior();
+bool TIBKeyedCursor::Prior() {
+  if (DataSet_.CurrentRow() > 0 || Window_.empty())
+    return DataSet_.TIBCustomDataSet::InternalPrior();
   // Before the window's first row: a window that starts some rows earlier, walked up to that
   // row, which is found again by its key and primary key (or, gone since, by the first row the
   // engine now holds at or after the window's key); the row before it is the one. Counts only
@@ -570,7 +502,7 @@ bool TIBStatementDataSet::InternalPrior() {
   // ones counted (the row is gone, or others added many rows before it).
   const auto findFirst = [&](size_t& Row) {
     const size_t limit = static_cast<size_t>(std::max<int64_t>(rows, 0)) + BatchSize;
-    for (Row = 0; Row < limit && FetchThrough(Row); ++Row)
+    for (Row = 0; Row < limit && DataSet_.FetchThrough(Row); ++Row)
       if (SameValues(RowValues(Row, keyFields), firstKey) &&
           SameValues(RowValues(Row, PrimaryFields_), firstPrimary))
         return true;
@@ -586,7 +518,7 @@ bool TIBStatementDataSet::InternalPrior() {
     if (attempt == 3 || !ProbeKey(sql, params, now)) {
       if (row == 0)
         return false; // nothing before it any more
-      SetCurrentRow(row - 1);
+      DataSet_.SetCurrentRow(row - 1);
       return true;
     }
     const auto pick = [&](const std::vector<int>& Fields) {
@@ -600,48 +532,45 @@ bool TIBStatementDataSet::InternalPrior() {
   }
   if (row == 0)
     return false; // nothing before it any more: the cursor stays on it
-  SetCurrentRow(row - 1);
+  DataSet_.SetCurrentRow(row - 1);
   return true;
 }
 
-int64_t TIBStatementDataSet::InternalRecNo() {
-  if (KeyedCursor() && RowsBefore_ < 0) {
+int64_t TIBKeyedCursor::RecNo() {
+  if (RowsBefore_ < 0) {
     std::vector<rtl::Variant> params;
     std::string sql = "SELECT COUNT(*)" + From(params);
     sql += " WHERE " + KeyCondition(Window_, false, params);
     RowsBefore_ = ProbeCount(sql, params);
   }
-  return (KeyedCursor() ? RowsBefore_ : 0) + TIBCustomDataSet::InternalRecNo();
+  return RowsBefore_ + DataSet_.TIBCustomDataSet::InternalRecNo();
 }
 
-int64_t TIBStatementDataSet::InternalRecordCount() {
-  if (!KeyedCursor())
-    return TIBCustomDataSet::InternalRecordCount();
+int64_t TIBKeyedCursor::RecordCount() {
   std::vector<rtl::Variant> params;
   const std::string sql = "SELECT COUNT(*)" + From(params);
   return ProbeCount(sql, params);
 }
 
-std::vector<int> TIBStatementDataSet::KeyFields() const {
+std::vector<int> TIBKeyedCursor::KeyFields() const {
   std::vector<int> fields;
   for (const TKeyColumn& k : Keys_)
     fields.push_back(k.Field);
   return fields;
 }
 
-std::vector<rtl::Variant> TIBStatementDataSet::RowValues(size_t Row,
-                                                         const std::vector<int>& Fields) {
-  const size_t current = CurrentRow();
-  SetCurrentRow(Row);
+std::vector<rtl::Variant> TIBKeyedCursor::RowValues(size_t Row, const std::vector<int>& Fields) {
+  const size_t current = DataSet_.CurrentRow();
+  DataSet_.SetCurrentRow(Row);
   std::vector<rtl::Variant> values;
   for (const int field : Fields)
-    values.push_back(InternalGetValue(field));
-  SetCurrentRow(current);
+    values.push_back(DataSet_.InternalGetValue(field));
+  DataSet_.SetCurrentRow(current);
   return values;
 }
 
-bool TIBStatementDataSet::GotoRow(const std::vector<rtl::Variant>& Key, size_t Skip,
-                                  const std::vector<rtl::Variant>& Primary) {
+bool TIBKeyedCursor::GotoRow(const std::vector<rtl::Variant>& Key, size_t Skip,
+                             const std::vector<rtl::Variant>& Primary) {
   if (Key != Window_)
     OpenWindow(Key);
   // The window starts at the first row the engine holds not below Key. Those it holds equal to
@@ -649,7 +578,7 @@ bool TIBStatementDataSet::GotoRow(const std::vector<rtl::Variant>& Key, size_t S
   // letter case on a collation without case, trailing spaces); the search gives up a batch of
   // rows past the last row of Key, or past the start without one.
   const std::vector<int> fields = KeyFields();
-  for (size_t row = 0, since = 0; since < BatchSize && FetchThrough(row); ++row) {
+  for (size_t row = 0, since = 0; since < BatchSize && DataSet_.FetchThrough(row); ++row) {
     if (!SameValues(RowValues(row, fields), Key)) {
       ++since;
       continue;
@@ -658,20 +587,18 @@ bool TIBStatementDataSet::GotoRow(const std::vector<rtl::Variant>& Key, size_t S
     const bool match =
         Primary.empty() ? Skip-- == 0 : SameValues(RowValues(row, PrimaryFields_), Primary);
     if (match) {
-      SetCurrentRow(row);
+      DataSet_.SetCurrentRow(row);
       return true;
     }
   }
   return false;
 }
 
-db::TBookmark TIBStatementDataSet::InternalGetBookmark() {
-  if (!KeyedCursor())
-    return TIBCustomDataSet::InternalGetBookmark();
-  if (FetchedCount() == 0)
+db::TBookmark TIBKeyedCursor::Bookmark() {
+  if (DataSet_.FetchedCount() == 0)
     return db::TBookmark();
   // The row's index key, and its primary key or its place among the rows of an equal key.
-  const size_t row = CurrentRow();
+  const size_t row = DataSet_.CurrentRow();
   const std::vector<int> fields = KeyFields();
   const std::vector<rtl::Variant> key = RowValues(row, fields);
   // Without a primary key: the rows of an equal key before it in the window, which a window
@@ -685,9 +612,7 @@ db::TBookmark TIBStatementDataSet::InternalGetBookmark() {
        PrimaryFields_.empty() ? rtl::Null() : rtl::VarArrayOf(RowValues(row, PrimaryFields_))});
 }
 
-bool TIBStatementDataSet::InternalGotoBookmark(const db::TBookmark& Bookmark) {
-  if (!KeyedCursor())
-    return TIBCustomDataSet::InternalGotoBookmark(Bookmark);
+bool TIBKeyedCursor::GotoBookmark(const db::TBookmark& Bookmark) {
   if (!Bookmark.IsArray() || rtl::VarArrayElements(Bookmark).size() != 3)
     return false;
   const auto parts = rtl::VarArrayElements(Bookmark);
@@ -705,10 +630,10 @@ bool TIBStatementDataSet::InternalGotoBookmark(const db::TBookmark& Bookmark) {
   return GotoRow({key.begin(), key.end()}, static_cast<size_t>(parts[1].RawInt64()), primary);
 }
 
-bool TIBStatementDataSet::LocateNearest(const std::vector<TNearestKey>& Wanted) {
-  if (!Active() || !KeyedCursor() || Wanted.empty() || Wanted.size() > Keys_.size())
+bool TIBKeyedCursor::LocateNearest(const std::vector<TNearestKey>& Wanted) {
+  if (Wanted.empty() || Wanted.size() > Keys_.size())
     return false;
-  CheckBrowseMode();
+  DataSet_.CheckBrowseMode();
   std::vector<rtl::Variant> key;
   for (const TNearestKey& w : Wanted)
     key.push_back(w.Field->SearchKey(w.Key)); // raises as the scan would
@@ -747,12 +672,12 @@ bool TIBStatementDataSet::LocateNearest(const std::vector<TNearestKey>& Wanted) 
     }
     // The window from the key: its first row, if any, is the one.
     OpenWindow(std::move(key));
-    if (!FetchThrough(0)) {
-      Last(); // every record is before the key
+    if (!DataSet_.FetchThrough(0)) {
+      DataSet_.Last(); // every record is before the key
       return true;
     }
-    SetCurrentRow(0);
-    SetCursorFlags(true, false, false);
+    DataSet_.SetCurrentRow(0);
+    DataSet_.SetCursorFlags(true, false, false);
     return true;
   }
   // Whether the engine orders each field as the platform compares it; at most one text field.
@@ -831,16 +756,16 @@ bool TIBStatementDataSet::LocateNearest(const std::vector<TNearestKey>& Wanted) 
   if (!settled && !exhausted)
     return false; // undecided within a batch: the scan answers
   if (best.empty()) {
-    Last(); // every record is below the key
+    DataSet_.Last(); // every record is below the key
     return true;
   }
   if (!GotoRow(best, 0, {}))
     return false;
-  SetCursorFlags(true, false, false);
+  DataSet_.SetCursorFlags(true, false, false);
   return true;
 }
 
-bool TIBStatementDataSet::EngineMatchesExactly(const db::TKeyMatcher& Matcher) const {
+bool TIBKeyedCursor::EngineMatchesExactly(const db::TKeyMatcher& Matcher) const {
   using TMatch = db::TKeyMatcher::TMatch;
   const auto& parts = Matcher.Parts();
   if (parts.size() > Keys_.size())
@@ -861,7 +786,7 @@ bool TIBStatementDataSet::EngineMatchesExactly(const db::TKeyMatcher& Matcher) c
   return true;
 }
 
-bool TIBStatementDataSet::LocateFromTheKey(const db::TKeyMatcher& Matcher) {
+bool TIBKeyedCursor::LocateFromTheKey(const db::TKeyMatcher& Matcher) {
   using TMatch = db::TKeyMatcher::TMatch;
   const auto& parts = Matcher.Parts();
   std::vector<rtl::Variant> key;
@@ -873,13 +798,13 @@ bool TIBStatementDataSet::LocateFromTheKey(const db::TKeyMatcher& Matcher) {
   OpenWindow(key);
   // The window's first rows are those the engine holds equal to the key: the match and values
   // that differ from it by trailing spaces only. The first row beyond them ends the search.
-  for (size_t row = 0; FetchThrough(row); ++row) {
+  for (size_t row = 0; DataSet_.FetchThrough(row); ++row) {
     const std::vector<rtl::Variant> values = RowValues(row, fields);
     size_t i = 0;
     while (i < parts.size() && Matcher.Matches(i, values[i]))
       ++i;
     if (i == parts.size()) {
-      SetCurrentRow(row);
+      DataSet_.SetCurrentRow(row);
       return true;
     }
     const bool paddedTwin =
@@ -894,10 +819,8 @@ bool TIBStatementDataSet::LocateFromTheKey(const db::TKeyMatcher& Matcher) {
   return false;
 }
 
-bool TIBStatementDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
-  if (!KeyedCursor())
-    return TIBCustomDataSet::InternalLocate(Matcher);
-  const db::TBookmark start = FetchedCount() > 0 ? InternalGetBookmark() : db::TBookmark();
+bool TIBKeyedCursor::Locate(const db::TKeyMatcher& Matcher) {
+  const db::TBookmark start = DataSet_.FetchedCount() > 0 ? Bookmark() : db::TBookmark();
   std::string where;
   std::vector<rtl::Variant> params;
   std::vector<bool> byCollation;         // the parts whose match the engine's collation decides
@@ -916,14 +839,16 @@ bool TIBStatementDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
         PrintableAscii(parts[0].Key.StringView()) && PadsAsThePlatform(parts[0].Key.StringView())) {
       OpenWindow({parts[0].Key});
       moved = true;
-      SetCurrentRow(0);
+      DataSet_.SetCurrentRow(0);
       const int first =
-          FetchThrough(0) ? FirstValueMatches(parts[0], InternalGetValue(parts[0].FieldIndex)) : 0;
+          DataSet_.FetchThrough(0)
+              ? FirstValueMatches(parts[0], DataSet_.InternalGetValue(parts[0].FieldIndex))
+              : 0;
       if (first == 1)
         return true;
       if (first == 0) {
         if (!start.IsEmpty())
-          InternalGotoBookmark(start);
+          GotoBookmark(start);
         return false;
       }
     }
@@ -937,10 +862,10 @@ bool TIBStatementDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
         key.push_back(p.Match == db::TKeyMatcher::TMatch::Null ? rtl::Null() : p.Key);
       }
       OpenWindow(std::move(key));
-      bool first = FetchThrough(0);
-      SetCurrentRow(0);
+      bool first = DataSet_.FetchThrough(0);
+      DataSet_.SetCurrentRow(0);
       for (size_t i = 0; first && i < Matcher.Parts().size(); ++i)
-        first = Matcher.Matches(i, InternalGetValue(Matcher.Parts()[i].FieldIndex));
+        first = Matcher.Matches(i, DataSet_.InternalGetValue(Matcher.Parts()[i].FieldIndex));
       if (first)
         return true;
     }
@@ -969,18 +894,18 @@ bool TIBStatementDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
         return true;
     } else if (found) {
       OpenWindow(std::move(key));
-      if (TIBCustomDataSet::InternalLocate(Matcher))
+      if (DataSet_.TIBCustomDataSet::InternalLocate(Matcher))
         return true;
     }
   } else {
     // The engine would not answer as the platform does: scan from the first row.
     if (!Window_.empty())
       OpenWindow({});
-    if (TIBCustomDataSet::InternalLocate(Matcher))
+    if (DataSet_.TIBCustomDataSet::InternalLocate(Matcher))
       return true;
   }
   if (!start.IsEmpty())
-    InternalGotoBookmark(start);
+    GotoBookmark(start);
   return false;
 }
 

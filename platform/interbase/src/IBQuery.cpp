@@ -2,6 +2,7 @@
 // derived table of its rows where its trailing ORDER BY allows one.
 #include "interbase/IBQuery.h"
 
+#include "IBKeyedCursor.h"
 #include "IBOrderBy.h"
 #include "IBParamPlaces.h"
 #include "client/IBStatement.h"
@@ -69,8 +70,6 @@ void TIBQuery::ParseParams() {
 }
 
 void TIBQuery::OpenCursor() {
-  Source_.clear();
-  OpenParams_.clear();
   TIBStatementDataSet::OpenCursor();
   const std::vector<TIBOrderColumn> order = TrailingOrderBy(EngineSql_);
   SetBufferOrder(OrderOfColumns(order));
@@ -82,10 +81,18 @@ void TIBQuery::OpenKeyed(const std::vector<TIBOrderColumn>& Order) {
   const size_t orderAt = KeyableOrderByAt(EngineSql_);
   if (orderAt == std::string::npos)
     return;
+  // The query's rows as a derived table whose columns are named by their place, so that
+  // expressions and columns of equal names need no name of their own; its windows bind the
+  // parameters' values at the open.
+  std::string columns;
+  for (int i = 0; i < FieldDefs().Count(); ++i)
+    columns += (i == 0 ? "C" : ", C") + std::to_string(i + 1);
+  auto cursor = std::make_unique<TIBKeyedCursor>(
+      *this, "(\n" + EngineSql_.substr(0, orderAt) + "\n) Q (" + columns + ")", PlaceValues());
   // The order's columns, each the one output column of its name, with the facts of the table
   // or view column it comes from (read once per relation).
   std::map<std::string, std::vector<TColumnFacts>> relations;
-  std::vector<TKeyColumn> keys;
+  std::vector<TIBKeyedCursor::TKeyColumn> keys;
   for (const TIBOrderColumn& c : Order) {
     const int field = OrderColumnField(c);
     if (field < 0)
@@ -96,15 +103,9 @@ void TIBQuery::OpenKeyed(const std::vector<TIBOrderColumn>& Order) {
       facts = relations.emplace(info.Relation, ReadColumnFacts(info.Relation)).first;
     const auto column = std::find_if(facts->second.begin(), facts->second.end(),
                                      [&](const TColumnFacts& f) { return f.Name == info.Name; });
-    keys.push_back(MakeKeyColumn("Q.C" + std::to_string(field + 1), field, c.Descending,
-                                 column == facts->second.end() ? nullptr : &*column));
+    keys.push_back(cursor->MakeKeyColumn("Q.C" + std::to_string(field + 1), field, c.Descending,
+                                         column == facts->second.end() ? nullptr : &*column));
   }
-  // The query's rows as a derived table whose columns are named by their place, so that
-  // expressions and columns of equal names need no name of their own.
-  std::string columns;
-  for (int i = 0; i < FieldDefs().Count(); ++i)
-    columns += (i == 0 ? "C" : ", C") + std::to_string(i + 1);
-  Source_ = "(\n" + EngineSql_.substr(0, orderAt) + "\n) Q (" + columns + ")";
   // Rows of an equal key are told apart by the primary key where the query reads one table
   // and holds every column of its primary key.
   std::vector<int> primary;
@@ -117,12 +118,13 @@ void TIBQuery::OpenKeyed(const std::vector<TIBOrderColumn>& Order) {
         field = i;
     primary.push_back(field);
   }
-  OpenParams_ = PlaceValues();
-  SetKeyColumns(std::move(keys), std::move(primary));
-  if (!WindowsWalkAnIndex()) {
-    SetKeyColumns({}, {});
+  cursor->SetOrder(std::move(keys), std::move(primary));
+  if (!cursor->WindowsWalkAnIndex()) {
+    // Buffered after all, its batches started small as a keyed open's.
+    RestartBuffer();
     return;
   }
+  UseKeyedCursor(std::move(cursor));
   // From here on every window comes from the same kind of statement, whose rows of an equal
   // key come in one order.
   ReopenCursor();
@@ -131,15 +133,7 @@ void TIBQuery::OpenKeyed(const std::vector<TIBOrderColumn>& Order) {
 std::string TIBQuery::StatementText() {
   if (SQL_.empty())
     db::DatabaseError(DisplayName(), "no SQL");
-  return KeyedCursor() ? WindowStatement() : EngineSql_;
-}
-
-std::string TIBQuery::KeyedSource() const {
-  return Source_;
-}
-
-void TIBQuery::SourceParams(std::vector<rtl::Variant>& Params) const {
-  Params.insert(Params.end(), OpenParams_.begin(), OpenParams_.end());
+  return EngineSql_;
 }
 
 std::vector<rtl::Variant> TIBQuery::PlaceValues() const {
@@ -151,10 +145,6 @@ std::vector<rtl::Variant> TIBQuery::PlaceValues() const {
 }
 
 void TIBQuery::BindParams(client::TStatement& Statement) {
-  if (KeyedCursor()) {
-    BindWindowParams(Statement);
-    return;
-  }
   if (!ParamCheck_)
     return;
   if (Statement.ParamCount() != static_cast<int>(Places_.size()))
@@ -165,7 +155,7 @@ void TIBQuery::BindParams(client::TStatement& Statement) {
 }
 
 void TIBQuery::Prepare() {
-  PreparedStatement(StatementText());
+  PreparedRows();
 }
 
 void TIBQuery::ExecSQL() {

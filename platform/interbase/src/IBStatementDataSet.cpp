@@ -3,6 +3,7 @@
 #include "interbase/IBQuery.h"
 
 #include "IBColumnDescription.h"
+#include "IBKeyedCursor.h"
 #include "client/IBConnection.h"
 #include "client/IBStatement.h"
 #include "client/IBTransaction.h"
@@ -15,13 +16,41 @@
 
 namespace ib {
 
+namespace {
+
+// Each column's name, and whether its text compares by bytes: the default collation of a
+// character set whose byte order is the order of its characters as the platform reads them.
+constexpr const char* ColumnFactsSql =
+    "SELECT TRIM(rf.RDB$FIELD_NAME),"
+    " IIF(TRIM(c.RDB$COLLATION_NAME) = TRIM(cs.RDB$CHARACTER_SET_NAME) AND"
+    "  TRIM(cs.RDB$CHARACTER_SET_NAME) IN ('UTF8', 'ASCII', 'NONE', 'OCTETS', 'UNICODE_FSS'), 1, "
+    "0),"
+    " IIF(TRIM(cs.RDB$CHARACTER_SET_NAME) = 'UTF8' AND"
+    "  TRIM(c.RDB$COLLATION_NAME) IN ('UNICODE_CI', 'UNICODE_CI_AI'), TRIM(c.RDB$COLLATION_NAME), "
+    "'')"
+    " FROM RDB$RELATION_FIELDS rf"
+    " JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
+    " LEFT JOIN RDB$CHARACTER_SETS cs ON cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID"
+    " LEFT JOIN RDB$COLLATIONS c ON c.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID"
+    "  AND c.RDB$COLLATION_ID = COALESCE(rf.RDB$COLLATION_ID, f.RDB$COLLATION_ID, 0)"
+    " WHERE rf.RDB$RELATION_NAME = ? ORDER BY rf.RDB$FIELD_POSITION";
+
+// The columns of a relation's primary key, in key order.
+constexpr const char* PrimaryKeySql =
+    "SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS rc"
+    " JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = rc.RDB$INDEX_NAME"
+    " WHERE rc.RDB$RELATION_NAME = ? AND rc.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"
+    " ORDER BY s.RDB$FIELD_POSITION";
+
+} // namespace
+
 QV_DEFINE_CLASS(TIBStatementDataSet, TIBCustomDataSet)
 
 TIBStatementDataSet::TIBStatementDataSet(vcl::TComponent* Owner)
     : TIBStatementDataSet(Owner, TIBCursorMode::cmBuffered) {}
 
 TIBStatementDataSet::TIBStatementDataSet(vcl::TComponent* Owner, TIBCursorMode Mode)
-    : TIBCustomDataSet(Owner), CursorMode_(Mode) {}
+    : TIBCustomDataSet(Owner), CursorMode_(Mode), Source_(MakeBufferedRows(*this)) {}
 
 TIBStatementDataSet::~TIBStatementDataSet() {
   Unprepare();
@@ -129,6 +158,29 @@ client::TStatement& TIBStatementDataSet::PreparedStatement(const std::string& Sq
 
 void TIBStatementDataSet::BindParams(client::TStatement&) {}
 
+client::TStatement& TIBStatementDataSet::PreparedRows() {
+  return PreparedStatement(Source_->StatementText());
+}
+
+void TIBStatementDataSet::UseKeyedCursor(std::unique_ptr<TIBKeyedCursor> Cursor) {
+  Source_ = std::move(Cursor);
+  // The first window, like every other, starts with small batches: a keyed data set is mostly
+  // opened to show its first rows or to be searched, which opens another window, and each row
+  // of a batch walked in the index order may cost the engine a page read of its own.
+  RestartBuffer();
+}
+
+bool TIBStatementDataSet::KeyedCursor() const noexcept {
+  return Source_->Keyed();
+}
+
+void TIBStatementDataSet::SetCursorMode(TIBCursorMode Value) {
+  if (Value == CursorMode_)
+    return;
+  Close();
+  CursorMode_ = Value;
+}
+
 bool TIBStatementDataSet::EngineOrdersAsThePlatform(db::TFieldType Type) noexcept {
   return !db::IsStringType(Type) && Type != db::TFieldType::ftBlob &&
          Type != db::TFieldType::ftBoolean && Type != db::TFieldType::ftUnknown;
@@ -169,13 +221,39 @@ const client::TSqlVarInfo& TIBStatementDataSet::ColumnInfo(int Field) const {
   return Statement_->ColumnInfo(Field);
 }
 
+std::vector<TIBStatementDataSet::TColumnFacts>
+TIBStatementDataSet::ReadColumnFacts(const std::string& Relation) {
+  TIBTransaction& transaction = ActiveTransaction();
+  client::TStatement columns(ConnectedDatabase().Connection(), transaction.Handle());
+  columns.Prepare(ColumnFactsSql);
+  columns.SetParam(0, rtl::Variant(Relation));
+  columns.Execute();
+  std::vector<TColumnFacts> facts;
+  std::vector<rtl::Variant> row;
+  while (columns.FetchRow(row))
+    facts.push_back({row[0].AsString(), row[1].AsInteger() != 0, row[2].AsString()});
+  return facts;
+}
+
+std::vector<std::string> TIBStatementDataSet::ReadPrimaryKey(const std::string& Relation) {
+  TIBTransaction& transaction = ActiveTransaction();
+  client::TStatement columns(ConnectedDatabase().Connection(), transaction.Handle());
+  columns.Prepare(PrimaryKeySql);
+  columns.SetParam(0, rtl::Variant(Relation));
+  columns.Execute();
+  std::vector<std::string> key;
+  std::vector<rtl::Variant> row;
+  while (columns.FetchRow(row))
+    key.push_back(row[0].AsString());
+  return key;
+}
+
 void TIBStatementDataSet::OpenCursor() {
-  SetKeyColumns({}, {});
-  Probes_.clear();
-  client::TStatement& statement = PreparedStatement(StatementText());
+  Source_ = MakeBufferedRows(*this);
+  client::TStatement& statement = PreparedRows();
   if (statement.ColumnCount() == 0)
     db::DatabaseError(DisplayName(), "the statement gives no rows; run it with ExecSQL");
-  BindParams(statement);
+  Source_->BindParams(statement);
   statement.Execute();
   // A failure while the columns are described leaves no cursor open.
   rtl::TScopeExit close([&statement]() noexcept { statement.CloseCursor(); });
@@ -212,14 +290,14 @@ void TIBStatementDataSet::ReopenCursor() {
   if (Statement_ != nullptr)
     Statement_->CloseCursor();
   RestartBuffer();
-  client::TStatement& statement = PreparedStatement(StatementText());
-  BindParams(statement);
+  client::TStatement& statement = PreparedRows();
+  Source_->BindParams(statement);
   statement.Execute();
 }
 
 void TIBStatementDataSet::CloseCursor() {
-  SetKeyColumns({}, {});
-  Probes_.clear();
+  // The keyed cursor goes, with the statements it prepared.
+  Source_ = MakeBufferedRows(*this);
   if (Statement_ != nullptr)
     Statement_->CloseCursor();
 }
@@ -235,6 +313,44 @@ bool TIBStatementDataSet::FetchRows(size_t MaxRows) {
     AppendRow(Row_);
   }
   return true;
+}
+
+// ---- the moves and searches: the record source's
+
+bool TIBStatementDataSet::InternalFirst() {
+  return Source_->First();
+}
+
+bool TIBStatementDataSet::InternalLast() {
+  return Source_->Last();
+}
+
+bool TIBStatementDataSet::InternalPrior() {
+  return Source_->Prior();
+}
+
+int64_t TIBStatementDataSet::InternalRecNo() {
+  return Source_->RecNo();
+}
+
+int64_t TIBStatementDataSet::InternalRecordCount() {
+  return Source_->RecordCount();
+}
+
+db::TBookmark TIBStatementDataSet::InternalGetBookmark() {
+  return Source_->Bookmark();
+}
+
+bool TIBStatementDataSet::InternalGotoBookmark(const db::TBookmark& Bookmark) {
+  return Source_->GotoBookmark(Bookmark);
+}
+
+bool TIBStatementDataSet::InternalLocate(const db::TKeyMatcher& Matcher) {
+  return Source_->Locate(Matcher);
+}
+
+bool TIBStatementDataSet::LocateNearest(const std::vector<TNearestKey>& Keys) {
+  return Active() && Source_->LocateNearest(Keys);
 }
 
 } // namespace ib

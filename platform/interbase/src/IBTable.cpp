@@ -3,6 +3,8 @@
 // collation of each key column telling whether the index ignores case).
 #include "interbase/IBTable.h"
 
+#include "IBKeyedCursor.h"
+
 #include "client/IBStatement.h"
 #include "interbase/IBDatabase.h"
 
@@ -167,7 +169,9 @@ void TIBTable::OpenCursor() {
   SetBufferOrder(std::move(order));
   if (CursorMode() != TIBCursorMode::cmKeyed)
     return;
-  std::vector<TKeyColumn> keys;
+  auto cursor = std::make_unique<TIBKeyedCursor>(*this, QuoteIdentifier(TableName_),
+                                                 std::vector<rtl::Variant>());
+  std::vector<TIBKeyedCursor::TKeyColumn> keys;
   for (const std::string& field : db::SplitFieldNames(ActiveIndexFields())) {
     const std::string column = StoredColumn(field);
     const int index = FieldDefs().IndexOf(field);
@@ -175,9 +179,12 @@ void TIBTable::OpenCursor() {
       return; // not an index of this table's fields: buffered
     const auto facts = std::find_if(Columns_.begin(), Columns_.end(),
                                     [&](const TColumnFacts& c) { return c.Name == column; });
-    keys.push_back(MakeKeyColumn(QuoteIdentifier(column), index, IndexFieldDescending(field),
-                                 facts == Columns_.end() ? nullptr : &*facts));
+    keys.push_back(cursor->MakeKeyColumn(QuoteIdentifier(column), index,
+                                         IndexFieldDescending(field),
+                                         facts == Columns_.end() ? nullptr : &*facts));
   }
+  if (keys.empty())
+    return; // no current index: buffered
   // The primary key's fields the index lacks tell rows of an equal index key apart.
   std::vector<int> primary;
   for (int i = 0; i < IndexDefs().Count(); ++i) {
@@ -187,24 +194,14 @@ void TIBTable::OpenCursor() {
     for (const std::string& field : db::SplitFieldNames(def.Fields))
       primary.push_back(FieldDefs().IndexOf(field));
   }
-  SetKeyColumns(std::move(keys), std::move(primary));
+  cursor->SetOrder(std::move(keys), std::move(primary));
+  UseKeyedCursor(std::move(cursor));
 }
 
 std::string TIBTable::StatementText() {
   if (TableName_.empty())
     db::DatabaseError(DisplayName(), "no table name");
-  if (KeyedCursor())
-    return WindowStatement();
   return "SELECT * FROM " + QuoteIdentifier(TableName_) + OrderBy();
-}
-
-std::string TIBTable::KeyedSource() const {
-  return QuoteIdentifier(TableName_);
-}
-
-void TIBTable::BindParams(client::TStatement& Statement) {
-  if (KeyedCursor())
-    BindWindowParams(Statement);
 }
 
 std::string TIBTable::OrderBy() const {

@@ -8,7 +8,8 @@
 // instead of one buffered run: a window is the rows from a key on, fetched forward as the cursor
 // moves, from SELECT * FROM <the rows> WHERE <at or after the key> ORDER BY <the order>. How each
 // move, Locate, the nearest search, RecNo, RecordCount and bookmarks work on it is told in
-// IBTable.h; TIBQuery tells where a query may be keyed and what that changes.
+// IBTable.h; TIBQuery tells where a query may be keyed and what that changes. An open data set
+// holds one record source, the buffered rows or the keyed cursor, which answers its hooks.
 #pragma once
 
 #include "interbase_export.h"
@@ -17,7 +18,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +31,8 @@ struct TSqlVarInfo;
 } // namespace client
 
 class TIBDatabase;
+class TIBKeyedCursor;
+class TIBRecordSource;
 class TIBTransaction;
 
 enum class TIBCursorMode : uint8_t {
@@ -79,7 +81,7 @@ public:
   void SetCursorMode(TIBCursorMode Value);
   // True while the data set is open on the keyed cursor: the mode asks for it and the order of
   // the rows allows it. False when closed.
-  bool KeyedCursor() const noexcept { return !Keys_.empty(); }
+  bool KeyedCursor() const noexcept;
   // Told before each statement the keyed cursor runs for a move or a search (a window, a
   // count, a probe), so that a caller may act between any two of them (another attachment
   // committing, say); raising there fails the move as the engine's error would. Empty (the
@@ -114,9 +116,10 @@ protected:
   // The database, connected; raises db::EDatabaseError naming the data set otherwise.
   TIBDatabase& ConnectedDatabase();
 
-  // Executes StatementText() again on the open data set (a text of the same columns, say with
-  // other bounds), binding the parameters anew, and restarts the buffer on its cursor. Raises
-  // as OpenCursor; the data set then has no rows until it is opened again.
+  // Executes the rows' statement again on the open data set (a text of the same columns, say
+  // with other bounds: the keyed cursor's next window), binding the parameters anew, and restarts
+  // the buffer on its cursor. Raises as OpenCursor; the data set then has no rows until it is
+  // opened again.
   void ReopenCursor();
 
   // True for the field types whose values the engine orders as db::CompareValues does (Null
@@ -134,21 +137,6 @@ protected:
   // [0, FieldDefs().Count()), the statement prepared).
   const client::TSqlVarInfo& ColumnInfo(int Field) const;
 
-  // ---- TIBCustomDataSet's hooks: execute and describe, close (and leave the keyed cursor),
-  // fetch a batch
-  void OpenCursor() override;
-  void CloseCursor() override;
-  bool FetchRows(size_t MaxRows) override;
-
-  // ---- the keyed cursor, for a descendant that knows the order of its rows on the engine
-  // One column of the order, as the keyed cursor uses it.
-  struct TKeyColumn {
-    std::string Sql;                 // the column as the window statements name it
-    int Field;                       // its field's index
-    bool Descending;                 // the order sorts it descending
-    bool Exact;                      // the engine compares its values exactly as the platform does
-    bool IgnoresCase;                // its collation ignores case, in Unicode
-  };
   // What the engine's metadata tells of one column of a table or view.
   struct TColumnFacts {
     std::string Name;          // as stored
@@ -162,30 +150,22 @@ protected:
   // The columns of Relation's primary key in key order; none without one. Raises as
   // ReadColumnFacts.
   std::vector<std::string> ReadPrimaryKey(const std::string& Relation);
-  // The key column for field Field named Sql in the window statements, sorted Descending, its
-  // comparison facts those of the column Facts (null: an expression, or not text of a column):
-  // numbers, dates and times compare exactly; text where its collation is binary.
-  TKeyColumn MakeKeyColumn(std::string Sql, int Field, bool Descending, const TColumnFacts* Facts);
-  // Makes the open data set keyed on Columns, rows of an equal key told apart by the fields of
-  // PrimaryFields (the primary key's, in any order) that Columns lack; by their place among the
-  // rows of an equal key where PrimaryFields is empty or holds -1 (a field the data set lacks).
-  // An empty Columns leaves it buffered. Called from a descendant's OpenCursor after the statement
-  // is described, before any row is fetched.
-  void SetKeyColumns(std::vector<TKeyColumn> Columns, std::vector<int> PrimaryFields);
-  // The rows the windows select from, as written after FROM (a table, or a derived table), and
-  // their parameters, appended to Params; the window's come after them.
-  virtual std::string KeyedSource() const;
-  virtual void SourceParams(std::vector<rtl::Variant>& Params) const;
-  // The statement of the current window: SELECT * FROM KeyedSource() [WHERE at or after the
-  // window's key] ORDER BY the key columns; keeps its parameters for BindWindowParams.
-  std::string WindowStatement();
-  void BindWindowParams(client::TStatement& Statement);
-  // True when the engine walks an index for the window statements (their plans hold no SORT),
-  // so that a window costs the rows it sends, not a sort of all of them; false also when the
-  // engine refuses them.
-  bool WindowsWalkAnIndex();
 
-  // ---- the keyed cursor's moves (the buffered ones where the cursor is not keyed)
+  // ---- TIBCustomDataSet's hooks: execute and describe (the rows of the buffered source),
+  // close (and leave the keyed cursor), fetch a batch
+  void OpenCursor() override;
+  void CloseCursor() override;
+  bool FetchRows(size_t MaxRows) override;
+
+  // The statement the rows come from (the descendant's StatementText, or the keyed cursor's
+  // window), prepared as PreparedStatement prepares it.
+  client::TStatement& PreparedRows();
+  // From here on the open data set's records come from Cursor, keyed on its order (see
+  // IBKeyedCursor.h); the buffer restarts on the window from the first row. Called from a
+  // descendant's OpenCursor after the statement is described, before any row is fetched.
+  void UseKeyedCursor(std::unique_ptr<TIBKeyedCursor> Cursor);
+
+  // ---- the moves and searches, each answered by the record source
   bool InternalFirst() override;
   bool InternalLast() override;
   bool InternalPrior() override;
@@ -205,70 +185,9 @@ private:
   // Leaves PreparedIn_ (and its user list when it is not also Transaction_).
   void ForgetPreparedIn() noexcept;
 
-  // ---- the keyed cursor's own steps
-  // " FROM " and KeyedSource(), its parameters appended to Params.
-  std::string From(std::vector<rtl::Variant>& Params) const;
-  // The key columns, separated by commas.
-  std::string KeyColumnList() const;
-  // The ORDER BY clause of the key columns, reversed when Reverse.
-  std::string KeyOrderBy(bool Reverse) const;
-  // The statement for Sql, prepared once per open data set; quietly dropped when it closes.
-  client::TStatement& Probe(const std::string& Sql);
-  // Runs Probe with Params, after telling the statement hook.
-  void RunProbe(client::TStatement& Probe, const std::vector<rtl::Variant>& Params);
-  // The first row Sql (parameters Params) selects; false when it selects none.
-  bool ProbeKey(const std::string& Sql, const std::vector<rtl::Variant>& Params,
-                std::vector<rtl::Variant>& Key);
-  // The single number Sql (parameters Params) selects.
-  int64_t ProbeCount(const std::string& Sql, const std::vector<rtl::Variant>& Params);
-  // Where a window before First (the current window's key) may start without a sort, for a
-  // leading key column of integers: the value a distance 1, 2, 4, ... before First's, until the
-  // rows from there to First fill half a batch (Start that value, Rows their count), or past the
-  // first row's (Start empty, Rows -1: from the first row). Each step counts the rows of its
-  // range on the index. False for other columns or a Null key: the caller walks down instead.
-  bool StartBefore(const std::vector<rtl::Variant>& First, std::vector<rtl::Variant>& Start,
-                   int64_t& Rows);
-  // Opens the window from Key (empty: from the first row); the cursor is on no row.
-  void OpenWindow(std::vector<rtl::Variant> Key);
-  // The values of Fields in buffered row Row.
-  std::vector<rtl::Variant> RowValues(size_t Row, const std::vector<int>& Fields);
-  // The fields of the key columns, in order.
-  std::vector<int> KeyFields() const;
-  // Opens (or keeps) the window on key Key and goes to the Skip-th following row whose key
-  // equals Key as the platform compares it and whose primary key equals Primary (when it is not
-  // empty); false when there is none.
-  bool GotoRow(const std::vector<rtl::Variant>& Key, size_t Skip,
-               const std::vector<rtl::Variant>& Primary);
-  // SQL for "the key comes at or after Key" (AtOrAfter) or "before Key" in the order,
-  // appending the parameters to Params; OffIndex: on the columns' values as expressions, which
-  // the engine finds in no index (for a condition that only filters the rows of a range).
-  std::string KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
-                           std::vector<rtl::Variant>& Params, bool OffIndex = false) const;
-  // Key's column as an expression of the same value that no index serves.
-  std::string OffIndexColumn(const TKeyColumn& Key) const;
-  // SQL for "at or after Start (empty: from the first row) and before First", appending the
-  // parameters to Params: where both lead with a value, the leading field's range between
-  // them, which the engine reads on the index, and the two conditions off the index.
-  std::string Between(const std::vector<rtl::Variant>& Start,
-                      const std::vector<rtl::Variant>& First,
-                      std::vector<rtl::Variant>& Params) const;
-  // True when the engine holds every value the platform matches with Matcher's parts equal to
-  // its key and orders the rest as the platform does: exact keys (numbers, dates, times, Null,
-  // text compared by its bytes that the engine pads as the platform reads it) on the leading
-  // key columns.
-  bool EngineMatchesExactly(const db::TKeyMatcher& Matcher) const;
-  // Opens the window from Matcher's key and goes to the first row that matches it, among the
-  // rows the engine holds equal to the key at the window's start; false when none does (the
-  // window stays open there).
-  bool LocateFromTheKey(const db::TKeyMatcher& Matcher);
-  // The WHERE of the probe for Matcher, appending its parameters, or false when the engine
-  // does not compare as the platform does for it. Equal: how many leading fields it holds
-  // to values the engine compares equal to the key (not by a prefix). Decided: for each part,
-  // whether the condition is its match (text without case on a collation that ignores case,
-  // which is equal, or starts with the key, as the collation says), not a wider one.
-  bool MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
-                      std::vector<rtl::Variant>& Params, size_t& Equal,
-                      std::vector<bool>& Decided) const;
+  // The record sources reach the buffer and the statement through the data set.
+  friend class TIBBufferedRows;
+  friend class TIBKeyedCursor;
 
   TIBDatabase* Database_ = nullptr;               // where statements run; not owned
   TIBTransaction* Transaction_ = nullptr;         // named transaction, or null; not owned
@@ -282,14 +201,9 @@ private:
   };
   std::vector<TPaddedColumn> PaddedColumns_; // whose engine pad goes beyond their length
 
-  TIBCursorMode CursorMode_;               // as set, or the descendant's default
-  std::vector<TKeyColumn> Keys_;           // the order, while the cursor is keyed and open
-  std::vector<int> PrimaryFields_;         // tell rows of an equal key apart; may be empty
-  std::vector<rtl::Variant> Window_;       // the window's starting key; empty: the first row
-  std::vector<rtl::Variant> WindowParams_; // the window statement's parameters
-  int64_t RowsBefore_ = -1;                // rows before the window; -1 until counted
-  std::map<std::string, std::unique_ptr<client::TStatement>> Probes_; // by their SQL
-  TStatementHook StatementHook_; // told before each of the keyed cursor's statements
+  TIBCursorMode CursorMode_;                // as set, or the descendant's default
+  std::unique_ptr<TIBRecordSource> Source_; // where the records come from; never null
+  TStatementHook StatementHook_;            // told before each of the keyed cursor's statements
 };
 
 // One parameter of a query: the name written after ':' in its SQL, and the value bound to every
@@ -385,9 +299,6 @@ protected:
   // ExecSQL) and as ExecSQL otherwise.
   std::string StatementText() override;
   void BindParams(client::TStatement& Statement) override;
-  // The derived table of the SQL without its ORDER BY, and the parameters' values at the open.
-  std::string KeyedSource() const override;
-  void SourceParams(std::vector<rtl::Variant>& Params) const override;
 
 private:
   // Rebuilds EngineSql_, Places_ and Params_ from SQL_.
@@ -404,8 +315,6 @@ private:
   TIBParams Params_;                     // the named parameters
   bool ParamCheck_ = true;               // parameters are read from SQL_
   int64_t RowsAffected_ = -1;            // of the last ExecSQL
-  std::string Source_;                   // the keyed cursor's derived table
-  std::vector<rtl::Variant> OpenParams_; // the parameters' values at the open, for its windows
 };
 
 } // namespace ib

@@ -61,9 +61,9 @@
 //    of it; without a primary key, its place among the rows of an equal index key): going to it
 //    opens a window on that key and finds the row there, so rows inserted or deleted by others
 //    since leave it naming the same row. A bookmark of a row deleted since names no record.
-// Without a current index the keyed cursor is the buffered one. The keyed cursor itself is
-// TIBStatementDataSet's (IBQuery.h), which TIBQuery shares; the table gives it the table's rows,
-// the index's fields and the primary key.
+// Without a current index the keyed cursor is the buffered one. The keyed cursor itself is the
+// one of TIBStatementDataSet (IBQuery.h), which TIBQuery shares; the table gives it the table's
+// rows, the index's fields and the primary key.
 #pragma once
 
 #include "interbase_export.h"
@@ -109,10 +109,6 @@ protected:
   std::string StatementText() override;
   // An open table is opened again in the new order, on its first record.
   void IndexOrderChanged() override;
-  // Binds the window's starting key.
-  void BindParams(client::TStatement& Statement) override;
-  // The quoted table.
-  std::string KeyedSource() const override;
 
 private:
   // True when the current index sorts Field descending.

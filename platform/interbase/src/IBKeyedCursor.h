@@ -1,0 +1,150 @@
+// The keyed cursor: a statement data set's records as windows of their order on the engine
+// (IBQuery.h, IBTable.h tell what a descendant's keyed cursor does), a record source of
+// TIBStatementDataSet. A window is the rows from a key on, fetched forward into the data set's
+// buffer as the cursor moves, from SELECT * FROM <the rows> WHERE <at or after the key> ORDER BY
+// <the order>; the moves across windows, bookmarks, Locate and the nearest search are answered
+// with keyed statements. What differs between a table and a query (where the rows come from,
+// the order's columns and how each compares, what tells rows of an equal key apart) is given by
+// the descendant that makes the cursor.
+#pragma once
+
+#include "IBRecordSource.h"
+
+#include "rtl/Variant.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ib {
+
+class TIBKeyedCursor : public TIBRecordSource {
+public:
+  // One column of the order, as the keyed cursor uses it.
+  struct TKeyColumn {
+    std::string Sql;  // the column as the window statements name it
+    int Field;        // its field's index
+    bool Descending;  // the order sorts it descending
+    bool Exact;       // the engine compares its values exactly as the platform does
+    bool IgnoresCase; // its collation ignores case, in Unicode
+  };
+
+  // A cursor over the rows written Source after FROM (a table, or a derived table), whose
+  // parameters' values are SourceParams (the window's own come after them), for the open
+  // DataSet, whose statement is described. It has no order until SetOrder.
+  TIBKeyedCursor(TIBStatementDataSet& DataSet, std::string Source,
+                 std::vector<rtl::Variant> SourceParams);
+  TIBKeyedCursor(const TIBKeyedCursor&) = delete;
+  TIBKeyedCursor& operator=(const TIBKeyedCursor&) = delete;
+  ~TIBKeyedCursor() override;
+
+  // The key column for field Field named Sql in the window statements, sorted Descending, its
+  // comparison facts those of the column Facts (null: an expression, or not text of a column):
+  // numbers, dates and times compare exactly; text where its collation is binary.
+  TKeyColumn MakeKeyColumn(std::string Sql, int Field, bool Descending,
+                           const TIBStatementDataSet::TColumnFacts* Facts);
+  // Keys the cursor on Columns (not empty), rows of an equal key told apart by the fields of
+  // PrimaryFields (the primary key's, in any order) that Columns lack; by their place among the
+  // rows of an equal key where PrimaryFields is empty or holds -1 (a field the data set lacks).
+  // The window starts at the first row.
+  void SetOrder(std::vector<TKeyColumn> Columns, std::vector<int> PrimaryFields);
+  // True when the engine walks an index for the window statements (their plans hold no SORT),
+  // so that a window costs the rows it sends, not a sort of all of them; false also when the
+  // engine refuses them.
+  bool WindowsWalkAnIndex();
+
+  // ---- the record source
+  bool Keyed() const noexcept override { return true; }
+  // The statement of the current window: SELECT * FROM the rows [WHERE at or after the
+  // window's key] ORDER BY the key columns; keeps its parameters for BindParams.
+  std::string StatementText() override;
+  void BindParams(client::TStatement& Statement) override;
+  bool First() override;
+  bool Last() override;
+  bool Prior() override;
+  int64_t RecNo() override;
+  int64_t RecordCount() override;
+  db::TBookmark Bookmark() override;
+  bool GotoBookmark(const db::TBookmark& Bookmark) override;
+  bool Locate(const db::TKeyMatcher& Matcher) override;
+  bool LocateNearest(const std::vector<TNearestKey>& Keys) override;
+
+private:
+  // " FROM " and the rows, their parameters appended to Params.
+  std::string From(std::vector<rtl::Variant>& Params) const;
+  // The key columns, separated by commas.
+  std::string KeyColumnList() const;
+  // The ORDER BY clause of the key columns, reversed when Reverse.
+  std::string KeyOrderBy(bool Reverse) const;
+  // The statement for Sql, prepared once per cursor; dropped with it.
+  client::TStatement& Probe(const std::string& Sql);
+  // Runs Probe with Params, after telling the data set's statement hook.
+  void RunProbe(client::TStatement& Probe, const std::vector<rtl::Variant>& Params);
+  // The first row Sql (parameters Params) selects; false when it selects none.
+  bool ProbeKey(const std::string& Sql, const std::vector<rtl::Variant>& Params,
+                std::vector<rtl::Variant>& Key);
+  // The single number Sql (parameters Params) selects.
+  int64_t ProbeCount(const std::string& Sql, const std::vector<rtl::Variant>& Params);
+  // Where a window before First (the current window's key) may start without a sort, for a
+  // leading key column of integers: the value a distance 1, 2, 4, ... before First's, until the
+  // rows from there to First fill half a batch (Start that value, Rows their count), or past the
+  // first row's (Start empty, Rows -1: from the first row). Each step counts the rows of its
+  // range on the index. False for other columns or a Null key: the caller walks down instead.
+  bool StartBefore(const std::vector<rtl::Variant>& First, std::vector<rtl::Variant>& Start,
+                   int64_t& Rows);
+  // Opens the window from Key (empty: from the first row); the cursor is on no row.
+  void OpenWindow(std::vector<rtl::Variant> Key);
+  // The values of Fields in buffered row Row.
+  std::vector<rtl::Variant> RowValues(size_t Row, const std::vector<int>& Fields);
+  // The fields of the key columns, in order.
+  std::vector<int> KeyFields() const;
+  // Opens (or keeps) the window on key Key and goes to the Skip-th following row whose key
+  // equals Key as the platform compares it and whose primary key equals Primary (when it is not
+  // empty); false when there is none.
+  bool GotoRow(const std::vector<rtl::Variant>& Key, size_t Skip,
+               const std::vector<rtl::Variant>& Primary);
+  // SQL for "the key comes at or after Key" (AtOrAfter) or "before Key" in the order,
+  // appending the parameters to Params; OffIndex: on the columns' values as expressions, which
+  // the engine finds in no index (for a condition that only filters the rows of a range).
+  std::string KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
+                           std::vector<rtl::Variant>& Params, bool OffIndex = false) const;
+  // Key's column as an expression of the same value that no index serves.
+  std::string OffIndexColumn(const TKeyColumn& Key) const;
+  // SQL for "at or after Start (empty: from the first row) and before First", appending the
+  // parameters to Params: where both lead with a value, the leading field's range between
+  // them, which the engine reads on the index, and the two conditions off the index.
+  std::string Between(const std::vector<rtl::Variant>& Start,
+                      const std::vector<rtl::Variant>& First,
+                      std::vector<rtl::Variant>& Params) const;
+  // True when the engine holds every value the platform matches with Matcher's parts equal to
+  // its key and orders the rest as the platform does: exact keys (numbers, dates, times, Null,
+  // text compared by its bytes that the engine pads as the platform reads it) on the leading
+  // key columns.
+  bool EngineMatchesExactly(const db::TKeyMatcher& Matcher) const;
+  // Opens the window from Matcher's key and goes to the first row that matches it, among the
+  // rows the engine holds equal to the key at the window's start; false when none does (the
+  // window stays open there).
+  bool LocateFromTheKey(const db::TKeyMatcher& Matcher);
+  // The WHERE of the probe for Matcher, appending its parameters, or false when the engine
+  // does not compare as the platform does for it. Equal: how many leading fields it holds
+  // to values the engine compares equal to the key (not by a prefix). Decided: for each part,
+  // whether the condition is its match (text without case on a collation that ignores case,
+  // which is equal, or starts with the key, as the collation says), not a wider one.
+  bool MatchCondition(const db::TKeyMatcher& Matcher, std::string& Sql,
+                      std::vector<rtl::Variant>& Params, size_t& Equal,
+                      std::vector<bool>& Decided) const;
+
+  TIBStatementDataSet& DataSet_;                 // whose buffer the windows fill
+  const std::string Source_;                     // the rows, as written after FROM
+  const std::vector<rtl::Variant> SourceParams_; // their parameters' values
+  std::vector<TKeyColumn> Keys_;                 // the order
+  std::vector<int> PrimaryFields_;               // tell rows of an equal key apart; may be empty
+  std::vector<rtl::Variant> Window_;             // the window's starting key; empty: the first row
+  std::vector<rtl::Variant> WindowParams_;       // the window statement's parameters
+  int64_t RowsBefore_ = 0;                       // rows before the window; -1 until counted
+  std::map<std::string, std::unique_ptr<client::TStatement>> Probes_; // by their SQL
+};
+
+} // namespace ib
