@@ -12,6 +12,7 @@
 #include "db/Compare.h"
 #include "db/DatabaseError.h"
 #include "db/Field.h"
+#include "db/Keyset.h"
 #include "rtl/Strings.h"
 
 #include <algorithm>
@@ -232,9 +233,10 @@ void TIBKeyedCursor::OpenWindow(std::vector<rtl::Variant> Key) {
 
 std::string TIBKeyedCursor::KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
                                          std::vector<rtl::Variant>& Params, bool OffIndex) const {
-  // Lexicographic over the index fields, in the index's order: Null first ascending, last
-  // descending, as the engine orders them. Field I comes after (or before) Key[I], or equals
-  // it and the rest decides; the last field may also equal it when AtOrAfter.
+  // Lexicographic over the index fields, in the index's order: field I comes after (or before)
+  // Key[I], or equals it and the rest decides; the last field may also equal it when AtOrAfter.
+  // What "after" holds on one field is the keyset rule's (db/Keyset.h), the engine sorting Null
+  // first ascending and last descending.
   std::string sql;
   size_t open = 0;
   const size_t n = std::min(Key.size(), Keys_.size());
@@ -246,35 +248,49 @@ std::string TIBKeyedCursor::KeyCondition(const std::vector<rtl::Variant>& Key, b
   for (size_t i = 0; i < n; ++i) {
     const std::string c = OffIndex ? OffIndexColumn(Keys_[i]) : Keys_[i].Sql;
     const bool null = Key[i].IsNull();
-    // "after" in the index order, or "before" when looking back.
-    const bool greater = AtOrAfter != Keys_[i].Descending;
+    const bool last = i + 1 == n;
+    const db::TKeysetColumn column{Keys_[i].Descending, !Keys_[i].Descending, false};
+    db::TKeyBound parts[2];
+    const int count = db::KeysetSegments(column, null, !AtOrAfter, parts);
+    // The last field at or after its value: its parts take the value itself in (a bound
+    // becomes >= or <=, after Null come Null and the values, where nothing follows Null is
+    // Null), one comparison the engine can start its index walk from.
+    const bool inclusive = last && AtOrAfter;
     std::string beyond;
-    if (null)
-      beyond = greater ? c + " IS NOT NULL" : "1 = 0";
-    else
-      beyond = greater ? c + " > ?" : "(" + c + " < ? OR " + c + " IS NULL)";
-    const std::string equal = null ? c + " IS NULL" : c + " = ?";
-    if (i + 1 == n) {
-      if (AtOrAfter) {
-        // One comparison, which the engine can start its index walk from.
-        if (null)
-          sql += Keys_[i].Descending ? c + " IS NULL" : "1 = 1";
-        else
-          sql += Keys_[i].Descending ? "(" + c + " <= ? OR " + c + " IS NULL)" : c + " >= ?";
-        if (!null)
-          Params.push_back(Key[i]);
-      } else {
-        sql += beyond;
-        if (!null)
-          Params.push_back(Key[i]);
+    for (int p = 0; p < count; ++p) {
+      std::string part;
+      switch (parts[p]) {
+      case db::TKeyBound::Greater:
+        part = c + (inclusive ? " >= ?" : " > ?");
+        break;
+      case db::TKeyBound::Less:
+        part = c + (inclusive ? " <= ?" : " < ?");
+        break;
+      case db::TKeyBound::IsNull:
+        part = c + " IS NULL";
+        break;
+      case db::TKeyBound::NotNull:
+        part = inclusive ? "1 = 1" : c + " IS NOT NULL";
+        break;
+      case db::TKeyBound::None:
+        part = "1 = 1";
+        break;
       }
+      beyond += (p == 0 ? "" : " OR ") + part;
+    }
+    if (count == 0)
+      beyond = inclusive ? c + " IS NULL" : "1 = 0";
+    else if (count > 1)
+      beyond = "(" + beyond + ")";
+    if (!null)
+      Params.push_back(Key[i]);
+    if (last) {
+      sql += beyond;
       break;
     }
-    sql += "(" + beyond + " OR (" + equal + " AND ";
-    if (!null) {
+    sql += "(" + beyond + " OR (" + (null ? c + " IS NULL" : c + " = ?") + " AND ";
+    if (!null)
       Params.push_back(Key[i]);
-      Params.push_back(Key[i]);
-    }
     ++open;
   }
   sql.append(open * 2, ')');
