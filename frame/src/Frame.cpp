@@ -17,6 +17,9 @@ const rtl::TModuleTable& ModuleTable() {
   return Table;
 }
 
+// The module's version, readable from its file without mapping it.
+QV_MODULE_NOTE(ModuleVersion);
+
 void RegisterModule() {
   vcl::RegisterComponents(AdditionPage, {ModuleRow.Panel()});
   vcl::RegisterComponents(AdditionPage, {ModuleRow.Dialog()});

@@ -5,6 +5,8 @@
 
 #include "rtl/Module.h"
 
+#include <filesystem>
+
 #ifndef QV_HOST_VERSION
 #define QV_HOST_VERSION "0.0"
 #endif
@@ -25,10 +27,10 @@ void WriteVersions(std::ostream& Out) {
   const std::string program = ProgramFolder();
   for (const std::string& name : AddOnModules()) {
     try {
-      const std::string file = FindModuleFile(name, program);
-      const rtl::TModuleHandle module = rtl::LoadModule(file);
-      Out << name << " " << VersionText(module->Table().FileVersion) << " (" << module->FileName()
-          << ")\n";
+      // Read from the file's note: a version costs no mapping of the module and its engine.
+      const std::string file =
+          std::filesystem::absolute(FindModuleFile(name, program)).lexically_normal().string();
+      Out << name << " " << VersionText(rtl::ReadModuleVersion(file)) << " (" << file << ")\n";
     } catch (const std::exception& error) {
       Out << name << " unavailable: " << error.what() << "\n";
     }

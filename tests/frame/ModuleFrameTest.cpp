@@ -3,6 +3,7 @@
 // its palette pictures, and its visible names against the list it is meant to export. Then
 // the modules together: the shared units start once and the components share the one page.
 #include "DynamicSymbols.h"
+#include "support/TempFolder.h"
 
 #include "frame/Picture.h"
 #include "rtl/Module.h"
@@ -10,6 +11,8 @@
 #include "vcl/Palette.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -207,6 +210,47 @@ TEST_P(FamilyModule, StartsRegistersPanelThenDialogAndStops) {
   module->Finalize();
   EXPECT_FALSE(AnyUnitStarted(table));
   EXPECT_FALSE(vcl::PaletteStarted());
+}
+
+// The version a host shows without loading the module: from the note in its file.
+TEST_P(FamilyModule, ItsFileTellsItsVersionWithoutLoadingIt) {
+  const rtl::TModuleVersion version = rtl::ReadModuleVersion(GetParam().File);
+  EXPECT_EQ(std::vector<int>({version.Major, version.Minor, version.Release, version.Build}),
+            (std::vector<int>{1, 14, 0, 0}));
+  EXPECT_TRUE(rtl::LoadedModules().empty());
+}
+
+TEST(ModuleNote, AFileWithoutOneIsRefusedByName) {
+  const qvtest::TTempFolder folder;
+  // The first bytes of a real module: an ELF header whose program headers are cut off.
+  const std::string cut = folder.File("libcut.so");
+  {
+    std::ifstream whole(std::string(QVTEST_MODULE_DIR) + "/libqvtest_pictured.so",
+                        std::ios::binary);
+    std::string head(80, '\0');
+    whole.read(head.data(), static_cast<std::streamsize>(head.size()));
+    std::ofstream(cut, std::ios::binary) << head;
+  }
+  const struct {
+    std::string File;
+    const char* Says;
+  } cases[] = {
+      {folder.File("absent.so"), "No such file"},
+      {std::string(QVTEST_MODULE_DIR) + "/libqvtest_text.so", "not a 64-bit ELF file"},
+      {cut, "cut short"},
+      // A module of the runtime's own, built without the frame: it carries no note.
+      {std::string(QVTEST_MODULE_DIR) + "/libqvtest_first.so", "carries no module note"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    try {
+      rtl::ReadModuleVersion(c.File);
+      ADD_FAILURE() << "read a version";
+    } catch (const rtl::EPackageError& error) {
+      EXPECT_NE(error.Message().find("[" + c.File + "]"), std::string::npos) << error.Message();
+      EXPECT_NE(error.Message().find(c.Says), std::string::npos) << error.Message();
+    }
+  }
 }
 
 TEST_P(FamilyModule, CarriesThePanelAndDialogPicturesByUpperCaseClassName) {

@@ -115,6 +115,27 @@ QV_RTL_EXPORT std::vector<std::string> ModulePathFolders();
 // "libQuorvel7.so.1.14". The rule is the build's (cmake/QvLibrary.cmake), passed in from there.
 QV_RTL_EXPORT std::string LibraryFileName(std::string_view Name);
 
+// The type of a module note among the notes of the owner "Quorvel".
+inline constexpr std::uint32_t ModuleNoteType = 0x51560001;
+// The note a module file carries beside its table, so that a host reads the module's version
+// without mapping it (and so without the libraries it requires): an ELF note of the owner
+// "Quorvel" and the type ModuleNoteType in an allocated section (QV_MODULE_NOTE), whose
+// description is the table format and the file version.
+struct TModuleNote {
+  std::uint32_t NameSize = 8;          // "Quorvel" and its terminating zero
+  std::uint32_t DescriptionSize = 12;  // Format and FileVersion
+  std::uint32_t Type = ModuleNoteType; // the note's kind for its owner
+  char Owner[8] = {'Q', 'u', 'o', 'r', 'v', 'e', 'l', '\0'};
+  std::uint32_t Format = ModuleTableFormat; // the table layout the module was built for
+  TModuleVersion FileVersion;               // as the module's table says
+};
+static_assert(sizeof(TModuleNote) == 32);
+
+// The file version in the module note of the module file FileName, read from the file without
+// mapping it. Raises EPackageError naming the file when it cannot be read, is no ELF file of
+// this machine's kind, or carries no module note (or one of another table format).
+QV_RTL_EXPORT TModuleVersion ReadModuleVersion(const std::string& FileName);
+
 // A module mapped by the loader. It belongs to its TModuleHandle; while that lives the module
 // is in the runtime's list of loaded modules.
 class QV_RTL_EXPORT TModule {
@@ -192,6 +213,14 @@ QV_RTL_EXPORT void AddModuleUnloadProc(TModuleUnloadProc Proc);
 QV_RTL_EXPORT void RemoveModuleUnloadProc(TModuleUnloadProc Proc) noexcept;
 
 } // namespace rtl
+
+// Defines the module note of a module (see rtl::TModuleNote) with the file version Version, a
+// constant expression. Expand it once per module, at namespace scope.
+#define QV_MODULE_NOTE(Version)                                                                    \
+  [[gnu::used, gnu::section(".note.quorvel.module"),                                               \
+    gnu::aligned(4)]] constinit const ::rtl::TModuleNote QvModuleNote {                            \
+    .FileVersion = (Version)                                                                       \
+  }
 
 // Defines the three entry points of a module whose table is the constant Table, exported with
 // the module's export macro Export. Expand it once per module, at namespace scope outside any

@@ -1,0 +1,86 @@
+// Reading a module file's note without mapping the file: the ELF header, the program headers
+// and the note segments, each checked against the file's size before it is used.
+#include "rtl/Message.h"
+#include "rtl/Module.h"
+
+#include <cerrno>
+#include <cstring>
+#include <elf.h>
+#include <fstream>
+#include <vector>
+
+namespace rtl {
+
+namespace {
+
+[[noreturn]] void NoNote(const std::string& FileName, const std::string& Why) {
+  throw EPackageError("cannot read the version of module " + Quoted(FileName) + ": " + Why);
+}
+
+// Reads Size bytes at Offset of File into Out; false when the file is shorter.
+bool ReadAt(std::ifstream& File, std::uint64_t Offset, void* Out, std::size_t Size) {
+  File.clear();
+  File.seekg(static_cast<std::streamoff>(Offset));
+  File.read(static_cast<char*>(Out), static_cast<std::streamsize>(Size));
+  return File.gcount() == static_cast<std::streamsize>(Size);
+}
+
+constexpr std::uint64_t AlignUp(std::uint64_t Value, std::uint64_t Alignment) noexcept {
+  return (Value + Alignment - 1) / Alignment * Alignment;
+}
+
+// The module note among the notes of Segment, or null.
+const TModuleNote* FindNote(const std::vector<char>& Segment, std::uint64_t Alignment) {
+  std::uint64_t at = 0;
+  while (at + sizeof(Elf64_Nhdr) <= Segment.size()) {
+    Elf64_Nhdr header;
+    std::memcpy(&header, Segment.data() + at, sizeof header);
+    const std::uint64_t name = at + sizeof header;
+    const std::uint64_t description = name + AlignUp(header.n_namesz, Alignment);
+    const std::uint64_t next = description + AlignUp(header.n_descsz, Alignment);
+    if (description > Segment.size() || next > Segment.size())
+      return nullptr; // a torn note ends the walk
+    if (header.n_type == ModuleNoteType && header.n_namesz == 8 &&
+        header.n_descsz == sizeof(TModuleNote) - 20 &&
+        std::memcmp(Segment.data() + name, "Quorvel", 8) == 0)
+      return reinterpret_cast<const TModuleNote*>(Segment.data() + at);
+    at = next;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+TModuleVersion ReadModuleVersion(const std::string& FileName) {
+  std::ifstream file(FileName, std::ios::binary);
+  if (!file)
+    NoNote(FileName, std::strerror(errno));
+  Elf64_Ehdr header;
+  if (!ReadAt(file, 0, &header, sizeof header) ||
+      std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_phentsize != sizeof(Elf64_Phdr))
+    NoNote(FileName, "not a 64-bit ELF file");
+  for (std::uint16_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr program;
+    if (!ReadAt(file, header.e_phoff + std::uint64_t{i} * sizeof program, &program, sizeof program))
+      NoNote(FileName, "its program headers are cut short");
+    // Notes are small; a segment claiming more than a page of them is not read.
+    if (program.p_type != PT_NOTE || program.p_filesz > 4096)
+      continue;
+    std::vector<char> segment(program.p_filesz);
+    if (!ReadAt(file, program.p_offset, segment.data(), segment.size()))
+      NoNote(FileName, "its notes are cut short");
+    // Aligned(8) copy: the note is read from a buffer of chars.
+    if (const TModuleNote* found = FindNote(segment, program.p_align == 8 ? 8 : 4)) {
+      TModuleNote note;
+      std::memcpy(&note, found, sizeof note);
+      if (note.Format != ModuleTableFormat)
+        NoNote(FileName, "its table format is " + std::to_string(note.Format) + ", not " +
+                             std::to_string(ModuleTableFormat));
+      return note.FileVersion;
+    }
+  }
+  NoNote(FileName, "it carries no module note");
+}
+
+} // namespace rtl
