@@ -4,6 +4,9 @@
 // clean-up. The frame (frame/Frame.h) does the rest; the picture label is in CMakeLists.txt.
 #include "QuorvelAdo7/QvlAdoSet.h"
 
+#include "HostFamily.h"
+
+#include "Quorvel7/Qvldata.h"
 #include "Quorvel7/Unit.h"
 #include "ado/Unit.h"
 #include "db/Unit.h"
@@ -16,9 +19,13 @@ namespace QvlAdoSet {
 QV_QUORVELADO7_EXPORT void Register() {
   frame::RegisterModule();
 }
-// The unit keeps no state, so its start-up and clean-up have nothing to do.
-QV_QUORVELADO7_EXPORT void Startup() {}
-QV_QUORVELADO7_EXPORT void Cleanup() {}
+// The unit offers its family's opening of a user's database to the host while it is up.
+QV_QUORVELADO7_EXPORT void Startup() {
+  Qvldata::RegisterDatabaseFamily(hostfamily::AdoDatabases);
+}
+QV_QUORVELADO7_EXPORT void Cleanup() {
+  Qvldata::UnregisterDatabaseFamily(hostfamily::AdoDatabases);
+}
 
 } // namespace QvlAdoSet
 

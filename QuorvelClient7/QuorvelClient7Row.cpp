@@ -5,6 +5,9 @@
 // frame (frame/Frame.h) does the rest; the picture label is in CMakeLists.txt.
 #include "QuorvelClient7/QvlClientSet.h"
 
+#include "HostFamily.h"
+
+#include "Quorvel7/Qvldata.h"
 #include "Quorvel7/Unit.h"
 #include "clientdata/Unit.h"
 #include "db/Unit.h"
@@ -18,9 +21,13 @@ namespace QvlClientSet {
 QV_QUORVELCLIENT7_EXPORT void Register() {
   frame::RegisterModule();
 }
-// The unit keeps no state, so its start-up and clean-up have nothing to do.
-QV_QUORVELCLIENT7_EXPORT void Startup() {}
-QV_QUORVELCLIENT7_EXPORT void Cleanup() {}
+// The unit offers its family's opening of a user's database to the host while it is up.
+QV_QUORVELCLIENT7_EXPORT void Startup() {
+  Qvldata::RegisterDatabaseFamily(hostfamily::ClientDatabases);
+}
+QV_QUORVELCLIENT7_EXPORT void Cleanup() {
+  Qvldata::UnregisterDatabaseFamily(hostfamily::ClientDatabases);
+}
 
 } // namespace QvlClientSet
 

@@ -26,7 +26,8 @@ endfunction()
 # qv_module(TARGET ROW row.cpp LABEL letters PANEL class DIALOG class)
 # Makes the library TARGET (made with qv_library) a loadable module: compiles its row and its
 # palette pictures in, links the frame's table and entry points in, binds the module's own
-# names inside the module (so no other library's definitions stand in for them), and puts it in
+# names inside the module (so no other library's definitions stand in for them), keeps what
+# static libraries bring in hidden, and puts it in
 # the modules' folder, from which it finds its required libraries (cmake/QvRunpath.cmake). A
 # module is loaded by its file name, lib<TARGET>.so, so that file carries no version of its own
 # (its table does).
@@ -38,6 +39,9 @@ function(qv_module target)
   target_sources(${target} PRIVATE ${QV_ROW})
   target_link_libraries(${target} PRIVATE qvframe)
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
+  # What the module takes in from static libraries (its family's opening of a user database)
+  # stays inside it, the C++ library's template statics among it.
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
   qv_module_pictures(${target} LABEL ${QV_LABEL} PANEL ${QV_PANEL} DIALOG ${QV_DIALOG})
   qv_runpath(${target} module)
   set_property(TARGET ${target} PROPERTY VERSION)

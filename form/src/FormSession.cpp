@@ -14,17 +14,23 @@ namespace qvform {
 
 TFormSession::TFormSession(const TFormOptions& Options, vclqt::TQtWidgetSet& WidgetSet)
     : Module_(Options.Module) {
-  const host::TFamily family = Module_.Family();
-  const rtl::TClassRef panel =
-      Module_.ComponentClass(Qvlset::TDBCustomFindPanel::ClassInfo(), "find panel");
-  const rtl::TClassRef dialog =
-      Module_.ComponentClass(Qvlset::TDBFindDialog::ClassInfo(), "find dialog");
-  Database_ = host::OpenUserTable(family, host::WithSampleDefaults(family, Options.Database));
-  Window_ = std::make_unique<TFormWindow>(WidgetSet, Database_->DataSet(), panel, dialog);
-  Window_->setWindowTitle(QStringLiteral("qvform: %1 on %2, table %3")
-                              .arg(QString::fromStdString(Module_.Name()),
-                                   QString::fromStdString(Database_->Name()),
-                                   QString::fromStdString(Database_->Table())));
+  try {
+    const host::TFamily family = Module_.Family();
+    const rtl::TClassRef panel =
+        Module_.ComponentClass(Qvlset::TDBCustomFindPanel::ClassInfo(), "find panel");
+    const rtl::TClassRef dialog =
+        Module_.ComponentClass(Qvlset::TDBFindDialog::ClassInfo(), "find dialog");
+    Database_ = host::OpenUserTable(family, host::WithSampleDefaults(family, Options.Database));
+    Window_ = std::make_unique<TFormWindow>(WidgetSet, Database_->DataSet(), panel, dialog);
+    Window_->setWindowTitle(QStringLiteral("qvform: %1 on %2, table %3")
+                                .arg(QString::fromStdString(Module_.Name()),
+                                     QString::fromStdString(Database_->Name()),
+                                     QString::fromStdString(Database_->Table())));
+  } catch (...) {
+    Window_.reset();
+    Database_.reset();
+    host::RethrowOutlivingModule(); // before the module goes with Module_
+  }
 }
 
 TFormSession::~TFormSession() {

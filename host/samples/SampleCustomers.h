@@ -84,4 +84,9 @@ private:
 // table CUSTOMERS with an index BY_NAME.
 std::unique_ptr<TSample> OpenSample(TSampleFamily Family, const std::string& FileName);
 
+// OpenSample for one family, linking only that family (a module offers its own family's).
+std::unique_ptr<TSample> OpenIBSample(const std::string& FileName);
+std::unique_ptr<TSample> OpenAdoSample(const std::string& FileName);
+std::unique_ptr<TSample> OpenClientSample(const std::string& FileName);
+
 } // namespace samples

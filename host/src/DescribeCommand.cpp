@@ -27,7 +27,7 @@ std::string TypeText(const db::TFieldDef& Def) {
 
 void RunDescribe(const TDescribeOptions& Options, std::ostream& Out) {
   TModuleSession module(Options.Module);
-  {
+  try {
     const TFamily family = module.Family();
     TDatabaseOptions where = Options.Database;
     const bool sample = where.Database.empty();
@@ -58,6 +58,8 @@ void RunDescribe(const TDescribeOptions& Options, std::ostream& Out) {
       Out << "  (none)\n";
     for (const db::TIndexDef& def : database->IndexDefs())
       Out << "  " << rtl::Quoted(def.Name) << " " << IndexText(def) << "\n";
+  } catch (...) {
+    RethrowOutlivingModule();
   }
   module.Stop();
 }

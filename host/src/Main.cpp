@@ -21,7 +21,8 @@
 #include "Terminal.h"
 #include "VersionCommand.h"
 
-#include "interbase/IBDatabase.h"
+#include "Quorvel7/Qvldata.h"
+
 #include "rtl/Message.h"
 
 #include <CLI/CLI.hpp>
@@ -168,7 +169,7 @@ int Run(int argc, char** argv) {
   }
   // Ctrl-C or SIGTERM stops a long open at its next batch and closes everything on the way out;
   // a call waiting for a Firebird server that does not answer fails at once.
-  const host::TInterruptScope interrupt(ib::TIBDatabase::AbortServerAttachments);
+  const host::TInterruptScope interrupt(Qvldata::AbortServerWork);
   const host::TColorMode colorMode = host::ParseColorMode(color);
   const bool colour = host::UseColour(colorMode, STDOUT_FILENO);
   if (app.got_subcommand(paletteCommand)) {

@@ -61,4 +61,16 @@ void TModuleSession::Stop() {
   }
 }
 
+void RethrowOutlivingModule() {
+  try {
+    throw;
+  } catch (const EHostError&) {
+    throw;
+  } catch (const rtl::EPackageError&) {
+    throw;
+  } catch (const rtl::Exception& error) {
+    throw EHostError(error.Message());
+  }
+}
+
 } // namespace host

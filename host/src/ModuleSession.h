@@ -46,4 +46,11 @@ private:
   rtl::TModuleHandle Module_;
 };
 
+// Raises the exception being handled again so that it outlives the unloading of a module: the
+// host's own failures (EHostError and those derived from it) and the loader's (EPackageError)
+// travel unchanged; any other rtl::Exception, whose type a module's library may define, as
+// EHostError with the same message (and so the same exit status). Call it in a handler inside
+// a module's session, before the session ends.
+[[noreturn]] void RethrowOutlivingModule();
+
 } // namespace host

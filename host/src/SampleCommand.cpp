@@ -1,6 +1,7 @@
 // The sample command.
 #include "SampleCommand.h"
 
+#include "ModuleSession.h"
 #include "Progress.h"
 #include "SampleCustomers.h"
 
@@ -9,12 +10,17 @@ namespace host {
 void RunSample(const std::string& Folder, std::ostream& Out) {
   const std::filesystem::path folder =
       Folder.empty() ? samples::DefaultFolder() : std::filesystem::path(Folder);
-  for (samples::TSampleFamily family :
-       {samples::TSampleFamily::InterBase, samples::TSampleFamily::Ado,
-        samples::TSampleFamily::Client}) {
-    const std::string file = (folder / samples::DefaultFile(family).filename()).string();
-    const std::unique_ptr<samples::TSample> sample = samples::OpenSample(family, file);
-    Out << (sample->Created() ? "created " : "exists ") << sample->FileName() << "\n";
+  for (const char* module : {"QuorvelIB7", "QuorvelAdo7", "QuorvelClient7"}) {
+    TModuleSession session(module);
+    try {
+      const TFamily family = session.Family();
+      const std::string file = (folder / samples::DefaultFile(family).filename()).string();
+      const bool created = LoadedFamily(family).MakeSample(file);
+      Out << (created ? "created " : "exists ") << file << "\n";
+    } catch (...) {
+      RethrowOutlivingModule();
+    }
+    session.Stop();
     TInterruptScope::Check(); // Ctrl-C: the file made is whole, the next is not begun
   }
 }

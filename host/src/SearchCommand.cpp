@@ -92,7 +92,7 @@ bool RunSearch(const TSearchOptions& Options, std::ostream& Out) {
   TModuleSession module(Options.Module);
   const std::string name = module.Name();
   bool found = false;
-  {
+  try {
     const TFamily family = module.Family();
     const rtl::TClassRef Class =
         Options.Dialog
@@ -136,6 +136,8 @@ bool RunSearch(const TSearchOptions& Options, std::ostream& Out) {
     result.Index = dataSet.CurrentIndexName().empty() ? dataSet.CurrentIndexFieldNames()
                                                       : dataSet.CurrentIndexName();
     WriteResult(Out, Options.Format, result, Options.Colour);
+  } catch (...) {
+    RethrowOutlivingModule();
   }
   module.Stop();
   return found;

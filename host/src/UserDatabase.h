@@ -7,6 +7,7 @@
 
 #include "SampleCustomers.h"
 
+#include "Quorvel7/Qvldata.h"
 #include "db/DataSet.h"
 
 #include <cstdint>
@@ -32,63 +33,29 @@ struct TDatabaseOptions {
   std::function<void(int64_t Rows)> FetchProgress;
 };
 
-// True when Database names a database on a Firebird server ("host:path", "host/port:path"): a
-// ':' comes before any '/'. Such a name is never looked up as a local file.
-bool IsServerName(const std::string& Database) noexcept;
-
-// True when Database is an ADO connection string ("Provider=...;Data Source=..."): it starts
-// with a key name followed by '='.
-bool IsConnectionString(const std::string& Database) noexcept;
+using Qvldata::IsConnectionString;
+using Qvldata::IsServerName;
 
 // Database as messages and output show it: a connection string with its secrets shown as "***"
-// (ado::ShownConnectionString); a path as it is.
+// (through the loaded ADO module; "connection string" when none is loaded); a path as it is.
 std::string DatabaseDisplayName(const std::string& Database);
 
-// One user database, connected, with one table of it bound to a data set of the family.
-class TUserDatabase {
-public:
-  virtual ~TUserDatabase();
-  TUserDatabase(const TUserDatabase&) = delete;
-  TUserDatabase& operator=(const TUserDatabase&) = delete;
+// One user database, connected, with one table of it bound to a data set of the family; the
+// family's module opened it.
+using Qvldata::TUserDatabase;
 
-  TFamily Family() const noexcept { return Family_; }
-  // The database as messages show it (never a password).
-  const std::string& Name() const noexcept { return Name_; }
+// The opening of Family's databases, as its loaded module registered it. Raises EModuleError
+// naming the family when no loaded module offers it.
+const Qvldata::TDatabaseFamily& LoadedFamily(TFamily Family);
 
-  // The database's tables, in the engine's order. A client data set file holds one table,
-  // named after the file.
-  virtual std::vector<std::string> TableNames() = 0;
-  // Binds the data set to Table (a name TableNames answered) and reads its index definitions;
-  // the data set may be opened for that (a client data set file is read here).
-  virtual void BindTable(const std::string& Table) = 0;
-  // The fields of the table bound by BindTable, in record order.
-  virtual std::vector<std::string> FieldNames() = 0;
-  // Orders the bound table by the index Index or, when that is empty, by the fields
-  // IndexFields, or in the table's own order when both are empty, and opens it on its first
-  // record. Raises the platform's error naming an index or field the table lacks.
-  virtual void OpenTable(const std::string& Index, const std::string& IndexFields) = 0;
-  // The data set: bound by BindTable, open after OpenTable.
-  virtual db::TDataSet& DataSet() noexcept = 0;
-  // The index definitions of the bound table.
-  virtual db::TIndexDefs& IndexDefs() noexcept = 0;
-  // The table bound by BindTable.
-  const std::string& Table() const noexcept { return Table_; }
-
-protected:
-  TUserDatabase(TFamily Family, std::string Name) : Family_(Family), Name_(std::move(Name)) {}
-  std::string Table_; // as bound
-
-private:
-  TFamily Family_;
-  std::string Name_;
-};
-
-// Connects to Options.Database for Family, creating nothing. For a Firebird server the
+// Connects to Options.Database for Family through the family's loaded module (see
+// Qvldata::FindDatabaseFamily), creating nothing. For a Firebird server the
 // password comes from ISC_PASSWORD or, when standard input is a terminal, from a prompt there
 // (never echoed, never kept beyond the open); so does a PostgreSQL password when the connection
 // string names a User ID but no Password and neither PGPASSWORD nor a password file gives one.
 // Raises EHostError naming the path when a local file is not there, EUsageError for an empty
-// Database, and the platform's error (naming the database) when the engine cannot open it.
+// Database, the platform's error (naming the database) when the engine cannot open it, and
+// EModuleError naming the family when no loaded module offers it.
 std::unique_ptr<TUserDatabase> ConnectDatabase(TFamily Family, const TDatabaseOptions& Options);
 
 // The table Options.Table names among Tables (exactly, else the one match ignoring ASCII

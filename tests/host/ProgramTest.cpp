@@ -396,6 +396,40 @@ TEST_F(HostProgram, AServerNameIsNeverTakenForALocalFile) {
   }
 }
 
+// --help and --version map no family, no engine and no module: the loader's own account of
+// every file it maps (LD_DEBUG=files) names only the base module and what lies below it.
+TEST_F(HostProgram, HelpAndVersionLoadNoFamilyNorEngine) {
+  const char* never[] = {"libquorvel-interbase",
+                         "libquorvel-ado",
+                         "libquorvel-clientdata",
+                         "libQuorvelIB7",
+                         "libQuorvelAdo7",
+                         "libQuorvelClient7",
+                         "libfbclient",
+                         "libsqlite3",
+                         "libpq",
+                         "libtommath",
+                         "libdeflate",
+                         "libmariadb",
+                         "libodbc"};
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    TRunOptions options;
+    options.Environment["LD_DEBUG"] = "files";
+    const TRun run = RunProgram(Host, {option}, options);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    std::vector<std::string> mapped;
+    for (size_t at = run.Err.find("file="); at != std::string::npos;
+         at = run.Err.find("file=", at + 1))
+      mapped.push_back(run.Err.substr(at + 5, run.Err.find_first_of(" \n", at) - at - 5));
+    EXPECT_TRUE(std::find(mapped.begin(), mapped.end(), "libQuorvel7.so.1.14") != mapped.end())
+        << run.Err; // the account is there at all
+    for (const std::string& file : mapped)
+      for (const char* name : never)
+        EXPECT_FALSE(file.starts_with(name)) << file;
+  }
+}
+
 TEST_F(HostProgram, ModulesAndCommandsAreFoundByNameOrSuggested) {
   struct TCase {
     std::vector<std::string> Arguments;
