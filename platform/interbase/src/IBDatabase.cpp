@@ -9,6 +9,7 @@
 #include "interbase/IBQuery.h"
 
 #include "db/DatabaseError.h"
+#include "rtl/Strings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -250,11 +251,24 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* Value) {
     Value->AddTransaction(this);
 }
 
+namespace {
+// The last stamp a transaction took; constant-initialized, counted up on the one thread.
+constinit std::uint64_t LastStamp = 0;
+} // namespace
+
+bool TIBTransaction::ReadsSnapshot() const {
+  return std::none_of(Params_.begin(), Params_.end(), [](const std::string& Option) {
+    return rtl::SameAsciiText(Option, "read_committed") ||
+           rtl::SameAsciiText(Option, "isc_tpb_read_committed");
+  });
+}
+
 bool TIBTransaction::InTransaction() const noexcept {
   return Handle_->Active();
 }
 
 void TIBTransaction::StartTransaction() {
+  Stamp_ = ++LastStamp;
   if (DefaultDatabase_ == nullptr)
     db::DatabaseError(Name(), "cannot start a transaction without a database");
   if (!DefaultDatabase_->Connected())
@@ -264,11 +278,13 @@ void TIBTransaction::StartTransaction() {
 }
 
 void TIBTransaction::Commit() {
+  Stamp_ = ++LastStamp;
   Handle_->Commit();
   CloseDataSets();
 }
 
 void TIBTransaction::Rollback() {
+  Stamp_ = ++LastStamp;
   struct TCloseAfter {
     TIBTransaction& Self;
     ~TCloseAfter() { Self.CloseDataSets(); }
@@ -277,10 +293,12 @@ void TIBTransaction::Rollback() {
 }
 
 void TIBTransaction::CommitRetaining() {
+  Stamp_ = ++LastStamp;
   Handle_->CommitRetaining();
 }
 
 void TIBTransaction::RollbackRetaining() {
+  Stamp_ = ++LastStamp;
   Handle_->RollbackRetaining();
 }
 

@@ -1,6 +1,6 @@
 // A table as a data set: the SELECT of its rows in the current index's order, and its index
 // definitions read from the database's metadata (RDB$INDICES and RDB$INDEX_SEGMENTS, with the
-// collation of each key column telling whether the index ignores case).
+// collation of each key column telling whether the index ignores case), once per snapshot.
 #include "interbase/IBTable.h"
 
 #include "IBKeyedCursor.h"
@@ -84,6 +84,7 @@ void TIBTable::SetTableName(const std::string& Value) {
   TableName_ = Value;
   IndexDefs().Clear();
   Columns_.clear();
+  ReadIn_ = nullptr;
   IndexChanged();
 }
 
@@ -124,6 +125,8 @@ void TIBTable::UpdateIndexDefs() {
     AddIndex(defs, index);
 
   Columns_ = ReadColumnFacts(TableName_);
+  ReadIn_ = &transaction;
+  ReadStamp_ = transaction.Stamp();
   IndexChanged();
 }
 
@@ -152,7 +155,10 @@ std::string TIBTable::StoredColumn(const std::string& Field) const {
 }
 
 void TIBTable::OpenCursor() {
-  UpdateIndexDefs();
+  // What an UpdateIndexDefs read in this same snapshot still holds: it is not read again.
+  const TIBTransaction& transaction = ActiveTransaction();
+  if (ReadIn_ != &transaction || ReadStamp_ != transaction.Stamp() || !transaction.ReadsSnapshot())
+    UpdateIndexDefs();
   TIBStatementDataSet::OpenCursor();
   // The engine orders numbers, dates and times as the platform compares them (Null first,
   // last when descending); text it compares by its collation, padded, which the platform does

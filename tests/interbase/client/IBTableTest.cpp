@@ -3,12 +3,15 @@
 // index through ORDER BY, and names that need quoting.
 #include "IBComponentDatabase.h"
 
+#include "client/IBStatement.h"
+#include "interbase/IBDatabase.h"
 #include "interbase/IBError.h"
 #include "interbase/IBTable.h"
 
 #include "db/DatabaseError.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -93,6 +96,53 @@ TEST_P(IBTableTest, IndexDefsComeFromTheMetadata) {
   // The expression index names no fields and is left out.
   EXPECT_EQ(Table.IndexDefs().FindIndex("BY_UPPER"), nullptr);
   EXPECT_EQ(Table.IndexDefs().Count(), 6);
+}
+
+// Counts the statements on the metadata (the RDB$ tables) the process prepares while it lives.
+class TMetadataReads {
+public:
+  TMetadataReads() : Before_(ib::client::WatchPrepares(&Watch)) { Count = 0; }
+  ~TMetadataReads() { ib::client::WatchPrepares(Before_); }
+  TMetadataReads(const TMetadataReads&) = delete;
+  TMetadataReads& operator=(const TMetadataReads&) = delete;
+
+  static inline int Count = 0;
+
+private:
+  static void Watch(std::string_view Sql) noexcept {
+    if (Sql.find("RDB$") != std::string_view::npos)
+      ++Count;
+  }
+  ib::client::TPrepareWatch Before_;
+};
+
+// The index definitions and columns are read once per snapshot: an open after
+// IndexDefs().Update() in the same transaction reads neither again, nor does the open in
+// another order; an open after the transaction ended, or in one that reads committed rows,
+// reads them again.
+TEST_P(IBTableTest, TheMetadataIsReadOncePerSnapshot) {
+  const TMetadataReads reads;
+  Table.IndexDefs().Update();
+  const int once = reads.Count;
+  EXPECT_GT(once, 0);
+  Table.SetIndexName("BY_NAME");
+  Table.Open();
+  EXPECT_EQ(reads.Count, once);
+  EXPECT_EQ(Table.FieldByName("FIRST_NAME").AsString(), "Eva"); // Bauer
+  Table.SetIndexName("BY_AMOUNT_DESC");
+  EXPECT_EQ(reads.Count, once);
+  EXPECT_EQ(Table.FieldByName("FIRST_NAME").AsString(), "Anna");
+
+  Tr.Commit(); // closes the table; the next open reads a new snapshot
+  Table.Open();
+  EXPECT_EQ(reads.Count, 2 * once);
+  Tr.Commit();
+  Tr.Params() = {"read_committed", "rec_version"};
+  for (int open = 3; open <= 4; ++open) {
+    Table.Open();
+    EXPECT_EQ(reads.Count, open * once);
+    Table.Close();
+  }
 }
 
 TEST_P(IBTableTest, TheCurrentIndexOrdersTheRows) {

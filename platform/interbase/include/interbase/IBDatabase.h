@@ -8,6 +8,7 @@
 
 #include "vcl/Component.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +120,12 @@ public:
 
   bool InTransaction() const noexcept;
   bool Active() const noexcept { return InTransaction(); }
+  // Changes at every start and end of the transaction (the retaining forms too) and is never
+  // the same for two transactions of the process, so that what was read in the transaction can
+  // tell whether it still holds.
+  std::uint64_t Stamp() const noexcept { return Stamp_; }
+  // True when the transaction reads one snapshot throughout: no "read_committed" option.
+  bool ReadsSnapshot() const;
 
   // Starts the transaction. Raises db::EDatabaseError when it is active already, has no
   // database or its database is not connected, or an option is unknown (naming it), and
@@ -151,6 +158,7 @@ private:
   std::unique_ptr<client::TTransaction> Handle_; // the engine's transaction
   TIBDatabase* DefaultDatabase_ = nullptr;       // the database it runs on; not owned
   std::vector<std::string> Params_;              // option names
+  std::uint64_t Stamp_ = 0;                      // see Stamp
   std::vector<TIBStatementDataSet*> Users_;      // data sets naming it or prepared in it
 };
 

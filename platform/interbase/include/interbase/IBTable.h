@@ -70,6 +70,7 @@
 
 #include "interbase/IBQuery.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,8 @@ public:
   // The cursor mode (CursorMode, SetCursorMode) is cmKeyed unless set otherwise.
 
 protected:
-  // Reads the index definitions and the table's column names, then opens
+  // Reads the index definitions and the table's column names (unless UpdateIndexDefs read them
+  // in the same transaction, neither ended nor retained since, reading one snapshot), then opens
   // SELECT * FROM "table" ORDER BY the current index's fields (quoted, DESC where the index
   // says); the buffer is known to be in the order of the leading ones that are not text, so a
   // Locate on them searches by halves. Raises db::EDatabaseError naming an index field the table
@@ -120,6 +122,10 @@ private:
 
   std::string TableName_;             // as stored in the database
   std::vector<TColumnFacts> Columns_; // the table's columns as stored, read at open
+  // The transaction and its stamp the index definitions and columns were read in; while both
+  // still answer the same and it reads one snapshot, an open does not read them again.
+  const TIBTransaction* ReadIn_ = nullptr;
+  std::uint64_t ReadStamp_ = 0;
 };
 
 } // namespace ib

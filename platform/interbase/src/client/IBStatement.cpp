@@ -60,7 +60,19 @@ TBlobContext TStatement::Blobs() const noexcept {
   return TBlobContext{Connection_->Handle(), Transaction_->Handle()};
 }
 
+namespace {
+constinit TPrepareWatch PrepareWatch = nullptr; // see WatchPrepares
+} // namespace
+
+TPrepareWatch WatchPrepares(TPrepareWatch Watch) noexcept {
+  const TPrepareWatch before = PrepareWatch;
+  PrepareWatch = Watch;
+  return before;
+}
+
 void TStatement::Prepare(std::string_view Sql) {
+  if (PrepareWatch != nullptr)
+    PrepareWatch(Sql);
   Free();
   Connection_->RequireConnected("prepare a statement");
   Transaction_->RequireActive("prepare a statement");

@@ -21,6 +21,12 @@ namespace ib::client {
 class TConnection;
 class TTransaction;
 
+// Told the text of every statement the process prepares, before the engine sees it; for a test
+// that counts a component's statements. Null: nobody is told. Must not raise.
+using TPrepareWatch = void (*)(std::string_view Sql) noexcept;
+// Sets the one watch (null ends it) and answers the one before.
+QV_IB_EXPORT TPrepareWatch WatchPrepares(TPrepareWatch Watch) noexcept;
+
 // What kind of statement the engine prepared.
 enum class TStatementType : uint8_t {
   Unknown,
