@@ -1,5 +1,6 @@
 // The registered data-access families: a few slots of constant-initialized atomics, so that
-// loading the base module runs nothing and an abort on another thread reads them safely.
+// loading the base module runs nothing and an abort on another thread reads them safely. An
+// abort in flight holds the family's module: taking a family out waits for it.
 #include "Quorvel7/Qvldata.h"
 
 #include "db/DatabaseError.h"
@@ -9,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <mutex>
 
 namespace Qvldata {
 
@@ -16,6 +18,9 @@ namespace {
 
 // One slot per family a process may hold at once; a free slot is null.
 constinit std::array<std::atomic<const TDatabaseFamily*>, 8> Families{};
+// Held while AbortServerWork calls into families and while one is taken out, so that no abort
+// runs in a module being unloaded.
+constinit std::mutex AbortLock;
 
 } // namespace
 
@@ -68,6 +73,7 @@ void RegisterDatabaseFamily(const TDatabaseFamily& Family) {
 }
 
 void UnregisterDatabaseFamily(const TDatabaseFamily& Family) noexcept {
+  const std::lock_guard<std::mutex> held(AbortLock);
   for (std::atomic<const TDatabaseFamily*>& slot : Families) {
     const TDatabaseFamily* expected = &Family;
     slot.compare_exchange_strong(expected, nullptr);
@@ -82,6 +88,7 @@ const TDatabaseFamily* FindDatabaseFamily(std::string_view Name) noexcept {
 }
 
 void AbortServerWork() noexcept {
+  const std::lock_guard<std::mutex> held(AbortLock);
   for (const std::atomic<const TDatabaseFamily*>& slot : Families)
     if (const TDatabaseFamily* family = slot.load(); family != nullptr && family->AbortServerWork)
       family->AbortServerWork();

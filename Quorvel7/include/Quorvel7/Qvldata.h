@@ -113,7 +113,8 @@ struct TDatabaseFamily {
 // Enters Family (constant data that outlives its registration) under its name. Raises
 // EDatabaseError naming the family when another one of that name is registered.
 QV_QUORVEL7_EXPORT void RegisterDatabaseFamily(const TDatabaseFamily& Family);
-// Takes Family out again; nothing happens when it is not registered.
+// Takes Family out again, after any AbortServerWork still calling into it has returned;
+// nothing happens when it is not registered.
 QV_QUORVEL7_EXPORT void UnregisterDatabaseFamily(const TDatabaseFamily& Family) noexcept;
 // The family registered under Name, null when none is.
 QV_QUORVEL7_EXPORT const TDatabaseFamily* FindDatabaseFamily(std::string_view Name) noexcept;
