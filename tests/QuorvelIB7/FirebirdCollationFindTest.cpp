@@ -2,8 +2,9 @@
 // embedded engine and on a Firebird server: the rows are shown in the collation's order, so the
 // exact search finds what the collation holds equal to the typed value and the nearest search
 // goes to the first record at or after it in that order ("ß" is not "ss" there; an accent typed
-// composed or decomposed is the same). The keyed cursor answers with a few statements on the
-// index and fetches a handful of rows, however many the table holds.
+// composed or decomposed is the same), on the keyed and on the buffered cursor. The keyed
+// cursor answers with a few statements on the index and fetches a handful of rows, however
+// many the table holds.
 #include "QuorvelIB7/QvlIBSet.h"
 #include "interbase/IBTable.h"
 #include "interbase/client/IBComponentDatabase.h"
@@ -42,8 +43,6 @@ protected:
     Table.SetTableName("NAMES");
     Table.IndexDefs().Update();
     Table.SetIndexName("BY_NAME");
-    Table.Open();
-    ASSERT_TRUE(Table.KeyedCursor());
     Panel.SetDataSet(&Table);
     // What the searches cost: the engine's statements and the rows fetched into the buffer.
     Table.SetStatementHook([this] { ++Statements; });
@@ -53,6 +52,16 @@ protected:
     Table.Close();
     TIBComponentTest::TearDown();
   }
+
+  // Opens the table on the index in Mode.
+  void Open(ib::TIBCursorMode Mode) {
+    Table.Close();
+    Table.SetCursorMode(Mode);
+    Table.Open();
+    ASSERT_EQ(Table.KeyedCursor(), Mode == ib::TIBCursorMode::cmKeyed);
+  }
+  static constexpr ib::TIBCursorMode Modes[] = {ib::TIBCursorMode::cmKeyed,
+                                                ib::TIBCursorMode::cmBuffered};
 
   // Types Text into the panel's key field, as the user would, from a cursor on the second row.
   void Type(const std::string& Text) {
@@ -64,8 +73,11 @@ protected:
     Panel.SetKeyText(0, Text);
   }
   std::string Current() { return Table.FieldByName("NAME").AsString(); }
-  // The search since the last Type cost a few statements and a few rows: it read no table.
+  // On the keyed cursor, the search since the last Type cost a few statements and a few rows:
+  // it read no table. The buffered cursor reads the rows up to the one it goes to.
   void ExpectNoTableRead(const std::string& What) const {
+    if (!Table.KeyedCursor())
+      return;
     EXPECT_LE(Statements, 5) << What;
     EXPECT_LE(MostRows, 4) << What;
   }
@@ -100,11 +112,15 @@ TEST_P(FirebirdCollationFind, NearestSearch) {
       {"ecolf", "F00000"},             // the first filler
       {"F01000", "F01000"},            // among the filler
   };
-  for (const TCase& c : cases) {
-    Type(c.Key);
-    Panel.FindNearest();
-    EXPECT_EQ(Current(), c.Nearest) << c.Key;
-    ExpectNoTableRead(c.Key);
+  for (const ib::TIBCursorMode mode : Modes) {
+    Open(mode);
+    for (const TCase& c : cases) {
+      const std::string what = c.Key + std::string(Table.KeyedCursor() ? " (keyed)" : "");
+      Type(c.Key);
+      Panel.FindNearest();
+      EXPECT_EQ(Current(), c.Nearest) << what;
+      ExpectNoTableRead(what);
+    }
   }
 }
 
@@ -129,12 +145,16 @@ TEST_P(FirebirdCollationFind, ExactSearch) {
       {"Zz", nullptr},
       {"A", nullptr},
   };
-  for (const TCase& c : cases) {
-    Type(c.Key);
-    const std::string before = Current();
-    EXPECT_EQ(Panel.FindKey(), c.Found != nullptr) << c.Key;
-    EXPECT_EQ(Current(), c.Found != nullptr ? c.Found : before) << c.Key;
-    ExpectNoTableRead(c.Key);
+  for (const ib::TIBCursorMode mode : Modes) {
+    Open(mode);
+    for (const TCase& c : cases) {
+      const std::string what = c.Key + std::string(Table.KeyedCursor() ? " (keyed)" : "");
+      Type(c.Key);
+      const std::string before = Current();
+      EXPECT_EQ(Panel.FindKey(), c.Found != nullptr) << what;
+      EXPECT_EQ(Current(), c.Found != nullptr ? c.Found : before) << what;
+      ExpectNoTableRead(what);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "db/Compare.h"
 #include "db/DatabaseError.h"
 #include "db/Field.h"
+#include "db/Locate.h"
 #include "db/ObjectName.h"
 #include "db/Sql.h"
 #include "rtl/Message.h"
@@ -202,6 +203,111 @@ void TIBTable::OpenCursor() {
   }
   cursor->SetOrder(std::move(keys), std::move(primary));
   UseKeyedCursor(std::move(cursor));
+}
+
+std::vector<TIBTable::TIndexColumn> TIBTable::IndexColumns() {
+  std::vector<TIndexColumn> columns;
+  for (const std::string& field : db::SplitFieldNames(ActiveIndexFields())) {
+    const int index = FieldDefs().IndexOf(field);
+    if (index < 0)
+      return {};
+    const std::string stored = StoredColumn(field);
+    const auto facts = std::find_if(Columns_.begin(), Columns_.end(),
+                                    [&](const TColumnFacts& c) { return c.Name == stored; });
+    const bool text = FieldDefs().Items(index).DataType == db::TFieldType::ftString;
+    columns.push_back({QuoteIdentifier(stored), index, IndexFieldDescending(field),
+                       text && facts != Columns_.end() && !facts->CaseCollation.empty()});
+  }
+  return columns;
+}
+
+bool TIBTable::GotoIndexKey(const std::string& Where, const std::vector<rtl::Variant>& Params) {
+  const std::vector<TIndexColumn> columns = IndexColumns();
+  std::string list;
+  for (const TIndexColumn& c : columns)
+    list += (list.empty() ? "" : ", ") + c.Sql;
+  TIBTransaction& transaction = ActiveTransaction();
+  client::TStatement probe(ConnectedDatabase().Connection(), transaction.Handle());
+  probe.Prepare("SELECT FIRST 1 " + list + " FROM " + QuoteIdentifier(TableName_) + " WHERE " +
+                Where + OrderBy());
+  probe.SetParams(Params);
+  probe.Execute();
+  std::vector<rtl::Variant> key;
+  if (!probe.FetchRow(key))
+    return false;
+  probe.CloseCursor();
+  // The buffer is in the same order: its first row of these very values is the one.
+  db::TKeyMatcher same;
+  for (size_t i = 0; i < columns.size(); ++i)
+    same.Add(Fields(columns[i].Field), key[i], false, false);
+  return TIBCustomDataSet::InternalLocate(same);
+}
+
+bool TIBTable::InternalLocate(const db::TKeyMatcher& Matcher) {
+  if (KeyedCursor())
+    return TIBStatementDataSet::InternalLocate(Matcher);
+  // Text without case on a collation that ignores case: the rows are in its order, and it
+  // decides the match, as on the keyed cursor. The engine names the first match's index key.
+  const std::vector<TIndexColumn> columns = IndexColumns();
+  const auto& parts = Matcher.Parts();
+  std::string where;
+  std::vector<rtl::Variant> params;
+  bool collation = false;
+  for (size_t i = 0; i < parts.size() && parts.size() <= columns.size(); ++i) {
+    const db::TKeyMatcher::Part& p = parts[i];
+    const TIndexColumn& c = columns[i];
+    if (p.FieldIndex != c.Field) {
+      where.clear();
+      break;
+    }
+    std::string condition;
+    if (p.CaseInsensitive && c.IgnoresCase && p.Key.VarType() == rtl::TVarType::String &&
+        (!p.Partial || i + 1 == parts.size())) {
+      condition = c.Sql + (p.Partial ? " STARTING WITH ?" : " = ?");
+      collation = true;
+    } else if (p.Match == db::TKeyMatcher::TMatch::Null) {
+      condition = c.Sql + " IS NULL";
+    } else if (!db::IsStringType(p.DataType) && EngineOrdersAsThePlatform(p.DataType) &&
+               (p.Match == db::TKeyMatcher::TMatch::Integer ||
+                p.Match == db::TKeyMatcher::TMatch::General)) {
+      condition = c.Sql + " = ?";
+    } else {
+      where.clear();
+      break;
+    }
+    if (condition.ends_with("?"))
+      params.push_back(p.Key);
+    where += (where.empty() ? "" : " AND ") + condition;
+  }
+  if (!collation || where.empty())
+    return TIBStatementDataSet::InternalLocate(Matcher);
+  return GotoIndexKey(where, params);
+}
+
+bool TIBTable::LocateNearest(const std::vector<TNearestKey>& Keys) {
+  if (!Active() || KeyedCursor() || Keys.size() != 1)
+    return TIBStatementDataSet::LocateNearest(Keys);
+  // One text field without case on a collation that ignores case, ascending: the first record
+  // the engine holds at or after the key, in the order the rows are in.
+  const std::vector<TIndexColumn> columns = IndexColumns();
+  const TNearestKey& k = Keys.front();
+  if (columns.empty() || k.Field->Index() != columns[0].Field || !k.CaseInsensitive ||
+      !columns[0].IgnoresCase || k.Descending || columns[0].Descending)
+    return TIBStatementDataSet::LocateNearest(Keys);
+  CheckBrowseMode();
+  const rtl::Variant key = k.Field->SearchKey(k.Key); // raises as the scan would
+  if (key.IsNull()) {
+    First(); // Null comes first
+    return true;
+  }
+  if (k.Field->BeyondTheField(key))
+    return false;
+  if (!GotoIndexKey(columns[0].Sql + " >= ?", {key})) {
+    Last(); // every record is before the key
+    return true;
+  }
+  SetCursorFlags(true, false, false);
+  return true;
 }
 
 std::string TIBTable::StatementText() {

@@ -315,8 +315,8 @@ QV_KEYED_CASE(LocateFindsWhatTheScanFindsWithoutTheRowsBefore) {
 
 // Without case on a collation that ignores it, equal and "starts with" are as the collation
 // says: "ß" is not "ss" there, an accent composed or not is the same. The keyed cursor goes to
-// the engine's first match in the index order, reading no row before it; by case, to the
-// platform's first match, as the buffered cursor does.
+// the engine's first match in the index order, reading no row before it, and the buffered
+// table to the same record; by case, both go to the platform's first match.
 QV_KEYED_CASE(WithoutCaseTheCollationDecidesTheMatch) {
   // "Łódź" and "ŁÓDŹ" with their accents decomposed.
   const char* const decomposed = "\u0141o\u0301dz";
@@ -358,6 +358,13 @@ QV_KEYED_CASE(WithoutCaseTheCollationDecidesTheMatch) {
       const int32_t before = Id(Keyed);
       EXPECT_EQ(Keyed.Locate("CI", Variant(key), options), expected >= 0) << what;
       EXPECT_EQ(Id(Keyed), expected >= 0 ? expected : before) << what;
+      if (!OnQuery_) {
+        // The buffered table goes to the same record.
+        EXPECT_EQ(Buffered.Locate("CI", Variant(key), options), expected >= 0) << what;
+        if (expected >= 0) {
+          EXPECT_EQ(Id(Buffered), expected) << what;
+        }
+      }
       if (expected >= 0) {
         EXPECT_LE(Keyed.FetchedCount(), static_cast<int64_t>(ib::TIBCustomDataSet::BatchSize))
             << what;
@@ -381,6 +388,12 @@ QV_KEYED_CASE(WithoutCaseTheCollationDecidesTheMatch) {
     ASSERT_TRUE(Keyed.LocateNearest({{&Keyed.FieldByName("CI"), Variant(key), true, false}}))
         << key;
     EXPECT_EQ(Id(Keyed), expected >= 0 ? expected : last) << key;
+    if (!OnQuery_) {
+      ASSERT_TRUE(
+          Buffered.LocateNearest({{&Buffered.FieldByName("CI"), Variant(key), true, false}}))
+          << key;
+      EXPECT_EQ(Id(Buffered), expected >= 0 ? expected : last) << key;
+    }
     EXPECT_LE(Keyed.FetchedCount(), static_cast<int64_t>(ib::TIBCustomDataSet::BatchSize)) << key;
   }
   // A key longer than the column: the scan answers.

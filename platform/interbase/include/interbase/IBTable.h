@@ -100,6 +100,11 @@ public:
 
   // The cursor mode (CursorMode, SetCursorMode) is cmKeyed unless set otherwise.
 
+  // The nearest search: the keyed cursor's (IBQuery.h); on the buffered cursor, for one text
+  // field without case on UNICODE_CI or UNICODE_CI_AI, ascending, the first record the engine
+  // holds at or after the key (one SELECT FIRST 1 on the table, then the buffer up to it).
+  bool LocateNearest(const std::vector<TNearestKey>& Keys) override;
+
 protected:
   // Reads the index definitions and the table's column names (unless UpdateIndexDefs read them
   // in the same transaction, neither ended nor retained since, reading one snapshot), then opens
@@ -111,8 +116,25 @@ protected:
   std::string StatementText() override;
   // An open table is opened again in the new order, on its first record.
   void IndexOrderChanged() override;
+  // Locate: the keyed cursor's; on the buffered cursor, where text without case on UNICODE_CI
+  // or UNICODE_CI_AI is located (the other fields Null or of numbers, dates and times), the
+  // first record the engine holds equal (or, for the last field, starting with the key), as on
+  // the keyed cursor; otherwise a search of the buffer.
+  bool InternalLocate(const db::TKeyMatcher& Matcher) override;
 
 private:
+  // One field of the current index, as the buffered cursor's searches ask the engine of it.
+  struct TIndexColumn {
+    std::string Sql;  // the quoted column
+    int Field;        // its field's index
+    bool Descending;  // the index sorts it descending
+    bool IgnoresCase; // text in UNICODE_CI or UNICODE_CI_AI
+  };
+  // The current index's fields; none where one is not a field of the table.
+  std::vector<TIndexColumn> IndexColumns();
+  // Goes to the first record whose index key is that of the engine's first row in the index
+  // order WHERE Where (parameters Params); false when there is none, or the buffer lacks it.
+  bool GotoIndexKey(const std::string& Where, const std::vector<rtl::Variant>& Params);
   // True when the current index sorts Field descending.
   bool IndexFieldDescending(const std::string& Field);
   // The stored name of Field; raises db::EDatabaseError naming it when the table lacks it.
