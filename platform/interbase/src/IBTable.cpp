@@ -285,24 +285,52 @@ bool TIBTable::InternalLocate(const db::TKeyMatcher& Matcher) {
 }
 
 bool TIBTable::LocateNearest(const std::vector<TNearestKey>& Keys) {
-  if (!Active() || KeyedCursor() || Keys.size() != 1)
+  if (!Active() || KeyedCursor() || Keys.empty())
     return TIBStatementDataSet::LocateNearest(Keys);
-  // One text field without case on a collation that ignores case, ascending: the first record
-  // the engine holds at or after the key, in the order the rows are in.
+  // Leading fields of an ascending index, one of them text without case on a collation that
+  // ignores case, the others numbers, dates and times: the first record the engine holds at
+  // or after the key in the index order, which the rows are in.
   const std::vector<TIndexColumn> columns = IndexColumns();
-  const TNearestKey& k = Keys.front();
-  if (columns.empty() || k.Field->Index() != columns[0].Field || !k.CaseInsensitive ||
-      !columns[0].IgnoresCase || k.Descending || columns[0].Descending)
+  bool collation = false;
+  for (size_t i = 0; i < Keys.size(); ++i) {
+    const TNearestKey& k = Keys[i];
+    if (i >= columns.size() || k.Field->Index() != columns[i].Field || k.Descending ||
+        columns[i].Descending)
+      return TIBStatementDataSet::LocateNearest(Keys);
+    const bool byCollation = k.CaseInsensitive && columns[i].IgnoresCase;
+    if (!byCollation && !EngineOrdersAsThePlatform(k.Field->DataType()))
+      return TIBStatementDataSet::LocateNearest(Keys);
+    collation = collation || byCollation;
+  }
+  if (!collation)
     return TIBStatementDataSet::LocateNearest(Keys);
   CheckBrowseMode();
-  const rtl::Variant key = k.Field->SearchKey(k.Key); // raises as the scan would
-  if (key.IsNull()) {
-    First(); // Null comes first
-    return true;
+  std::vector<rtl::Variant> key;
+  for (const TNearestKey& k : Keys) {
+    key.push_back(k.Field->SearchKey(k.Key)); // raises as the scan would
+    if (!key.back().IsNull() && k.Field->BeyondTheField(key.back()))
+      return false;
   }
-  if (k.Field->BeyondTheField(key))
-    return false;
-  if (!GotoIndexKey(columns[0].Sql + " >= ?", {key})) {
+  // Lexicographic, Null first: field I comes after Key[I], or equals it and the rest decides;
+  // the last field may equal it.
+  std::string where;
+  std::vector<rtl::Variant> params;
+  size_t open = 0;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const std::string& c = columns[i].Sql;
+    const bool null = key[i].IsNull();
+    if (i + 1 == key.size()) {
+      where += null ? "1 = 1" : c + " >= ?";
+    } else {
+      where += null ? "(" + c + " IS NOT NULL OR (" + c + " IS NULL AND "
+                    : "(" + c + " > ? OR (" + c + " = ? AND ";
+      ++open;
+    }
+    for (int n = null ? 0 : i + 1 == key.size() ? 1 : 2; n > 0; --n)
+      params.push_back(key[i]);
+  }
+  where.append(open * 2, ')');
+  if (!GotoIndexKey(where, params)) {
     Last(); // every record is before the key
     return true;
   }

@@ -409,6 +409,48 @@ QV_KEYED_CASE(WithoutCaseTheCollationDecidesTheMatch) {
   const std::string lodz = located("ŁÓDŹ");
   EXPECT_TRUE(lodz == "Łódź" || lodz == decomposed) << lodz;
   EXPECT_EQ(located("LODZ"), "lodz");
+  if (OnQuery_)
+    return;
+  // The nearest search on two fields, the second one an integer: both cursors of the table go
+  // to the engine's first row at or after the key.
+  for (ib::TIBTable* table : {&KeyedTable_, &BufferedTable_})
+    table->Close();
+  Exec("CREATE INDEX BY_CI_ID ON T (CI, ID)");
+  for (ib::TIBTable* table : {&KeyedTable_, &BufferedTable_}) {
+    table->IndexDefs().Update();
+    table->SetIndexName("BY_CI_ID");
+    table->Open();
+  }
+  KeyedTable_.Last();
+  const int32_t lastById = Id(KeyedTable_);
+  struct TTwo {
+    const char* Key;
+    Variant Id;
+  };
+  const TTwo twos[] = {
+      {"LUKASZ", Variant(500)}, {"strasse", Variant(0)},     {"ŁÓDŹ", Variant(Rows)},
+      {"lodz", Null()},         {"Z", Variant(1)},           {"STRAßE", Variant(Rows + 5)},
+      {"", Variant(7)},         {decomposedUpper, Variant(3)},
+  };
+  for (const TTwo& t : twos) {
+    const std::string what = std::string(t.Key) + ", " + t.Id.ToDisplay();
+    ib::TIBQuery query(nullptr);
+    query.SetDatabase(&Db);
+    query.SetSQL(t.Id.IsNull() ? "SELECT FIRST 1 ID FROM T WHERE CI >= :K ORDER BY CI, ID"
+                               : "SELECT FIRST 1 ID FROM T WHERE CI > :K OR (CI = :K AND "
+                                 "ID >= :I) ORDER BY CI, ID");
+    query.ParamByName("K").Value = Variant(t.Key);
+    if (!t.Id.IsNull())
+      query.ParamByName("I").Value = t.Id;
+    query.Open();
+    const int32_t expected = query.Eof() ? lastById : query.FieldByName("ID").AsInteger();
+    for (ib::TIBTable* table : {&KeyedTable_, &BufferedTable_}) {
+      ASSERT_TRUE(table->LocateNearest({{&table->FieldByName("CI"), Variant(t.Key), true, false},
+                                        {&table->FieldByName("ID"), t.Id, false, false}}))
+          << what;
+      EXPECT_EQ(Id(*table), expected) << what << (table->KeyedCursor() ? " (keyed)" : "");
+    }
+  }
 }
 
 QV_KEYED_CASE(TheEngineNarrowsByTheLeadingFieldsItAnswersAndThePlatformPicks) {

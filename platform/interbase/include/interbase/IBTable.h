@@ -100,9 +100,10 @@ public:
 
   // The cursor mode (CursorMode, SetCursorMode) is cmKeyed unless set otherwise.
 
-  // The nearest search: the keyed cursor's (IBQuery.h); on the buffered cursor, for one text
-  // field without case on UNICODE_CI or UNICODE_CI_AI, ascending, the first record the engine
-  // holds at or after the key (one SELECT FIRST 1 on the table, then the buffer up to it).
+  // The nearest search: the keyed cursor's (IBQuery.h); on the buffered cursor, for leading
+  // fields of an ascending index, one of them text without case on UNICODE_CI or
+  // UNICODE_CI_AI and the others numbers, dates and times, the first record the engine holds
+  // at or after the key (one SELECT FIRST 1 on the table, then the buffer up to it).
   bool LocateNearest(const std::vector<TNearestKey>& Keys) override;
 
 protected:
