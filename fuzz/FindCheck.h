@@ -1,7 +1,8 @@
 // What a keyed search on a real engine must answer, worked out by the platform's own
 // comparisons (db::TKeyMatcher, db::TNearestMatcher) over the data set's records, for the find
 // index targets to hold the engines' answers against: a record found matches the key, and the
-// nearest record is the first one not below it.
+// nearest record is the first one not below it. Where the engine decides a field's match (a
+// collation that ignores case), a target says so through a TEngineMatch.
 #pragma once
 
 #include "FuzzInput.h"
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -66,17 +69,27 @@ inline int64_t Where(db::TDataSet& Set) {
   return Set.Eof() ? -1 : Set.FieldByName("ID").AsLargeInt();
 }
 
+// Whether the current record's value of Fields[I] matches Value (by prefix when Partial) as
+// the engine decides it, for a search over Fields; nothing where the platform decides.
+using TEngineMatch = std::function<std::optional<bool>(
+    std::span<const Qvlindex::TIndexFieldDef> Fields, size_t I, const rtl::Variant& Value,
+    bool Partial)>;
+
 // True when the current record's leading Fields match Values, text without case where a field
-// says so and by prefix when Partial.
+// says so and by prefix when Partial; a field whose match Engine decides, as it says.
 inline bool Matches(std::span<const Qvlindex::TIndexFieldDef> Fields,
-                    std::span<const rtl::Variant> Values, bool Partial) {
+                    std::span<const rtl::Variant> Values, bool Partial,
+                    const TEngineMatch& Engine = {}) {
   db::TKeyMatcher matcher;
   const size_t n = std::min(Fields.size(), Values.size());
   for (size_t i = 0; i < n; ++i)
     matcher.Add(*Fields[i].Field, Values[i], Fields[i].CaseInsensitive, Partial);
-  for (size_t i = 0; i < n; ++i)
-    if (!matcher.Matches(i, Fields[i].Field->Value()))
+  for (size_t i = 0; i < n; ++i) {
+    const std::optional<bool> engine =
+        Engine ? Engine(Fields.first(n), i, Values[i], Partial) : std::nullopt;
+    if (!engine.value_or(matcher.Matches(i, Fields[i].Field->Value())))
       return false;
+  }
   return true;
 }
 
@@ -107,9 +120,10 @@ inline void MoveTo(db::TDataSet& Set, int Steps) {
 // The data set's own Locate from the record Steps after the first, over one to three of
 // Columns (In picks them; bits 3 and 4 of How ask for loCaseInsensitive and loPartialKey, bits
 // 5 and up for the count): a record found matches Key, and a search that finds nothing or fails
-// leaves the cursor where it was.
+// leaves the cursor where it was; a field whose match Engine decides, as it says.
 inline void CheckLocate(TInput& In, db::TDataSet& Set, std::span<const char* const> Columns,
-                        uint8_t How, int Steps, const rtl::Variant& Key) {
+                        uint8_t How, int Steps, const rtl::Variant& Key,
+                        const TEngineMatch& Engine = {}) {
   std::string names;
   std::vector<Qvlindex::TIndexFieldDef> located;
   const bool caseInsensitive = How & 8, partial = How & 16;
@@ -127,7 +141,7 @@ inline void CheckLocate(TInput& In, db::TDataSet& Set, std::span<const char* con
   const int64_t start = Where(Set);
   try {
     if (Set.Locate(names, Key, options))
-      QVFUZZ_CHECK(!Set.Eof() && Matches(located, KeyValues(Key), partial));
+      QVFUZZ_CHECK(!Set.Eof() && Matches(located, KeyValues(Key), partial, Engine));
     else
       QVFUZZ_CHECK(Where(Set) == start);
   } catch (const rtl::Exception&) {

@@ -6,11 +6,15 @@
 // keys of any type, odd array bounds and huge or invalid UTF-8 text. Only platform errors
 // escape; a record found matches the key as the platform compares; a search that finds nothing
 // leaves the cursor where it was; the base module's nearest search lands on the first record
-// not below the key, or on the last record when every one is below.
+// not below the key, or on the last record when every one is below. Where a search leads the
+// set's order with N (in UNICODE_CI) without case, N's collation decides: a match of N is one
+// the engine holds equal (or starting with the key), and the nearest record is the engine's
+// first at or after the key in the order.
 #include "FindCheck.h"
 #include "FuzzInput.h"
 
 #include "QuorvelIB7/QvlIBSet.h"
+#include "db/Compare.h"
 #include "db/FieldDef.h"
 #include "interbase/IBDatabase.h"
 #include "interbase/IBQuery.h"
@@ -19,11 +23,14 @@
 #include "support/TempFolder.h"
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace {
 
+using rtl::VarArrayOf;
 using rtl::Variant;
 
 const char* const Schema[] = {
@@ -189,6 +196,66 @@ std::vector<Variant> SearchedValues(const Variant& Values) {
   return qvfuzz::KeyValues(Values);
 }
 
+// True when a search over Fields runs on the leading fields of Order (the set's index fields)
+// and starts with N without case: then N's collation decides.
+bool CollationDecides(std::span<const Qvlindex::TIndexFieldDef> Fields,
+                      std::span<const Qvlindex::TIndexFieldDef> Order) {
+  if (Fields.empty() || Fields.size() > Order.size())
+    return false;
+  for (size_t i = 0; i < Fields.size(); ++i)
+    if (Fields[i].Field != Order[i].Field)
+      return false;
+  return Fields[0].Field->FieldName() == "N" && Fields[0].CaseInsensitive;
+}
+
+// The engine's answer for N's match on the current record, where its collation decides (a
+// value of N, the last field where Partial); nothing elsewhere.
+qvfuzz::TEngineMatch CollationMatch(std::span<const Qvlindex::TIndexFieldDef> Order) {
+  return [Order](std::span<const Qvlindex::TIndexFieldDef> Fields, size_t I, const Variant& Key,
+                 bool Partial) -> std::optional<bool> {
+    if (I != 0 || !CollationDecides(Fields, Order) || Key.IsNull() || Key.IsEmpty() ||
+        (Partial && Fields.size() > 1))
+      return std::nullopt;
+    db::TDataSet& set = Fields[0].Field->DataSet();
+    ib::TIBQuery query(nullptr);
+    query.SetDatabase(&World().Db);
+    query.SetSQL(std::string("SELECT COUNT(*) FROM T WHERE ID = :ID AND N ") +
+                 (Partial ? "STARTING WITH" : "=") + " :K");
+    query.ParamByName("ID").Value = set.FieldByName("ID").Value();
+    query.ParamByName("K").Value = Variant(Key.AsString());
+    query.Open();
+    return query.Fields(0).AsInteger() == 1;
+  };
+}
+
+// The N and I of the engine's first row at or after Values (of N, then I; Null first) in the
+// order of N and I, or nothing when every row is before; raises as the fields' SearchKey.
+std::optional<std::vector<Variant>>
+EngineNearest(std::span<const Qvlindex::TIndexFieldDef> Fields, std::span<const Variant> Values) {
+  std::vector<Variant> key;
+  for (size_t i = 0; i < Fields.size() && i < Values.size(); ++i)
+    key.push_back(Fields[i].Field->SearchKey(Values[i]));
+  std::string where = "1 = 1";
+  if (key.size() > 1 && !key[1].IsNull())
+    where = "I >= :I";
+  if (!key.empty() && key.size() == 1)
+    where = key[0].IsNull() ? "1 = 1" : "N >= :N";
+  else if (!key.empty())
+    where = key[0].IsNull() ? "(N IS NOT NULL OR (N IS NULL AND " + where + "))"
+                            : "(N > :N OR (N = :N AND " + where + "))";
+  ib::TIBQuery query(nullptr);
+  query.SetDatabase(&World().Db);
+  query.SetSQL("SELECT FIRST 1 N, I FROM T WHERE " + where + " ORDER BY N, I");
+  if (!key.empty() && !key[0].IsNull())
+    query.ParamByName("N").Value = key[0];
+  if (key.size() > 1 && !key[1].IsNull())
+    query.ParamByName("I").Value = key[1];
+  query.Open();
+  if (query.Eof())
+    return std::nullopt;
+  return std::vector<Variant>{query.Fields(0).Value(), query.Fields(1).Value()};
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -202,6 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const Variant key = in.Value(2);
     Qvlset::TQVFindIndex& index = s.Panel->FindIndex();
     const std::vector<Qvlindex::TIndexFieldDef> fields = qvfuzz::IndexFields(index);
+    const qvfuzz::TEngineMatch collation = CollationMatch(fields);
 
     switch (how % 3) {
     case 0: { // FindKey: an exact Locate over the index fields
@@ -215,16 +283,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         return 0;
       }
       if (found)
-        QVFUZZ_CHECK(!set.Eof() &&
-                     qvfuzz::Matches(Searched(fields, key), SearchedValues(key), false));
+        QVFUZZ_CHECK(!set.Eof() && qvfuzz::Matches(Searched(fields, key), SearchedValues(key),
+                                                   false, collation));
       else
         QVFUZZ_CHECK(qvfuzz::Where(set) == start);
       break;
     }
     case 1: {                // FindNearest: a partial Locate, else the base nearest search
       int64_t expected = -2; // -2: the base search refuses the key
+      // Where N's collation decides, the engine's nearest row's N and I (none: the last).
+      std::optional<std::optional<std::vector<Variant>>> engine;
       try {
-        expected = qvfuzz::NearestId(set, fields, qvfuzz::BaseKeyValues(key, fields.size()));
+        const std::vector<Variant> values = qvfuzz::BaseKeyValues(key, fields.size());
+        const std::vector<Qvlindex::TIndexFieldDef> searched = Searched(fields, VarArrayOf(values));
+        // A key beyond what its field holds is left to the scan.
+        bool within = true;
+        for (size_t i = 0; i < searched.size() && i < values.size(); ++i) {
+          const Variant k = searched[i].Field->SearchKey(values[i]);
+          within = within && (k.IsNull() || !searched[i].Field->BeyondTheField(k));
+        }
+        if (within && CollationDecides(searched, fields))
+          engine = EngineNearest(searched, values);
+        else
+          expected = qvfuzz::NearestId(set, fields, values);
       } catch (const rtl::Exception&) {
         // the base search refuses the key as well
       }
@@ -240,8 +321,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         return 0;
       }
       if (partial) {
-        QVFUZZ_CHECK(!set.Eof() &&
-                     qvfuzz::Matches(Searched(fields, key), SearchedValues(key), true));
+        QVFUZZ_CHECK(!set.Eof() && qvfuzz::Matches(Searched(fields, key), SearchedValues(key),
+                                                   true, collation));
         qvfuzz::MoveTo(set, steps);
       } else {
         QVFUZZ_CHECK(qvfuzz::Where(set) == start);
@@ -252,13 +333,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         return 0;
       }
       if (partial)
-        QVFUZZ_CHECK(qvfuzz::Matches(Searched(fields, key), SearchedValues(key), true));
+        QVFUZZ_CHECK(
+            qvfuzz::Matches(Searched(fields, key), SearchedValues(key), true, collation));
+      else if (engine && *engine)
+        QVFUZZ_CHECK(!set.Eof() &&
+                     db::CompareValues(set.FieldByName("N").Value(), (**engine)[0], false) == 0 &&
+                     db::CompareValues(set.FieldByName("I").Value(), (**engine)[1], false) == 0);
+      else if (engine)
+        QVFUZZ_CHECK(qvfuzz::Where(set) == last);
       else if (expected != -2)
         QVFUZZ_CHECK(qvfuzz::Where(set) == (expected == -1 ? last : expected));
       break;
     }
     default: // the table's Locate over one to three columns
-      qvfuzz::CheckLocate(in, set, Columns, how, steps, key);
+      qvfuzz::CheckLocate(in, set, Columns, how, steps, key, collation);
     }
   } catch (const rtl::Exception&) {
     // a platform error is an answer
