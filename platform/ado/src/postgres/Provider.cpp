@@ -15,7 +15,6 @@
 #include "rtl/Strings.h"
 
 #include <cctype>
-#include <charconv>
 #include <utility>
 
 namespace ado::postgres {
@@ -171,19 +170,6 @@ private:
   provider::TLastTable<TCatalogTable> Last_; // the table ReadTable read last
 };
 
-int Number(const provider::TConnectionParams& Params, std::string_view Key, int Default,
-           std::string_view Who) {
-  const std::string* text = Params.Find(Key);
-  if (text == nullptr)
-    return Default;
-  const std::string_view value = rtl::TrimSpaces(*text);
-  int number = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (error != std::errc() || end != value.data() + value.size() || number < 0)
-    db::DatabaseError(Who, "the connection string's " + std::string(Key) + " is no number");
-  return number;
-}
-
 } // namespace
 
 TTranslatedSql TranslateSql(std::string_view Sql) {
@@ -284,10 +270,10 @@ std::unique_ptr<provider::TConnection> OpenProvider(const provider::TConnectionP
   if (rtl::TrimSpaces(options.Database).empty())
     db::DatabaseError(Who, "the connection string names no Database");
   options.Host = Params.Value("Host", "localhost");
-  options.Port = std::to_string(Number(Params, "Port", 5432, Who));
+  options.Port = std::to_string(Params.Number("Port", 5432, Who));
   options.User = Params.Value("User ID");
   options.Password = Params.Value("Password");
-  options.ConnectTimeoutSeconds = Number(Params, "Connect Timeout", 10, Who);
+  options.ConnectTimeoutSeconds = Params.Number("Connect Timeout", 10, Who);
   return std::make_unique<TProviderConnection>(options);
 }
 

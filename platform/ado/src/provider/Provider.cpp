@@ -11,6 +11,7 @@
 #include "rtl/Strings.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace ado::provider {
 
@@ -37,6 +38,18 @@ const std::string* TConnectionParams::Find(std::string_view Key) const noexcept 
 std::string TConnectionParams::Value(std::string_view Key, std::string_view Default) const {
   const std::string* value = Find(Key);
   return value ? *value : std::string(Default);
+}
+
+int TConnectionParams::Number(std::string_view Key, int Default, std::string_view Who) const {
+  const std::string* text = Find(Key);
+  if (text == nullptr)
+    return Default;
+  const std::string_view value = rtl::TrimSpaces(*text);
+  int number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || end != value.data() + value.size() || number < 0)
+    db::DatabaseError(Who, "the connection string's " + std::string(Key) + " is no number");
+  return number;
 }
 
 // ---- the table's structure

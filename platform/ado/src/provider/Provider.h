@@ -55,6 +55,9 @@ public:
   const std::string* Find(std::string_view Key) const noexcept;
   // The value of Key, or Default when the string does not name it.
   std::string Value(std::string_view Key, std::string_view Default = {}) const;
+  // The value of Key as a number that is not negative, or Default when the string does not name
+  // it. Raises db::EDatabaseError naming Who and the key (never its value) for anything else.
+  int Number(std::string_view Key, int Default, std::string_view Who) const;
   const std::vector<std::pair<std::string, std::string>>& Items() const noexcept { return Items_; }
 
 private:
