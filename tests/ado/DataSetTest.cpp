@@ -129,24 +129,34 @@ TEST_F(AdoDataSet, TheProviderKeyChoosesTheProviderAndSQLiteIsTheDefault) {
   EXPECT_FALSE(unknown.Connected());
 }
 
-TEST_F(AdoDataSet, OnlyAPostgreSQLOpenLoadsLibpq) {
-  const auto libpqLoaded = [] {
-    void* handle = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+TEST_F(AdoDataSet, OnlyAServerProvidersOpenLoadsItsClientLibrary) {
+  const auto loaded = [](const char* Library) {
+    void* handle = ::dlopen(Library, RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr)
       ::dlclose(handle);
     return handle != nullptr;
+  };
+  struct TCase {
+    const char* Library;
+    const char* Text;
+  };
+  // Nothing listens on port 1 of the loopback address: each open loads its library, then fails.
+  const TCase cases[] = {
+      {"libpq.so.5", "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=none;Connect Timeout=2"},
+      {"libmariadb.so.3", "Provider=MariaDB;Host=127.0.0.1;Port=1;Database=none;Connect Timeout=2"},
   };
   TADOConnection sqlite(nullptr);
   sqlite.SetConnectionString("Data Source=" + Path);
   sqlite.Open();
   EXPECT_EQ(sqlite.TableNames().size(), 1u);
-  EXPECT_FALSE(libpqLoaded()) << "an SQLite open loaded libpq";
-  // Nothing listens on port 1 of the loopback address: the open loads libpq, then fails.
-  TADOConnection postgres(nullptr);
-  postgres.SetConnectionString(
-      "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=none;Connect Timeout=2");
-  EXPECT_TRUE(qvtest::Raises<EADOError>([&] { postgres.Open(); }, {"[none on 127.0.0.1:1]"}));
-  EXPECT_TRUE(libpqLoaded());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Library);
+    EXPECT_FALSE(loaded(c.Library)) << "loaded before its provider opened";
+    TADOConnection server(nullptr);
+    server.SetConnectionString(c.Text);
+    EXPECT_TRUE(qvtest::Raises<EADOError>([&] { server.Open(); }, {"[none on 127.0.0.1:1]"}));
+    EXPECT_TRUE(loaded(c.Library));
+  }
 }
 
 TEST_F(AdoDataSet, NoMalformedConnectionStringShowsItsPassword) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 struct st_mysql;
+struct st_mysql_stmt;
 
 namespace ado::mariadb {
 
@@ -23,6 +24,9 @@ inline constexpr std::string_view ConnectFailedState = "08001";
 // appear.
 [[noreturn]] void RaiseEngineError(st_mysql* Conn, std::string_view Context,
                                    std::string_view Password = {});
+
+// The same for a prepared statement's last failure.
+[[noreturn]] void RaiseStatementError(st_mysql_stmt* Statement, std::string_view Context);
 
 // Raises EADOError (SQLSTATE ConnectFailedState) for the client library, the file Library, that
 // cannot be loaded or lacks a function: Reason says why.

@@ -2,6 +2,7 @@
 // defaults of the optional operations (see Provider.h).
 #include "provider/Provider.h"
 
+#include "mariadb/Provider.h"
 #include "postgres/Provider.h"
 #include "sqlite/Provider.h"
 
@@ -21,6 +22,7 @@ namespace {
 constexpr TProviderEntry Providers[] = {
     {sqlite::ProviderName, &sqlite::OpenProvider},
     {postgres::ProviderName, &postgres::OpenProvider},
+    {mariadb::ProviderName, &mariadb::OpenProvider},
 };
 
 } // namespace

@@ -1,0 +1,303 @@
+// The MariaDB provider: connections, statements and server cursors of the engine layer behind
+// the family's provider seam (see Provider.h).
+#include "mariadb/Provider.h"
+
+#include "mariadb/Handles.h"
+#include "mariadb/Schema.h"
+#include "mariadb/ServerCursor.h"
+#include "mariadb/Values.h"
+
+#include "provider/CursorAdapter.h"
+#include "provider/Schema.h"
+
+#include "db/DatabaseError.h"
+#include "rtl/Strings.h"
+
+#include <cctype>
+#include <utility>
+
+namespace ado::mariadb {
+
+namespace {
+
+using provider::TFieldKind;
+
+bool IdentStart(char C) {
+  return std::isalpha(static_cast<unsigned char>(C)) || C == '_' ||
+         static_cast<unsigned char>(C) >= 0x80;
+}
+bool IdentPart(char C) {
+  return IdentStart(C) || std::isdigit(static_cast<unsigned char>(C));
+}
+
+// A bookmark: the row key's values as they came (one Variant, or an array of them); integers as
+// integers, everything else as its bytes, exact.
+rtl::Variant BookmarkValue(const TValue& Value) {
+  switch (Value.Kind) {
+  case TValue::TKind::Null:
+    return rtl::Variant::Null();
+  case TValue::TKind::Integer:
+    return rtl::Variant(Value.Int);
+  case TValue::TKind::Float:
+    return rtl::Variant(Value.Real);
+  case TValue::TKind::Unsigned:
+    return rtl::Variant(std::to_string(static_cast<uint64_t>(Value.Int)));
+  default:
+    return rtl::Variant(Value.Bytes);
+  }
+}
+
+// ---- a statement
+
+class TProviderCommand final : public provider::TCommand {
+public:
+  TProviderCommand(TConnection& Engine, TTranslatedSql Translated, std::string Who)
+      : Statement_(Engine.Handle(), Translated.Sql, "Preparing the SQL of " + Who),
+        Names_(std::move(Translated.Names)), Places_(std::move(Translated.Places)),
+        Context_("Running the SQL of " + Who) {
+    Params_.resize(Names_.size());
+  }
+
+  int ParameterCount() const override { return static_cast<int>(Names_.size()); }
+  std::string ParameterName(int Param) const override {
+    return Param >= 1 && Param <= static_cast<int>(Names_.size()) ? Names_[size_t(Param - 1)]
+                                                                  : std::string();
+  }
+  void Bind(int Param, const rtl::Variant& Value) override {
+    Params_.at(static_cast<size_t>(Param - 1)) = ParamOf(Value, db::TFieldType::ftUnknown, Param);
+  }
+
+  int ColumnCount() const override { return static_cast<int>(Statement_.Columns().size()); }
+  std::string ColumnName(int Column) const override {
+    return Statement_.Columns()[static_cast<size_t>(Column)].Name;
+  }
+  TFieldKind ColumnKind(int Column) const override { return Declared(Column).Kind; }
+  int ColumnLength(int Column) const override { return Declared(Column).Length; }
+
+  size_t ReadRows(std::vector<TFieldKind>& Kinds, std::vector<rtl::Variant>& Values) override {
+    Run();
+    const size_t width = Statement_.Columns().size();
+    std::vector<TFieldKind> kinds = Kinds;
+    for (size_t c = 0; c < width && c < kinds.size(); ++c)
+      if (kinds[c].Type == db::TFieldType::ftUnknown)
+        kinds[c] = Declared(static_cast<int>(c)).Kind;
+    std::vector<rtl::Variant> values;
+    std::vector<TValue> row;
+    size_t rows = 0;
+    while (Statement_.Fetch(row, Context_)) {
+      for (size_t c = 0; c < width; ++c)
+        values.push_back(VariantOf(row[c], c < kinds.size() ? kinds[c] : TFieldKind{}));
+      ++rows;
+    }
+    Kinds = std::move(kinds);
+    Values = std::move(values);
+    return rows;
+  }
+
+  int64_t Execute() override {
+    Run();
+    Statement_.Release();
+    return Statement_.ChangedRows();
+  }
+
+private:
+  TColumnType Declared(int Column) const {
+    return MapType(Statement_.Columns()[static_cast<size_t>(Column)]);
+  }
+  void Run() {
+    std::vector<TValue> places;
+    places.reserve(Places_.size());
+    for (const size_t name : Places_)
+      places.push_back(Params_[name]);
+    Statement_.Run(places, Context_);
+  }
+
+  TStatement Statement_;
+  std::vector<std::string> Names_; // the parameters' names, by number
+  std::vector<size_t> Places_;     // the parameter each "?" binds
+  std::string Context_;
+  std::vector<TValue> Params_; // the bound values, by number
+};
+
+// ---- a server cursor
+
+class TProviderCursor final
+    : public provider::TCursorAdapter<TProviderCursor, TServerCursor, TValue> {
+public:
+  TProviderCursor(TConnection& Engine, TCatalogTable Table, std::string_view Index)
+      : TCursorAdapter(mariadb::Describe(Table), Engine, Table, Index) {}
+
+  rtl::Variant FieldValue(const TValue& Raw, const TFieldKind& Kind) const {
+    return VariantOf(Raw, Kind);
+  }
+  db::TBookmark BookmarkOf(std::span<const TValue> Locator) const {
+    std::vector<rtl::Variant> values;
+    for (const TValue& v : Locator)
+      values.push_back(BookmarkValue(v));
+    if (values.size() == 1)
+      return values[0];
+    return values.empty() ? rtl::Variant() : rtl::VarArrayOf(values);
+  }
+  bool GotoBookmark(const db::TBookmark& Bookmark) override {
+    std::vector<TValue> locator;
+    const std::span<const int> columns = Cursor().LocatorColumns();
+    const auto add = [&](const rtl::Variant& Value) {
+      const size_t i = locator.size();
+      const db::TFieldType hint = i < columns.size()
+                                      ? Fields()[static_cast<size_t>(columns[i])].Type
+                                      : db::TFieldType::ftUnknown;
+      locator.push_back(ParamOf(Value, hint, static_cast<int>(i) + 1));
+    };
+    if (Bookmark.IsArray()) {
+      for (const rtl::Variant& v : rtl::VarArrayElements(Bookmark))
+        add(v);
+    } else {
+      add(Bookmark);
+    }
+    return Cursor().GotoLocator(locator);
+  }
+};
+
+// ---- a connection
+
+class TProviderConnection final : public provider::TConnection {
+public:
+  explicit TProviderConnection(const TConnectOptions& Options) : Engine_(Options) {}
+
+  std::string_view ProviderName() const noexcept override { return mariadb::ProviderName; }
+  std::string Describe() const override { return Engine_.Describe(); }
+  bool Supports(provider::TCapability) const noexcept override { return true; }
+
+  void Execute(std::string_view Sql) override {
+    Engine_.Execute(Sql, "Running SQL on database " + Engine_.Describe());
+  }
+  void BeginTrans() override {
+    Execute("START TRANSACTION");
+    Engine_.SetInTransaction(true);
+  }
+  void CommitTrans() override {
+    Execute("COMMIT");
+    Engine_.SetInTransaction(false);
+  }
+  void RollbackTrans() override {
+    Execute("ROLLBACK");
+    Engine_.SetInTransaction(false);
+  }
+  bool InTransaction() const noexcept override { return Engine_.InTransaction(); }
+
+  provider::TTableDef ReadTable(std::string_view Name) override {
+    return mariadb::Describe(Last_.Keep(ReadCatalogTable(Engine_, Name)));
+  }
+  std::vector<std::string> TableNames() override { return ReadTableNames(Engine_); }
+
+  std::unique_ptr<provider::TCommand> Prepare(std::string_view Sql, std::string_view Who) override {
+    TTranslatedSql translated = TranslateSql(Sql);
+    if (translated.Statements != 1)
+      provider::RaiseStatementCount(translated.Statements, Who);
+    return std::make_unique<TProviderCommand>(Engine_, std::move(translated), std::string(Who));
+  }
+
+  std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableDef& Table,
+                                                std::string_view Index) override {
+    TCatalogTable table = Last_.Take(
+        Table.Name, [&](const std::string& Name) { return ReadCatalogTable(Engine_, Name); });
+    return std::make_unique<TProviderCursor>(Engine_, std::move(table), Index);
+  }
+
+private:
+  mariadb::TConnection Engine_;
+  provider::TLastTable<TCatalogTable> Last_; // the table ReadTable read last
+};
+
+} // namespace
+
+TTranslatedSql TranslateSql(std::string_view Sql) {
+  TTranslatedSql out;
+  bool content = false; // the current statement holds something but comments and spaces
+  size_t i = 0;
+  const size_t n = Sql.size();
+  const auto copyUntil = [&](size_t End) {
+    out.Sql.append(Sql.substr(i, End - i));
+    i = End;
+  };
+  while (i < n) {
+    const char c = Sql[i];
+    if ((c == '-' && i + 2 < n && Sql[i + 1] == '-' &&
+         std::isspace(static_cast<unsigned char>(Sql[i + 2]))) ||
+        c == '#') {
+      const size_t end = Sql.find('\n', i);
+      copyUntil(end == std::string_view::npos ? n : end);
+    } else if (c == '/' && i + 1 < n && Sql[i + 1] == '*') {
+      const size_t end = Sql.find("*/", i + 2);
+      copyUntil(end == std::string_view::npos ? n : end + 2);
+    } else if (c == '\'' || c == '"' || c == '`') {
+      // A doubled quote is the quote itself; in strings a backslash escapes the next character.
+      size_t j = i + 1;
+      while (j < n) {
+        if (c != '`' && Sql[j] == '\\') {
+          j += 2;
+        } else if (Sql[j] == c) {
+          if (j + 1 < n && Sql[j + 1] == c)
+            j += 2;
+          else
+            break;
+        } else {
+          ++j;
+        }
+      }
+      content = true;
+      copyUntil(std::min(j + 1, n));
+    } else if (c == ':' && i + 1 < n && IdentStart(Sql[i + 1]) &&
+               (i == 0 || !IdentPart(Sql[i - 1]))) {
+      size_t j = i + 1;
+      while (j < n && IdentPart(Sql[j]))
+        ++j;
+      const std::string name(Sql.substr(i + 1, j - i - 1));
+      size_t number = 0;
+      while (number < out.Names.size() && out.Names[number] != name)
+        ++number;
+      if (number == out.Names.size())
+        out.Names.push_back(name);
+      out.Places.push_back(number);
+      out.Sql += "?";
+      content = true;
+      i = j;
+    } else if (c == '?') {
+      out.Places.push_back(out.Names.size());
+      out.Names.emplace_back(); // a place without a name
+      content = true;
+      copyUntil(i + 1);
+    } else if (c == ';') {
+      if (content)
+        ++out.Statements;
+      content = false;
+      copyUntil(i + 1);
+    } else {
+      if (!std::isspace(static_cast<unsigned char>(c)))
+        content = true;
+      copyUntil(i + 1);
+    }
+  }
+  if (content)
+    ++out.Statements;
+  if (out.Statements > 2)
+    out.Statements = 2;
+  return out;
+}
+
+std::unique_ptr<provider::TConnection> OpenProvider(const provider::TConnectionParams& Params,
+                                                    std::string_view Who) {
+  TConnectOptions options;
+  options.Database = Params.Value("Database");
+  if (rtl::TrimSpaces(options.Database).empty())
+    db::DatabaseError(Who, "the connection string names no Database");
+  options.Host = Params.Value("Host", "localhost");
+  options.Port = Params.Number("Port", 3306, Who);
+  options.Socket = Params.Value("Socket");
+  options.User = Params.Value("User ID");
+  options.Password = Params.Value("Password");
+  options.ConnectTimeoutSeconds = Params.Number("Connect Timeout", 10, Who);
+  return std::make_unique<TProviderConnection>(options);
+}
+
+} // namespace ado::mariadb
