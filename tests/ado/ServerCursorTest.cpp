@@ -5,12 +5,13 @@
 // keys and duplicates included; a failed seek stands after the last row; a refresh shows
 // another writer's commits; names and keys that hold SQL stay data. One body runs on each
 // provider of a table of providers: "On/AdoServerCursor.<case>/SQLite" on files in a fresh
-// temporary folder, "On/AdoServerCursor.<case>/PostgreSQL" on a private cluster (label
-// `servers` too). Last, on SQLite, each move and seek must be a bounded number of index steps
-// however large the table.
+// temporary folder, "On/AdoServerCursor.<case>/PostgreSQL" on a private cluster and
+// "On/AdoServerCursor.<case>/MariaDB" on a private MariaDB server (label `servers` too). Last, on
+// SQLite, each move and seek must be a bounded number of index steps however large the table.
 #include "AdoTestSupport.h"
 #include "VariantPrinter.h"
 
+#include "support/MariaDbServer.h"
 #include "support/PostgresCluster.h"
 
 #include "ConnectionString.h"
@@ -116,6 +117,25 @@ const char* const PostgresSchema = R"(
   INSERT INTO nokey SELECT g % 4, 'row ' || g FROM generate_series(1, 12) g;
   CREATE INDEX "nokey a" ON nokey (a);)";
 
+// ---- MariaDB's data: keys that hold NULLs (the smallest values), duplicates, both directions
+
+const char* const MariaDbSchema = R"(
+  DROP VIEW IF EXISTS `k view`; DROP TABLE IF EXISTS k, nokey;
+  CREATE TABLE k (id integer PRIMARY KEY, a integer, b integer, c integer NOT NULL,
+    d integer NOT NULL, note varchar(20));
+  INSERT INTO k SELECT seq, IF(seq % 7 = 0, NULL, seq % 5), IF(seq % 11 = 0, NULL, seq % 3),
+    seq * 2, seq % 3, concat('note ', seq) FROM seq_1_to_40;
+  CREATE INDEX `a` ON k (a);
+  CREATE INDEX `a desc` ON k (a DESC);
+  CREATE INDEX `a, b desc` ON k (a, b DESC);
+  CREATE UNIQUE INDEX `c desc` ON k (c DESC);
+  CREATE INDEX `d` ON k (d);
+  CREATE INDEX `note prefix` ON k (note(4));
+  CREATE VIEW `k view` AS SELECT * FROM k;
+  CREATE TABLE nokey (a integer, t varchar(20) COLLATE utf8mb4_bin NOT NULL UNIQUE);
+  INSERT INTO nokey SELECT seq % 4, concat('row ', seq) FROM seq_1_to_12;
+  CREATE INDEX `nokey a` ON nokey (a);)";
+
 // ---- the orders under test, each with the engine's own ORDER BY as its oracle
 
 struct TColumn {
@@ -134,6 +154,10 @@ TColumn Lite(const char* Sql, bool Descending, bool NoCase, bool Text) {
 // A column of a PostgreSQL index of integers: NULLs the largest unless said otherwise.
 TColumn Pg(const char* Sql, bool Descending, bool NullsFirst) {
   return {Sql, Descending, false, false, NullsFirst};
+}
+// A column of a MariaDB index: NULLs are the smallest values.
+TColumn Maria(const char* Sql, bool Descending, bool Text = false) {
+  return {Sql, Descending, false, Text, !Descending};
 }
 TColumn Ctid() {
   TColumn column = Pg("ctid", false, false);
@@ -165,6 +189,9 @@ struct TProvider {
   // parameters that open it.
   std::function<provider::TConnectionParams(const qvtest::TTempFolder& Folder)> Make;
   const char* NoCase; // how the oracle's ORDER BY compares a case-insensitive column
+  // How the oracle's SQL quotes a name, and whether its ORDER BY says where NULLs go.
+  std::string (*Quote)(std::string_view Name);
+  bool NullsClause;
   std::vector<TOrderCase> Orders;
   size_t Named;   // an order on an index of one key column
   size_t TwoKeys; // an order on an index of two
@@ -196,6 +223,8 @@ const TProvider& SQLite() {
         return ParseConnectionString("Data Source=" + path);
       },
       " COLLATE NOCASE",
+      &db::QuoteIdentifier,
+      true,
       {
           {"people", "people", "", {Lite("rowid", false, false, false)}, 1, {"id"}},
           {"people", "people", "sqlite_primary_key", {Lite("id", false, false, false)}, 1, {"id"}},
@@ -292,6 +321,8 @@ const TProvider& PostgreSQL() {
         return params;
       },
       "",
+      &db::QuoteIdentifier,
+      true,
       {
           {"k", "k", "", {Pg("id", false, false)}, 1, {"id"}},
           {"k", "k", "a", {Pg("a", false, false), Pg("id", false, false)}, 1, {"id"}},
@@ -350,10 +381,89 @@ const TProvider& PostgreSQL() {
   return provider;
 }
 
-enum class TProviderKind { SQLite, PostgreSQL };
+std::string Backticked(std::string_view Name) {
+  std::string quoted = "`";
+  for (const char c : Name)
+    quoted.append(c == '`' ? "``" : std::string(1, c));
+  return quoted + "`";
+}
+
+const TProvider& MariaDB() {
+  static const TProvider provider{
+      "MariaDB",
+      [](const qvtest::TTempFolder&) {
+        provider::TConnectionParams params =
+            ParseConnectionString(qvtest::SharedMariaDbServer().ConnectionString());
+        provider::Open(params, "the test")->Execute(MariaDbSchema);
+        return params;
+      },
+      "",
+      &Backticked,
+      false,
+      {
+          {"k", "k", "", {Maria("id", false)}, 1, {"id"}},
+          {"k", "k", "a", {Maria("a", false), Maria("id", false)}, 1, {"id"}},
+          {"k", "k", "a desc", {Maria("a", true), Maria("id", false)}, 1, {"id"}},
+          {"k",
+           "k",
+           "a, b desc",
+           {Maria("a", false), Maria("b", true), Maria("id", false)},
+           2,
+           {"id"}},
+          {"k", "k", "c desc", {Maria("c", true)}, 1, {"id"}},
+          {"k", "k", "d", {Maria("d", false), Maria("id", false)}, 1, {"id"}},
+          {"nokey", "nokey", "nokey a", {Maria("a", false), Maria("t", false, true)}, 1, {"t"}},
+          {"nokey", "nokey", "", {Maria("t", false, true)}, 1, {"t"}},
+      },
+      1,
+      3,
+      0,
+      Variant(1000),
+      "k",
+      {
+          {"a", Variant(2), TSeekOption::soFirstEQ, "a = 2", "a, id"},
+          {"a", Variant(2), TSeekOption::soLastEQ, "a = 2", "a DESC, id DESC"},
+          {"a", Variant(2), TSeekOption::soAfter, "a > 2", "a, id"},
+          {"a", Variant(4), TSeekOption::soAfter, "FALSE", "id"},
+          {"a", Variant(2), TSeekOption::soBefore, "a < 2 OR a IS NULL", "a DESC, id DESC"},
+          {"a", Variant::Null(), TSeekOption::soFirstEQ, "a IS NULL", "id"},
+          {"a", Variant::Null(), TSeekOption::soAfter, "a IS NOT NULL", "a, id"},
+          {"a desc", Variant(2), TSeekOption::soAfterEQ, "a <= 2 OR a IS NULL", "a DESC, id"},
+          {"a desc", Variant(9), TSeekOption::soAfterEQ, "TRUE", "a DESC, id"},
+          {"a desc", Variant::Null(), TSeekOption::soAfter, "FALSE", "id"},
+          {"a, b desc", rtl::VarArrayOf({Variant(1), Variant(1)}), TSeekOption::soAfter,
+           "(a = 1 AND (b < 1 OR b IS NULL)) OR a > 1", "a, b DESC, id"},
+          {"a, b desc", rtl::VarArrayOf({Variant(3), Variant::Null()}), TSeekOption::soFirstEQ,
+           "a = 3 AND b IS NULL", "id"},
+          {"c desc", Variant(41), TSeekOption::soAfterEQ, "c <= 41", "c DESC"},
+          {"c desc", Variant(40), TSeekOption::soBefore, "c > 40", "c"},
+          {"c desc", Variant(1000), TSeekOption::soFirstEQ, "FALSE", "c"},
+          {"d", Variant(1), TSeekOption::soBeforeEQ, "d <= 1", "d DESC, id DESC"},
+      },
+      "c desc",
+      Variant(22),
+      {{0, Variant(11)}, {1, Variant(1)}, {2, Variant::Null()}, {3, Variant(22)}},
+      {"nosuch", "note prefix"},
+      "k view",
+      5,
+      "b",
+      Variant(99),
+  };
+  return provider;
+}
+
+enum class TProviderKind { SQLite, PostgreSQL, MariaDB };
 
 const TProvider& ProviderOf(TProviderKind Kind) {
-  return Kind == TProviderKind::SQLite ? SQLite() : PostgreSQL();
+  switch (Kind) {
+  case TProviderKind::SQLite:
+    return SQLite();
+  case TProviderKind::PostgreSQL:
+    return PostgreSQL();
+  case TProviderKind::MariaDB:
+    break;
+  }
+  return MariaDB();
 }
 
 std::string ProviderName(const ::testing::TestParamInfo<TProviderKind>& Info) {
@@ -523,14 +633,15 @@ protected:
   std::vector<TRow> ReadOracle(const TOrderCase& Case) {
     std::string sql = "SELECT ";
     for (const std::string& column : Case.Identity)
-      sql.append(db::QuoteIdentifier(column)).append(", ");
+      sql.append(Provider().Quote(column)).append(", ");
     std::string order;
     for (const TColumn& column : Case.Order) {
       sql.append(column.Sql).append(&column == &Case.Order.back() ? "" : ", ");
       order.append(order.empty() ? "" : ", ").append(column.Sql);
       order.append(column.NoCase ? Provider().NoCase : "");
       order.append(column.Descending ? " DESC" : " ASC");
-      order.append(column.NullsFirst ? " NULLS FIRST" : " NULLS LAST");
+      if (Provider().NullsClause)
+        order.append(column.NullsFirst ? " NULLS FIRST" : " NULLS LAST");
     }
     sql.append(" FROM ").append(Case.Table).append(" ORDER BY ").append(order);
     std::vector<TRow> rows;
@@ -672,7 +783,7 @@ TEST_P(AdoServerCursor, SeeksFindWhatTheEngineFinds) {
     cursor->SetIndex(c.Index);
     std::string identity;
     for (const std::string& column : own.Identity)
-      identity.append(identity.empty() ? "" : ", ").append(db::QuoteIdentifier(column));
+      identity.append(identity.empty() ? "" : ", ").append(p.Quote(column));
     const std::vector<std::vector<Variant>> expected =
         Query("SELECT " + identity + " FROM " + p.SeekTable + " WHERE " + c.Where + " ORDER BY " +
               c.Order + " LIMIT 1");
@@ -802,7 +913,7 @@ TEST_P(AdoServerCursor, RefreshShowsAnotherWritersChangesAndSkipsADeletedRow) {
   const std::vector<TRow> rows = ReadOracle(c);
   const std::unique_ptr<provider::TCursor> cursor = Open(c);
   const std::unique_ptr<provider::TConnection> writer = provider::Open(Params, "the writer");
-  const std::string key = db::QuoteIdentifier(c.Identity.front());
+  const std::string key = p.Quote(c.Identity.front());
   const auto write = [&](const std::string& Sql, const Variant& Id) {
     const std::unique_ptr<provider::TCommand> command = writer->Prepare(Sql, "the writer");
     command->Bind(command->ParameterCount(), Id);
@@ -810,8 +921,8 @@ TEST_P(AdoServerCursor, RefreshShowsAnotherWritersChangesAndSkipsADeletedRow) {
       command->Bind(1, p.ChangedTo);
     command->Execute();
   };
-  const std::string change = std::string("UPDATE ") + c.Table + " SET " +
-                             db::QuoteIdentifier(p.Changed) + " = :v WHERE " + key + " = :id";
+  const std::string change = std::string("UPDATE ") + c.Table + " SET " + p.Quote(p.Changed) +
+                             " = :v WHERE " + key + " = :id";
   const std::string remove = std::string("DELETE FROM ") + c.Table + " WHERE " + key + " = :id";
   const auto changed = [&] {
     const auto& columns = cursor->Table().Columns;
@@ -849,7 +960,8 @@ TEST_P(AdoServerCursor, RefreshShowsAnotherWritersChangesAndSkipsADeletedRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(On, AdoServerCursor,
-                         ::testing::Values(TProviderKind::SQLite, TProviderKind::PostgreSQL),
+                         ::testing::Values(TProviderKind::SQLite, TProviderKind::PostgreSQL,
+                                           TProviderKind::MariaDB),
                          ProviderName);
 
 // ---- the engine's work, on SQLite

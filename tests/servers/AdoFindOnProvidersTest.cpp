@@ -1,7 +1,8 @@
-// The ADO find unit on both providers: the same people in the same tables on an SQLite file and
-// on a PostgreSQL cluster, and one body of searches through the QuorvelAdo7 find panel and find
-// dialog that must find the same records on each (the same keys, the same case-insensitive
-// field, the same nearest records, the same misses).
+// The ADO find unit on every provider: the same people in the same tables on an SQLite file, on
+// a PostgreSQL cluster and on a MariaDB server, and one body of searches through the QuorvelAdo7
+// find panel and find dialog that must find the same records on each (the same keys, the same
+// case-insensitive field, the same nearest records, the same misses).
+#include "support/MariaDbServer.h"
 #include "support/PostgresCluster.h"
 #include "support/TempFolder.h"
 
@@ -19,22 +20,32 @@ namespace {
 
 using rtl::Variant;
 
-enum class TProvider { SQLite, PostgreSQL };
+enum class TProvider { SQLite, PostgreSQL, MariaDB };
 
 std::string ProviderName(const ::testing::TestParamInfo<TProvider>& Info) {
-  return Info.param == TProvider::SQLite ? "SQLite" : "PostgreSQL";
+  return Info.param == TProvider::SQLite       ? "SQLite"
+         : Info.param == TProvider::PostgreSQL ? "PostgreSQL"
+                                               : "MariaDB";
 }
 
-// The one table of both providers; only how a column compares without case is said per engine.
+// The one table of every provider; only how a column compares (by bytes, without case) and how
+// a name is quoted is said per engine.
 std::string Schema(TProvider Provider) {
   const bool pg = Provider == TProvider::PostgreSQL;
-  return std::string(pg ? "DROP SCHEMA public CASCADE; CREATE SCHEMA public; CREATE COLLATION "
-                          "nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = "
-                          "false);"
-                        : "") +
-         R"(CREATE TABLE "the ""people""" ("id" INTEGER PRIMARY KEY, "last name" VARCHAR(40),
+  const bool maria = Provider == TProvider::MariaDB;
+  std::string sql =
+      std::string(pg      ? "DROP SCHEMA public CASCADE; CREATE SCHEMA public; CREATE COLLATION "
+                            "nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = "
+                            "false);"
+                  : maria ? "DROP TABLE IF EXISTS \"the \"\"people\"\"\";"
+                          : "") +
+      R"(CREATE TABLE "the ""people""" ("id" INTEGER PRIMARY KEY, "last name" VARCHAR(40))" +
+      (maria ? " COLLATE utf8mb4_bin" : "") + R"(,
               "first" VARCHAR(40) COLLATE )" +
-         (pg ? "nocase" : "NOCASE") + R"(, "age" INTEGER);
+      (pg      ? "nocase"
+       : maria ? "utf8mb4_general_ci"
+               : "NOCASE") +
+      R"(, "age" INTEGER);
          CREATE INDEX "by last; --" ON "the ""people""" ("last name");
          CREATE INDEX "by ""last"" first" ON "the ""people""" ("last name", "first");
          CREATE UNIQUE INDEX "u first" ON "the ""people""" ("first");
@@ -42,6 +53,19 @@ std::string Schema(TProvider Provider) {
            (1, 'Meyer', 'Anna', 31), (2, 'Müller', 'Jörg', 45), (3, 'Müller', 'Karl', 45),
            (4, 'x'' OR ''1''=''1', 'Eve', 28), (5, 'Schmidt', 'Bob', 60),
            (6, 'Øst', 'Ida', 19), (7, 'Müller', 'anton', 52);)";
+  if (!maria)
+    return sql;
+  // MariaDB quotes names with backticks; a double quote inside one is itself.
+  std::string quoted;
+  for (size_t i = 0; i < sql.size(); ++i) {
+    if (sql.compare(i, 2, "\"\"") == 0) {
+      quoted.push_back('"');
+      ++i;
+    } else {
+      quoted.push_back(sql[i] == '"' ? '`' : sql[i]);
+    }
+  }
+  return quoted;
 }
 
 class AdoFindOnProviders : public ::testing::TestWithParam<TProvider> {
@@ -50,6 +74,8 @@ protected:
     std::string text;
     if (GetParam() == TProvider::PostgreSQL) {
       text = qvtest::SharedPostgresCluster().ConnectionString();
+    } else if (GetParam() == TProvider::MariaDB) {
+      text = qvtest::SharedMariaDbServer().ConnectionString();
     } else {
       const std::string path = Folder.File("find db.sqlite");
       std::fclose(std::fopen(path.c_str(), "w"));
@@ -129,6 +155,8 @@ TEST_P(AdoFindOnProviders, ThePanelAndTheDialogFindTheSameRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(On, AdoFindOnProviders,
-                         ::testing::Values(TProvider::SQLite, TProvider::PostgreSQL), ProviderName);
+                         ::testing::Values(TProvider::SQLite, TProvider::PostgreSQL,
+                                           TProvider::MariaDB),
+                         ProviderName);
 
 } // namespace
