@@ -7,6 +7,7 @@
 #include "support/AdoTable.h"
 #include "support/FieldValues.h"
 #include "support/MariaDbServer.h"
+#include "support/Raises.h"
 
 #include "VariantPrinter.h"
 
@@ -361,6 +362,33 @@ TEST_F(AdoMariaDb, IndexDefsComeFromTheCatalog) {
             (db::TIndexOptions{IO::ixUnique, IO::ixCaseInsensitive}));
   for (const char* refused : {"prefix", "words", "none"})
     EXPECT_THROW(table->SetIndexName(refused), db::EDatabaseError) << refused;
+}
+
+// A decimal is stored exactly or not at all: one the column would round is refused, naming the
+// value and the column, and nothing of the statement stays, inside the application's
+// transaction or outside one.
+TEST_F(AdoMariaDb, ADecimalIsStoredExactlyOrNotAtAll) {
+  Connection.Execute("CREATE TABLE pay (id integer PRIMARY KEY, amount decimal(10, 2))");
+  ado::TADOQuery insert(nullptr);
+  insert.SetConnection(&Connection);
+  insert.SetSQL("INSERT INTO pay VALUES (:id, :amount)");
+  const auto add = [&](int Id, rtl::TDecimal Amount) {
+    insert.Parameters().SetValue("id", Variant(Id));
+    insert.Parameters().SetValue("amount", Variant(Amount));
+    return insert.ExecSQL();
+  };
+  EXPECT_EQ(add(1, rtl::TDecimal{12345, 2}), 1);
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>(
+      [&] {
+        add(2, rtl::TDecimal{1005, 3});
+      },
+      {"[1.005]", "amount", "nothing was written"}));
+  Connection.BeginTrans();
+  EXPECT_EQ(add(3, rtl::TDecimal{250, 2}), 1);
+  EXPECT_THROW(add(4, rtl::TDecimal{-1, 3}), db::EDatabaseError);
+  Connection.CommitTrans();
+  EXPECT_EQ(One("SELECT group_concat(id, '=', amount ORDER BY id) FROM pay"),
+            Variant("1=123.45,3=2.50"));
 }
 
 // A case-insensitive column finds and orders as the server compares it.

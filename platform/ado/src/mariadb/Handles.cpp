@@ -6,6 +6,7 @@
 #include "rtl/Message.h"
 #include "rtl/ScopeGuard.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace ado::mariadb {
@@ -277,6 +278,35 @@ void TConnection::Execute(std::string_view Sql, std::string_view Context) {
     if (more > 0)
       RaiseEngineError(Conn_, Context);
   }
+}
+
+void TConnection::ExecuteQuietly(const char* Sql) noexcept {
+  const TLibMariaDb& lib = LibMariaDb();
+  if (lib.mysql_real_query(Conn_, Sql, static_cast<unsigned long>(std::strlen(Sql))) != 0)
+    return;
+  do {
+    if (MYSQL_RES* result = lib.mysql_store_result(Conn_))
+      lib.mysql_free_result(result);
+  } while (lib.mysql_next_result(Conn_) == 0);
+}
+
+std::vector<TConnection::TWarning> TConnection::Warnings(std::string_view Context) {
+  const TLibMariaDb& lib = LibMariaDb();
+  std::vector<TWarning> warnings;
+  if (lib.mysql_warning_count(Conn_) == 0)
+    return warnings;
+  // As text: a statement prepared for it would be a statement of its own, after the last one.
+  constexpr std::string_view show = "SHOW WARNINGS";
+  if (lib.mysql_real_query(Conn_, show.data(), static_cast<unsigned long>(show.size())) != 0)
+    RaiseEngineError(Conn_, Context);
+  MYSQL_RES* result = lib.mysql_store_result(Conn_);
+  if (result == nullptr)
+    RaiseEngineError(Conn_, Context);
+  const rtl::TScopeExit free([result]() noexcept { LibMariaDb().mysql_free_result(result); });
+  while (MYSQL_ROW row = lib.mysql_fetch_row(result))
+    warnings.push_back(
+        {row[1] != nullptr ? std::atoi(row[1]) : 0, row[2] != nullptr ? row[2] : ""});
+  return warnings;
 }
 
 TStatement& TConnection::Prepared(const std::string& Sql, std::string_view Context) {

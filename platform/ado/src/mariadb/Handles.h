@@ -135,6 +135,17 @@ public:
   void Query(const std::string& Sql, std::span<const TValue> Params,
              std::vector<std::vector<TValue>>& Rows, std::string_view Context);
 
+  // Runs Sql (no parameters), discarding any result and any failure: for undoing on a path
+  // that already fails.
+  void ExecuteQuietly(const char* Sql) noexcept;
+  // One note, warning or error the last statement left.
+  struct TWarning {
+    int Code = 0;
+    std::string Message;
+  };
+  // What the last statement left (none when it left nothing). Raises EADOError with Context.
+  std::vector<TWarning> Warnings(std::string_view Context);
+
   // True inside a transaction the application began.
   bool InTransaction() const noexcept { return InTransaction_; }
   void SetInTransaction(bool Value) noexcept { InTransaction_ = Value; }

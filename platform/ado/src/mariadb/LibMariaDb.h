@@ -17,6 +17,7 @@ namespace ado::mariadb {
   X(mysql_errno)                                                                                   \
   X(mysql_error)                                                                                   \
   X(mysql_fetch_fields)                                                                            \
+  X(mysql_fetch_row)                                                                               \
   X(mysql_free_result)                                                                             \
   X(mysql_init)                                                                                    \
   X(mysql_more_results)                                                                            \
@@ -44,7 +45,8 @@ namespace ado::mariadb {
   X(mysql_stmt_result_metadata)                                                                    \
   X(mysql_stmt_sqlstate)                                                                           \
   X(mysql_stmt_store_result)                                                                       \
-  X(mysql_store_result)
+  X(mysql_store_result)                                                                            \
+  X(mysql_warning_count)
 
 struct TLibMariaDb {
 #define QV_LIBMARIADB_POINTER(Name) decltype(&::Name) Name = nullptr;

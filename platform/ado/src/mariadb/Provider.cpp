@@ -11,6 +11,8 @@
 #include "provider/Schema.h"
 
 #include "db/DatabaseError.h"
+#include "rtl/Message.h"
+#include "rtl/ScopeGuard.h"
 #include "rtl/Strings.h"
 
 #include <cctype>
@@ -52,10 +54,11 @@ rtl::Variant BookmarkValue(const TValue& Value) {
 class TProviderCommand final : public provider::TCommand {
 public:
   TProviderCommand(TConnection& Engine, TTranslatedSql Translated, std::string Who)
-      : Statement_(Engine.Handle(), Translated.Sql, "Preparing the SQL of " + Who),
+      : Engine_(Engine), Statement_(Engine.Handle(), Translated.Sql, "Preparing the SQL of " + Who),
         Names_(std::move(Translated.Names)), Places_(std::move(Translated.Places)),
-        Context_("Running the SQL of " + Who) {
+        Who_(std::move(Who)), Context_("Running the SQL of " + Who_) {
     Params_.resize(Names_.size());
+    Decimals_.resize(Names_.size());
   }
 
   int ParameterCount() const override { return static_cast<int>(Names_.size()); }
@@ -65,6 +68,7 @@ public:
   }
   void Bind(int Param, const rtl::Variant& Value) override {
     Params_.at(static_cast<size_t>(Param - 1)) = ParamOf(Value, db::TFieldType::ftUnknown, Param);
+    Decimals_[static_cast<size_t>(Param - 1)] = Value.VarType() == rtl::TVarType::Decimal;
   }
 
   int ColumnCount() const override { return static_cast<int>(Statement_.Columns().size()); }
@@ -94,10 +98,36 @@ public:
     return rows;
   }
 
+  // A decimal the server would keep as another number (rounded to the column's scale: the
+  // server only notes it) is refused: with a decimal bound, the statement runs inside a
+  // savepoint (or a transaction of its own), which is undone when the server noted a truncated
+  // or out-of-range value.
   int64_t Execute() override {
+    std::string decimals;
+    for (size_t i = 0; i < Params_.size(); ++i)
+      if (Decimals_[i])
+        decimals += (decimals.empty() ? "" : ", ") + rtl::Quoted(Params_[i].Bytes);
+    if (decimals.empty()) {
+      Run();
+      Statement_.Release();
+      return Statement_.ChangedRows();
+    }
+    const bool own = !Engine_.InTransaction();
+    Engine_.Execute(own ? "START TRANSACTION" : "SAVEPOINT qv_exact_decimals", Context_);
+    rtl::TScopeExit undo([this, own]() noexcept {
+      Engine_.ExecuteQuietly(own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT qv_exact_decimals");
+    });
     Run();
     Statement_.Release();
-    return Statement_.ChangedRows();
+    const int64_t changed = Statement_.ChangedRows();
+    for (const TConnection::TWarning& warning : Engine_.Warnings(Context_))
+      if ((warning.Code == TruncatedCode || warning.Code == OutOfRangeCode) &&
+          NumericColumn(warning.Message))
+        db::DatabaseError(Who_, "decimal " + decimals + " cannot be stored exactly: " +
+                                    warning.Message + "; nothing was written");
+    Engine_.Execute(own ? "COMMIT" : "RELEASE SAVEPOINT qv_exact_decimals", Context_);
+    undo.Release();
+    return changed;
   }
 
 private:
@@ -112,11 +142,36 @@ private:
     Statement_.Run(places, Context_);
   }
 
+  // Whether the column a note names ("... for column 'c' at row 1") is a number in some table
+  // of the database: such a note means a number changed (a time column notes a date it drops).
+  bool NumericColumn(const std::string& Message) {
+    const size_t start = Message.find("column '");
+    const size_t end = start == std::string::npos ? start : Message.find('\'', start + 8);
+    if (end == std::string::npos)
+      return true; // a note that names no column: refused, to be sure
+    TValue name;
+    name.Kind = TValue::TKind::Text;
+    name.Bytes = Message.substr(start + 8, end - start - 8);
+    std::vector<std::vector<TValue>> rows;
+    Engine_.Query("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                  "AND COLUMN_NAME = ? AND DATA_TYPE IN ('decimal', 'float', 'double', "
+                  "'tinyint', 'smallint', 'mediumint', 'int', 'bigint') LIMIT 1",
+                  std::span(&name, 1), rows, Context_);
+    return !rows.empty();
+  }
+
+  // The server's notes of a value it changed to store it.
+  static constexpr int TruncatedCode = 1265;  // "Data truncated for column ..."
+  static constexpr int OutOfRangeCode = 1264; // "Out of range value for column ..."
+
+  TConnection& Engine_;
   TStatement Statement_;
   std::vector<std::string> Names_; // the parameters' names, by number
   std::vector<size_t> Places_;     // the parameter each "?" binds
+  std::string Who_;
   std::string Context_;
   std::vector<TValue> Params_; // the bound values, by number
+  std::vector<bool> Decimals_; // which of them are decimals
 };
 
 // ---- a server cursor
