@@ -1,8 +1,10 @@
 // qvhost's search on databases on servers, run as a user runs it: the sample customers on a
 // private Firebird server ("localhost/PORT:PATH", the password from ISC_PASSWORD) and on a
-// private PostgreSQL cluster (an ADO connection string), found, nearest and missed through
-// each module's panel and dialog; a wrong password fails without showing it.
+// private PostgreSQL cluster and a private MariaDB server (ADO connection strings), found,
+// nearest and missed through each module's panel and dialog; a wrong password fails without
+// showing it.
 #include "support/FirebirdServer.h"
+#include "support/MariaDbServer.h"
 #include "support/PostgresCluster.h"
 #include "support/TempFolder.h"
 #include "support/TurnCounter.h"
@@ -18,6 +20,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,7 +40,7 @@ TRun RunHost(const qvtest::TTempFolder& Folder, std::vector<std::string> Args,
   launch.Argv = {QVTEST_QVHOST};
   launch.Argv.insert(launch.Argv.end(), Args.begin(), Args.end());
   launch.Environment = std::move(Environment);
-  launch.DropPrefixes = {"ISC_", "PG"};
+  launch.DropPrefixes = {"ISC_", "PG", "MYSQL"};
   launch.Log = Folder.File("qvhost.log");
   std::remove(launch.Log.c_str());
   qvtest::TChildProcess child(launch);
@@ -259,6 +263,92 @@ TEST(HostSearchOnServers, NoPostgreSQLPasswordShowsInAnyOutputHoweverItIsWritten
       EXPECT_EQ(missing.Output.find(c.Secret), std::string::npos) << missing.Output;
     }
   }
+}
+
+// The sample customers in CUSTOMERS, the only table of the MariaDB server's test database,
+// indexed by BY_NAME.
+void MakeMariaDbCustomers(const qvtest::TMariaDbServer& Server) {
+  Server.Execute("DROP DATABASE IF EXISTS qv_test; CREATE DATABASE qv_test", "mysql");
+  ado::TADOConnection connection(nullptr);
+  connection.SetConnectionString(Server.ConnectionString());
+  connection.Open();
+  connection.Execute("CREATE TABLE CUSTOMERS (ID integer PRIMARY "
+                     "KEY, LAST_NAME varchar(40) NOT NULL, FIRST_NAME varchar(40) NOT NULL, CITY "
+                     "varchar(40), INDEX BY_NAME (LAST_NAME, FIRST_NAME)) DEFAULT CHARSET utf8mb4");
+  ado::TADOQuery insert(nullptr);
+  insert.SetConnection(&connection);
+  insert.SetSQL("INSERT INTO CUSTOMERS VALUES (:Id, :Last, :First, :City)");
+  int32_t id = 0;
+  for (const samples::TCustomer& customer : samples::Customers()) {
+    insert.Parameters().SetValue("Id", rtl::Variant(++id));
+    insert.Parameters().SetValue("Last", rtl::Variant(customer.Last));
+    insert.Parameters().SetValue("First", rtl::Variant(customer.First));
+    insert.Parameters().SetValue("City", rtl::Variant(customer.City));
+    insert.ExecSQL();
+  }
+}
+
+TEST(HostSearchOnServers, TheAdoModuleSearchesAndDescribesAMariaDbDatabase) {
+  qvtest::TMariaDbServer& server = qvtest::SharedMariaDbServer();
+  qvtest::TTempFolder folder;
+  MakeMariaDbCustomers(server);
+  for (const TSearch& s : Searches()) {
+    std::vector<std::string> args = {"search", "QuorvelAdo7", "--database",
+                                     server.ConnectionString()};
+    args.insert(args.end(), s.Args.begin(), s.Args.end());
+    const TRun run = RunHost(folder, args);
+    EXPECT_EQ(run.Status, s.Status) << run.Output;
+    EXPECT_NE(run.Output.find(s.Shows), std::string::npos) << run.Output;
+    EXPECT_EQ(run.Output.find(server.Password()), std::string::npos) << run.Output;
+  }
+  const TRun described =
+      RunHost(folder, {"describe", "QuorvelAdo7", "--database", server.ConnectionString()});
+  EXPECT_EQ(described.Status, 0) << described.Output;
+  for (const char* part : {"CUSTOMERS", "BY_NAME", "LAST_NAME", "PRIMARY"})
+    EXPECT_NE(described.Output.find(part), std::string::npos) << part << described.Output;
+  EXPECT_EQ(described.Output.find(server.Password()), std::string::npos) << described.Output;
+
+  const std::string wrong = "Wr0ng-" + server.Password();
+  std::string text = server.ConnectionString();
+  text.replace(text.find(server.Password()), server.Password().size(), wrong);
+  for (const char* command : {"search", "describe"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {command, "QuorvelAdo7", "--database", text};
+    if (std::string(command) == "search")
+      args.push_back("M\xc3\xbcller");
+    const TRun refused = RunHost(folder, args);
+    EXPECT_EQ(refused.Status, 3) << refused.Output;
+    EXPECT_NE(refused.Output.find("Access denied"), std::string::npos) << refused.Output;
+    EXPECT_EQ(refused.Output.find(wrong), std::string::npos) << refused.Output;
+  }
+}
+
+// qvform opens the same string: the window on the table's index (its picture saved, then the
+// program ends), and a wrong password fails with qvhost's status, never showing it.
+TEST(HostSearchOnServers, TheFormOpensAMariaDbDatabase) {
+  qvtest::TMariaDbServer& server = qvtest::SharedMariaDbServer();
+  qvtest::TTempFolder folder;
+  MakeMariaDbCustomers(server);
+  hosttest::TRunOptions options;
+  if (getenv("QT_QPA_PLATFORM") == nullptr && getenv("DISPLAY") == nullptr)
+    options.Environment["QT_QPA_PLATFORM"] = "offscreen";
+  const std::string picture = folder.File("form.png");
+  const hosttest::TRun opened =
+      hosttest::RunProgram(QVTEST_QVFORM,
+                           {"QuorvelAdo7", "--database", server.ConnectionString(), "--table",
+                            "CUSTOMERS", "--index", "BY_NAME", "--screenshot", picture},
+                           options);
+  EXPECT_EQ(opened.Status, 0) << opened.Err;
+  EXPECT_TRUE(std::filesystem::exists(picture)) << opened.Err;
+  std::string text = server.ConnectionString();
+  const std::string wrong = "Wr0ng-" + server.Password();
+  text.replace(text.find(server.Password()), server.Password().size(), wrong);
+  const hosttest::TRun refused =
+      hosttest::RunProgram(QVTEST_QVFORM, {"QuorvelAdo7", "--database", text}, options);
+  EXPECT_EQ(refused.Status, 3) << refused.Err;
+  EXPECT_NE(refused.Err.find("Access denied"), std::string::npos) << refused.Err;
+  EXPECT_EQ(refused.Err.find(wrong), std::string::npos) << refused.Err;
+  EXPECT_EQ(refused.Out.find(wrong), std::string::npos) << refused.Out;
 }
 
 } // namespace
