@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <memory>
 #include <string>
@@ -88,7 +89,7 @@ TEST(AdoMariaDbEngine, AFailedLoginNamesTheDatabaseAndNeverThePassword) {
     EXPECT_NE(e.Message().find("[qv_test on 127.0.0.1:" + std::to_string(server.Port()) + "]"),
               std::string::npos)
         << e.Message();
-    EXPECT_EQ(e.Message().find(options.Password), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Message().find(*options.Password), std::string::npos) << e.Message();
     EXPECT_EQ(e.Message().find(server.Password()), std::string::npos) << e.Message();
   }
 }
@@ -142,6 +143,20 @@ TEST_F(AdoMariaDb, TheConnectionStringReachesTheServerByPortOrSocket) {
     query.Open();
     EXPECT_EQ(query.FieldByName("d").Value(), Variant("qv_test"));
   }
+}
+
+// Without a Password key the password comes from MYSQL_PWD, as the server's own client takes it.
+TEST_F(AdoMariaDb, WithoutAPasswordKeyThePasswordComesFromTheEnvironment) {
+  std::string text = Server->ConnectionString();
+  text.erase(text.find(";Password="));
+  ASSERT_EQ(::setenv("MYSQL_PWD", Server->Password().c_str(), 1), 0);
+  ado::TADOConnection other(nullptr);
+  other.SetConnectionString(text);
+  EXPECT_NO_THROW(other.Open());
+  ::unsetenv("MYSQL_PWD");
+  ado::TADOConnection refused(nullptr);
+  refused.SetConnectionString(text);
+  EXPECT_THROW(refused.Open(), ado::EADOError) << "no password at all";
 }
 
 TEST_F(AdoMariaDb, ConnectionFailuresNameTheKeyOrServerAndNeverThePassword) {

@@ -251,10 +251,11 @@ TConnection::TConnection(const TConnectOptions& Options) : Database_(Options.Dat
     return Value.empty() ? nullptr : Value.c_str();
   };
   if (lib.mysql_real_connect(conn, Options.Socket.empty() ? text(Options.Host) : "localhost",
-                             text(Options.User), Options.Password.c_str(), text(Options.Database),
-                             static_cast<unsigned>(Options.Port), text(Options.Socket),
-                             CLIENT_MULTI_STATEMENTS) == nullptr)
-    RaiseEngineError(conn, "Connecting to database " + Description_, Options.Password);
+                             text(Options.User),
+                             Options.Password ? Options.Password->c_str() : nullptr,
+                             text(Options.Database), static_cast<unsigned>(Options.Port),
+                             text(Options.Socket), CLIENT_MULTI_STATEMENTS) == nullptr)
+    RaiseEngineError(conn, "Connecting to database " + Description_, Options.Password.value_or(""));
   close.Release();
   Conn_ = conn;
 }

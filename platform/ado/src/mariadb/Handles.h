@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,7 +60,7 @@ struct TConnectOptions {
   std::string Socket;   // the server's Unix socket, used instead of Host and Port when given
   std::string Database; // the database
   std::string User;     // the account
-  std::string Password; // never shown in a message
+  std::optional<std::string> Password; // never shown in a message; none: the MYSQL_PWD variable
   int ConnectTimeoutSeconds = 10;
 };
 

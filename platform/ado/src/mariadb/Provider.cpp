@@ -350,7 +350,8 @@ std::unique_ptr<provider::TConnection> OpenProvider(const provider::TConnectionP
   options.Port = Params.Number("Port", 3306, Who);
   options.Socket = Params.Value("Socket");
   options.User = Params.Value("User ID");
-  options.Password = Params.Value("Password");
+  if (const std::string* password = Params.Find("Password"))
+    options.Password = *password;
   options.ConnectTimeoutSeconds = Params.Number("Connect Timeout", 10, Who);
   return std::make_unique<TProviderConnection>(options);
 }

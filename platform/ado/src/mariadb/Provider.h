@@ -12,7 +12,8 @@
 //   Socket=PATH          the server's Unix socket, used instead of Host and Port.
 //   Database=NAME        the database (required).
 //   User ID=NAME         the account to log in as; default: the library's (the account's name).
-//   Password=TEXT        the account's password. Never shown in a message.
+//   Password=TEXT        the account's password; default: the MYSQL_PWD variable, else none.
+//                        Never shown in a message.
 //   Connect Timeout=SECONDS  how long connecting may take; default 10.
 // No option file is read: only the string says where and how to connect.
 //
