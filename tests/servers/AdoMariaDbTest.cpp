@@ -76,6 +76,28 @@ TEST(AdoMariaDbEngine, ASessionRunsSqlAndItsFailuresCarryTheServersCodes) {
   }
 }
 
+// A kept statement is prepared in the round trip of its first run; one that failed there (its
+// table not made yet) is prepared again at the next run, and then runs with new values.
+TEST(AdoMariaDbEngine, AKeptStatementThatFailedAtItsFirstRunRunsLater) {
+  TConnection connection(Options(qvtest::SharedMariaDbServer()));
+  connection.Execute("DROP TABLE IF EXISTS later", "Dropping later");
+  const std::string sql = "SELECT n FROM later WHERE n > ? ORDER BY n";
+  ado::mariadb::TValue one;
+  one.Kind = ado::mariadb::TValue::TKind::Integer;
+  one.Int = 1;
+  std::vector<std::vector<ado::mariadb::TValue>> rows;
+  EXPECT_THROW(connection.Query(sql, std::span(&one, 1), rows, "Reading later"), ado::EADOError);
+  connection.Execute("CREATE TABLE later (n integer); INSERT INTO later VALUES (1), (2), (3)",
+                     "Making later");
+  connection.Query(sql, std::span(&one, 1), rows, "Reading later");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0].Int, 2);
+  one.Int = 2;
+  connection.Query(sql, std::span(&one, 1), rows, "Reading later");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].Int, 3);
+}
+
 TEST(AdoMariaDbEngine, AFailedLoginNamesTheDatabaseAndNeverThePassword) {
   qvtest::TMariaDbServer& server = qvtest::SharedMariaDbServer();
   TConnectOptions options = Options(server);
@@ -377,6 +399,12 @@ TEST_F(AdoMariaDb, IndexDefsComeFromTheCatalog) {
             (db::TIndexOptions{IO::ixUnique, IO::ixCaseInsensitive}));
   for (const char* refused : {"prefix", "words", "none"})
     EXPECT_THROW(table->SetIndexName(refused), db::EDatabaseError) << refused;
+  // A name in another case finds the table, unless two tables have it.
+  EXPECT_EQ(OpenTable("MY `PEOPLE`", "by born")->IndexDefs().Count(), 4);
+  Connection.Execute("CREATE TABLE `My ``People``` (id integer PRIMARY KEY)");
+  EXPECT_EQ(OpenTable("My `People`", "")->IndexDefs().Count(), 1);
+  EXPECT_TRUE(qvtest::Raises<db::EDatabaseError>([&] { OpenTable("MY `PEOPLE`", ""); },
+                                                 {"[MY `PEOPLE`]", "not found"}));
 }
 
 // A decimal is stored exactly or not at all: one the column would round is refused, naming the

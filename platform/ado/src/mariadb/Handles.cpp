@@ -57,15 +57,26 @@ constexpr size_t FirstBufferSize = 64;
 
 // ---- TStatement
 
-TStatement::TStatement(st_mysql* Conn, std::string_view Sql, std::string_view Context) {
+TStatement::TStatement(st_mysql* Conn, std::string_view Sql, std::string_view Context,
+                       TPrepare When) {
   const TLibMariaDb& lib = LibMariaDb();
   Stmt_ = lib.mysql_stmt_init(Conn);
   if (Stmt_ == nullptr)
     RaiseEngineError(Conn, Context);
+  if (When == TPrepare::AtFirstRun) {
+    Sql_ = std::string(Sql);
+    return;
+  }
   rtl::TScopeExit close([this]() noexcept { LibMariaDb().mysql_stmt_close(Stmt_); });
   if (lib.mysql_stmt_prepare(Stmt_, Sql.data(), static_cast<unsigned long>(Sql.size())) != 0)
     RaiseStatementError(Stmt_, Context);
   ParamCount_ = lib.mysql_stmt_param_count(Stmt_);
+  ReadColumns();
+  close.Release();
+}
+
+void TStatement::ReadColumns() {
+  const TLibMariaDb& lib = LibMariaDb();
   if (MYSQL_RES* meta = lib.mysql_stmt_result_metadata(Stmt_)) {
     const unsigned count = lib.mysql_num_fields(meta);
     const MYSQL_FIELD* fields = lib.mysql_fetch_fields(meta);
@@ -79,7 +90,6 @@ TStatement::TStatement(st_mysql* Conn, std::string_view Sql, std::string_view Co
   ResultBinds_ = std::make_unique<MYSQL_BIND[]>(Columns_.size());
   for (TSlot& slot : Slots_)
     slot.Buffer.resize(FirstBufferSize);
-  close.Release();
 }
 
 TStatement::~TStatement() {
@@ -110,6 +120,9 @@ void TStatement::BindResult() {
 void TStatement::Run(std::span<const TValue> Params, std::string_view Context) {
   const TLibMariaDb& lib = LibMariaDb();
   Release();
+  const bool first = !Sql_.empty();
+  if (first)
+    ParamCount_ = static_cast<unsigned long>(Params.size());
   std::vector<MYSQL_BIND> binds(ParamCount_);
   for (size_t i = 0; i < binds.size(); ++i) {
     MYSQL_BIND& bind = binds[i];
@@ -141,10 +154,23 @@ void TStatement::Run(std::span<const TValue> Params, std::string_view Context) {
       break;
     }
   }
-  if (!binds.empty() && lib.mysql_stmt_bind_param(Stmt_, binds.data()) != 0)
-    RaiseStatementError(Stmt_, Context);
-  if (lib.mysql_stmt_execute(Stmt_) != 0)
-    RaiseStatementError(Stmt_, Context);
+  if (first) {
+    // Prepared and run in one round trip; later runs take the prepared statement.
+    const unsigned count = static_cast<unsigned>(ParamCount_);
+    if (lib.mysql_stmt_attr_set(Stmt_, STMT_ATTR_PREBIND_PARAMS, &count) != 0 ||
+        (!binds.empty() && lib.mysql_stmt_bind_param(Stmt_, binds.data()) != 0))
+      RaiseStatementError(Stmt_, Context);
+    // A failed first run is a first run again the next time.
+    if (lib.mariadb_stmt_execute_direct(Stmt_, Sql_.data(), Sql_.size()) != 0)
+      RaiseStatementError(Stmt_, Context);
+    Sql_.clear();
+    ReadColumns();
+  } else {
+    if (!binds.empty() && lib.mysql_stmt_bind_param(Stmt_, binds.data()) != 0)
+      RaiseStatementError(Stmt_, Context);
+    if (lib.mysql_stmt_execute(Stmt_) != 0)
+      RaiseStatementError(Stmt_, Context);
+  }
   if (Columns_.empty())
     return;
   Pending_ = true;
@@ -313,7 +339,10 @@ std::vector<TConnection::TWarning> TConnection::Warnings(std::string_view Contex
 TStatement& TConnection::Prepared(const std::string& Sql, std::string_view Context) {
   auto found = Prepared_.find(Sql);
   if (found == Prepared_.end())
-    found = Prepared_.emplace(Sql, std::make_unique<TStatement>(Conn_, Sql, Context)).first;
+    found = Prepared_
+                .emplace(Sql, std::make_unique<TStatement>(Conn_, Sql, Context,
+                                                           TStatement::TPrepare::AtFirstRun))
+                .first;
   return *found->second;
 }
 

@@ -67,13 +67,19 @@ struct TConnectOptions {
 // One statement prepared on a connection, closed with its guard.
 class TStatement {
 public:
+  // When the statement is prepared: now (its parameters and columns are known at once), or at
+  // its first Run, in the same round trip as that run (the columns are known after it; a
+  // failure to prepare is raised there).
+  enum class TPrepare : uint8_t { Now, AtFirstRun };
   // Prepares Sql (one statement, positional "?" parameters) on Conn. Raises EADOError with
   // Context when it does not prepare.
-  TStatement(st_mysql* Conn, std::string_view Sql, std::string_view Context);
+  TStatement(st_mysql* Conn, std::string_view Sql, std::string_view Context,
+             TPrepare When = TPrepare::Now);
   TStatement(const TStatement&) = delete;
   TStatement& operator=(const TStatement&) = delete;
   ~TStatement();
 
+  // The number of parameters (once prepared).
   int ParameterCount() const noexcept { return static_cast<int>(ParamCount_); }
   // The result's columns (none for a statement that gives no rows).
   const std::vector<TColumnMeta>& Columns() const noexcept { return Columns_; }
@@ -91,8 +97,10 @@ public:
 
 private:
   void BindResult();
+  void ReadColumns();
 
   st_mysql_stmt* Stmt_ = nullptr;
+  std::string Sql_; // until a statement prepared at its first run has run
   unsigned long ParamCount_ = 0;
   std::vector<TColumnMeta> Columns_;
   bool Pending_ = false; // rows of the last Run are held
@@ -129,8 +137,8 @@ public:
   // Runs Sql (one or more statements separated by ';', no parameters), discarding rows.
   // Raises EADOError with Context; the statements before a failing one stay done.
   void Execute(std::string_view Sql, std::string_view Context);
-  // The statement Sql prepared once on this connection and kept (Run it with its values).
-  // Raises EADOError with Context when it does not prepare.
+  // The statement Sql prepared once on this connection, at its first run, and kept (Run it with
+  // its values: one per "?").
   TStatement& Prepared(const std::string& Sql, std::string_view Context);
   // Runs Sql prepared once with Params and reads every row into Rows (one vector per row).
   void Query(const std::string& Sql, std::span<const TValue> Params,

@@ -13,6 +13,7 @@ namespace ado::mariadb {
 
 // Every client function the provider calls. A new call is added here first.
 #define QV_LIBMARIADB_FUNCTIONS(X)                                                                 \
+  X(mariadb_stmt_execute_direct)                                                                   \
   X(mysql_close)                                                                                   \
   X(mysql_errno)                                                                                   \
   X(mysql_error)                                                                                   \

@@ -27,16 +27,38 @@ constexpr const char* NamedTables =
     "WHERE TABLE_SCHEMA = DATABASE() AND lower(TABLE_NAME) = lower(?) "
     "ORDER BY CAST(TABLE_NAME AS BINARY) = CAST(? AS BINARY) DESC, TABLE_NAME LIMIT 2";
 
-constexpr const char* ColumnCollations =
-    "SELECT COLUMN_NAME, COLLATION_NAME FROM information_schema.COLUMNS "
+// What the catalog says of the table of exactly the name given (each part binding it twice:
+// once for the catalog's own lookup by name, once for the exact spelling), in one statement:
+// rows of kind 0 the table itself (its type), kind 1 its columns (name, collation), kind 2 the
+// key columns of its indexes (index, non-unique, column, collation, a prefix key, index type),
+// the primary key first, each index's keys in order.
+constexpr const char* TableStructure =
+    "SELECT 0 AS kind, TABLE_TYPE AS a, NULL AS b, NULL AS c, NULL AS d, NULL AS e, NULL AS f, "
+    "0 AS s1, '' AS s2, 0 AS s3 FROM information_schema.TABLES "
     "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
-    "AND CAST(TABLE_NAME AS BINARY) = CAST(? AS BINARY) ORDER BY ORDINAL_POSITION";
-
-constexpr const char* IndexColumns =
-    "SELECT INDEX_NAME, NON_UNIQUE, COLUMN_NAME, COLLATION, SUB_PART IS NOT NULL, INDEX_TYPE "
+    "AND CAST(TABLE_NAME AS BINARY) = CAST(? AS BINARY) "
+    "UNION ALL SELECT 1, COLUMN_NAME, COLLATION_NAME, NULL, NULL, NULL, NULL, ORDINAL_POSITION, "
+    "'', 0 FROM information_schema.COLUMNS "
+    "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
+    "AND CAST(TABLE_NAME AS BINARY) = CAST(? AS BINARY) "
+    "UNION ALL SELECT 2, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, COLLATION, SUB_PART IS NOT NULL, "
+    "INDEX_TYPE, INDEX_NAME <> 'PRIMARY', INDEX_NAME, SEQ_IN_INDEX "
     "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
-    "AND CAST(TABLE_NAME AS BINARY) = CAST(? AS BINARY) ORDER BY INDEX_NAME = 'PRIMARY' DESC, "
-    "INDEX_NAME, SEQ_IN_INDEX";
+    "AND CAST(TABLE_NAME AS BINARY) = CAST(? AS BINARY) "
+    "ORDER BY kind, s1, s2, s3";
+
+// A value of the union as text (its parts have different types).
+std::string TextOf(const TValue& Value) {
+  switch (Value.Kind) {
+  case TValue::TKind::Null:
+    return {};
+  case TValue::TKind::Integer:
+  case TValue::TKind::Unsigned:
+    return std::to_string(Value.Int);
+  default:
+    return Value.Bytes;
+  }
+}
 
 bool EndsWithCi(std::string_view Collation) {
   return Collation.size() >= 3 && Collation.substr(Collation.size() - 3) == "_ci";
@@ -83,15 +105,27 @@ const TIndexInfo* TCatalogTable::RowKey() const noexcept {
 
 TCatalogTable ReadCatalogTable(TConnection& Connection, std::string_view Name) {
   const std::string context = provider::StructureContext(Name, Connection.Describe());
-  std::vector<std::vector<TValue>> rows;
-  const TValue name[] = {Text(Name), Text(Name)};
-  Connection.Query(NamedTables, name, rows, context);
-  // Two names that differ only in case, neither of them exact: which one is meant is unknown.
-  if (rows.empty() || (rows.size() == 2 && rows[0][0].Bytes != Name && rows[1][0].Bytes != Name))
-    provider::RaiseTableNotFound(Name, Connection.Describe());
   TCatalogTable table;
-  table.Name = rows[0][0].Bytes;
-  table.IsView = rows[0][1].Bytes.find("VIEW") != std::string::npos;
+  table.Name = std::string(Name);
+  std::vector<std::vector<TValue>> rows;
+  const auto readStructure = [&] {
+    const TValue exact[] = {Text(table.Name), Text(table.Name), Text(table.Name),
+                            Text(table.Name), Text(table.Name), Text(table.Name)};
+    Connection.Query(TableStructure, exact, rows, context);
+    return !rows.empty() && rows[0][0].Int == 0;
+  };
+  if (!readStructure()) {
+    // Not of exactly that name: the one whose name equals it with case ignored.
+    const TValue name[] = {Text(Name), Text(Name)};
+    Connection.Query(NamedTables, name, rows, context);
+    // Two names that differ only in case, neither of them exact: which one is meant is unknown.
+    if (rows.size() != 1)
+      provider::RaiseTableNotFound(Name, Connection.Describe());
+    table.Name = rows[0][0].Bytes;
+    if (!readStructure())
+      provider::RaiseTableNotFound(Name, Connection.Describe());
+  }
+  table.IsView = TextOf(rows[0][1]).find("VIEW") != std::string::npos;
 
   // The columns as a statement over the table gives them: the same types a command reads.
   {
@@ -103,21 +137,20 @@ TCatalogTable ReadCatalogTable(TConnection& Connection, std::string_view Name) {
   std::map<std::string, int> byName;
   for (size_t i = 0; i < table.Columns.size(); ++i)
     byName[table.Columns[i].Name] = static_cast<int>(i);
-  const TValue exact[] = {Text(table.Name), Text(table.Name)};
-  Connection.Query(ColumnCollations, exact, rows, context);
-  for (const std::vector<TValue>& row : rows) {
-    const auto column = byName.find(row[0].Bytes);
-    if (column != byName.end())
-      table.Columns[static_cast<size_t>(column->second)].CaseInsensitive =
-          !row[1].IsNull() && EndsWithCi(row[1].Bytes);
-  }
-
-  Connection.Query(IndexColumns, exact, rows, context);
   std::vector<std::string> leftOut; // indexes that cannot order the records
   for (const std::vector<TValue>& row : rows) {
-    const std::string& indexName = row[0].Bytes;
-    const bool ordered = row[5].Bytes == "BTREE" && row[4].Int == 0;
-    const auto column = byName.find(row[2].Bytes);
+    if (row[0].Int == 1) {
+      const auto column = byName.find(TextOf(row[1]));
+      if (column != byName.end())
+        table.Columns[static_cast<size_t>(column->second)].CaseInsensitive =
+            EndsWithCi(TextOf(row[2]));
+      continue;
+    }
+    if (row[0].Int != 2)
+      continue;
+    const std::string indexName = TextOf(row[1]);
+    const bool ordered = TextOf(row[6]) == "BTREE" && TextOf(row[5]) == "0";
+    const auto column = byName.find(TextOf(row[3]));
     if (!ordered || column == byName.end()) {
       leftOut.push_back(indexName);
       continue;
@@ -126,10 +159,10 @@ TCatalogTable ReadCatalogTable(TConnection& Connection, std::string_view Name) {
       TIndexInfo index;
       index.Name = indexName;
       index.Primary = indexName == "PRIMARY";
-      index.Unique = row[1].Int == 0;
+      index.Unique = TextOf(row[2]) == "0";
       table.Indexes.push_back(std::move(index));
     }
-    table.Indexes.back().Keys.push_back({column->second, row[3].Bytes == "D"});
+    table.Indexes.back().Keys.push_back({column->second, TextOf(row[4]) == "D"});
   }
   std::erase_if(table.Indexes, [&](const TIndexInfo& Index) {
     return std::find(leftOut.begin(), leftOut.end(), Index.Name) != leftOut.end();
