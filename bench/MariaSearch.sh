@@ -55,7 +55,8 @@ start() { # on a free loopback port (retried when one is taken meanwhile)
   local attempt i
   for attempt in 1 2 3 4 5; do
     port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-    mariadbd --no-defaults --datadir="$data/data" --socket="$work/sock" --port="$port" \
+    mariadbd --no-defaults --datadir="$data/data" --tmpdir="$work" --socket="$work/sock" \
+      --port="$port" \
       --bind-address=127.0.0.1 --pid-file="$work/pid" --log-error="$work/server.log" \
       --skip-name-resolve "${as_user[@]}" </dev/null >/dev/null 2>&1 &
     server_pid=$!
@@ -76,8 +77,8 @@ if [[ ! -f "$data/ready" ]]; then
   echo "building $data ($rows rows)" >&2
   rm -rf "$data" "$secret"
   mkdir -m 0700 "$data"
-  mariadb-install-db --no-defaults --datadir="$data/data" --auth-root-authentication-method=normal \
-    --skip-test-db "${as_user[@]}" >/dev/null
+  mariadb-install-db --no-defaults --datadir="$data/data" --tmpdir="$work" \
+    --auth-root-authentication-method=normal --skip-test-db "${as_user[@]}" >/dev/null
   (umask 077 && python3 -c 'import secrets; print("Qv" + secrets.token_hex(16))' >"$secret")
   start
   # The password is random hexadecimal: it cannot close the quotes it stands in.

@@ -47,8 +47,13 @@ TMariaDbServer::TMariaDbServer()
       throw std::runtime_error(std::string("the MariaDB server is not installed (") +
                                ServerProgram + "; package mariadb-server)");
     TLaunch install;
-    install.Argv = {InstallDb, "--no-defaults", "--datadir=" + Folder_ + "/data",
-                    "--auth-root-authentication-method=normal", "--skip-test-db"};
+    // Its temporary files in the folder too: the system's /tmp is shared with other servers.
+    install.Argv = {InstallDb,
+                    "--no-defaults",
+                    "--datadir=" + Folder_ + "/data",
+                    "--tmpdir=" + Folder_,
+                    "--auth-root-authentication-method=normal",
+                    "--skip-test-db"};
     for (const std::string& user : AsUser())
       install.Argv.push_back(user);
     install.DropPrefixes = DroppedVariables;
@@ -60,6 +65,7 @@ TMariaDbServer::TMariaDbServer()
       server.Argv = {ServerProgram,
                      "--no-defaults",
                      "--datadir=" + Folder_ + "/data",
+                     "--tmpdir=" + Folder_,
                      "--socket=" + SocketPath(),
                      "--port=" + std::to_string(Port_),
                      "--bind-address=127.0.0.1",

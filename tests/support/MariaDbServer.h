@@ -1,7 +1,9 @@
 // A private MariaDB server for tests and benchmarks: the system's server (Debian's
 // mariadb-server) runs as an ordinary child process on a data folder made with
 // mariadb-install-db in a fresh temporary folder, listening on a Unix socket in that folder and
-// on a free loopback port. --no-defaults keeps the system's configuration out of it.
+// on a free loopback port, its temporary files in that folder too (the system's /tmp is shared
+// with every other server, whose bootstrap files there can meet its own). --no-defaults keeps
+// the system's configuration out of it.
 //
 // The server runs as this process's account; as root it is told so (--user=root), since it
 // refuses root otherwise. Its root account is reached through the socket only, the fixture's way
