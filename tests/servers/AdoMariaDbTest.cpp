@@ -464,13 +464,7 @@ TEST_F(AdoMariaDb, EveryKeysetStatementWalksTheIndex) {
       "INSERT INTO big SELECT seq, concat('name ', seq % 1000), "
       "IF(seq % 13 = 0, NULL, seq % 17), seq % 101 FROM seq_1_to_100000;"
       "ANALYZE TABLE big");
-  ado::mariadb::TConnectOptions options;
-  options.Host = "127.0.0.1";
-  options.Port = Server->Port();
-  options.Database = qvtest::TMariaDbServer::Database;
-  options.User = qvtest::TMariaDbServer::User;
-  options.Password = Server->Password();
-  ado::mariadb::TConnection engine(options);
+  ado::mariadb::TConnection engine(Options(*Server));
   for (const char* index : {"", "big_name", "big_n", "big_nm", "big_m_desc"}) {
     SCOPED_TRACE(index);
     ado::mariadb::TServerCursor cursor(engine, ado::mariadb::ReadCatalogTable(engine, "big"),

@@ -89,6 +89,22 @@ TEST(HostSearchOnServers, TheInterBaseModuleSearchesAFirebirdServer) {
   EXPECT_EQ(refused.Output.find(wrong), std::string::npos) << refused.Output;
 }
 
+// Inserts the sample customers through Connection with Sql, which takes :Id, :Last, :First and
+// :City.
+void InsertSampleCustomers(ado::TADOConnection& Connection, const std::string& Sql) {
+  ado::TADOQuery insert(nullptr);
+  insert.SetConnection(&Connection);
+  insert.SetSQL(Sql);
+  int32_t id = 0;
+  for (const samples::TCustomer& customer : samples::Customers()) {
+    insert.Parameters().SetValue("Id", rtl::Variant(++id));
+    insert.Parameters().SetValue("Last", rtl::Variant(customer.Last));
+    insert.Parameters().SetValue("First", rtl::Variant(customer.First));
+    insert.Parameters().SetValue("City", rtl::Variant(customer.City));
+    insert.ExecSQL();
+  }
+}
+
 // The sample customers in CUSTOMERS of the cluster's test database, indexed by BY_NAME.
 void MakePostgresCustomers(const qvtest::TPostgresCluster& cluster) {
   ado::TADOConnection connection(nullptr);
@@ -99,17 +115,7 @@ void MakePostgresCustomers(const qvtest::TPostgresCluster& cluster) {
                      "varchar(40) NOT NULL, \"FIRST_NAME\" varchar(40) NOT NULL, \"CITY\" "
                      "varchar(40));"
                      "CREATE INDEX \"BY_NAME\" ON \"CUSTOMERS\" (\"LAST_NAME\", \"FIRST_NAME\")");
-  ado::TADOQuery insert(nullptr);
-  insert.SetConnection(&connection);
-  insert.SetSQL("INSERT INTO \"CUSTOMERS\" VALUES (:Id, :Last, :First, :City)");
-  int32_t id = 0;
-  for (const samples::TCustomer& customer : samples::Customers()) {
-    insert.Parameters().SetValue("Id", rtl::Variant(++id));
-    insert.Parameters().SetValue("Last", rtl::Variant(customer.Last));
-    insert.Parameters().SetValue("First", rtl::Variant(customer.First));
-    insert.Parameters().SetValue("City", rtl::Variant(customer.City));
-    insert.ExecSQL();
-  }
+  InsertSampleCustomers(connection, "INSERT INTO \"CUSTOMERS\" VALUES (:Id, :Last, :First, :City)");
 }
 
 // A Firebird server stopped (SIGSTOP, not killed) mid-session: SIGINT and SIGTERM still end
@@ -275,17 +281,7 @@ void MakeMariaDbCustomers(const qvtest::TMariaDbServer& Server) {
   connection.Execute("CREATE TABLE CUSTOMERS (ID integer PRIMARY "
                      "KEY, LAST_NAME varchar(40) NOT NULL, FIRST_NAME varchar(40) NOT NULL, CITY "
                      "varchar(40), INDEX BY_NAME (LAST_NAME, FIRST_NAME)) DEFAULT CHARSET utf8mb4");
-  ado::TADOQuery insert(nullptr);
-  insert.SetConnection(&connection);
-  insert.SetSQL("INSERT INTO CUSTOMERS VALUES (:Id, :Last, :First, :City)");
-  int32_t id = 0;
-  for (const samples::TCustomer& customer : samples::Customers()) {
-    insert.Parameters().SetValue("Id", rtl::Variant(++id));
-    insert.Parameters().SetValue("Last", rtl::Variant(customer.Last));
-    insert.Parameters().SetValue("First", rtl::Variant(customer.First));
-    insert.Parameters().SetValue("City", rtl::Variant(customer.City));
-    insert.ExecSQL();
-  }
+  InsertSampleCustomers(connection, "INSERT INTO CUSTOMERS VALUES (:Id, :Last, :First, :City)");
 }
 
 TEST(HostSearchOnServers, TheAdoModuleSearchesAndDescribesAMariaDbDatabase) {

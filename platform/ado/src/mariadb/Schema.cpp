@@ -5,8 +5,6 @@
 
 #include "provider/Schema.h"
 
-#include "db/FieldDef.h"
-
 #include <algorithm>
 #include <map>
 
@@ -77,13 +75,7 @@ std::string QuoteName(std::string_view Name) {
 }
 
 const TIndexInfo* TCatalogTable::FindIndex(std::string_view IndexName) const noexcept {
-  for (const TIndexInfo& index : Indexes)
-    if (index.Name == IndexName)
-      return &index;
-  for (const TIndexInfo& index : Indexes)
-    if (db::SameFieldName(index.Name, IndexName))
-      return &index;
-  return nullptr;
+  return provider::FindNamedIndex(Indexes, IndexName);
 }
 
 const TIndexInfo* TCatalogTable::PrimaryKey() const noexcept {

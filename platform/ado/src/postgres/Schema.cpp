@@ -4,7 +4,6 @@
 
 #include "provider/Schema.h"
 
-#include "db/FieldDef.h"
 #include "db/Sql.h"
 
 #include <charconv>
@@ -86,13 +85,7 @@ std::string TCatalogTable::QualifiedSql() const {
 }
 
 const TIndexInfo* TCatalogTable::FindIndex(std::string_view IndexName) const noexcept {
-  for (const TIndexInfo& index : Indexes)
-    if (index.Name == IndexName)
-      return &index;
-  for (const TIndexInfo& index : Indexes)
-    if (db::SameFieldName(index.Name, IndexName))
-      return &index;
-  return nullptr;
+  return provider::FindNamedIndex(Indexes, IndexName);
 }
 
 const TIndexInfo* TCatalogTable::PrimaryKey() const noexcept {

@@ -7,6 +7,8 @@
 
 #include "provider/Provider.h"
 
+#include "db/FieldDef.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +30,21 @@ template <class TEngineIndex>
 const TEngineIndex* PrimaryIndex(const std::vector<TEngineIndex>& Indexes) noexcept {
   for (const TEngineIndex& index : Indexes)
     if (index.Primary)
+      return &index;
+  return nullptr;
+}
+
+// The index of Indexes (an engine's own descriptions, each with a Name) called Name: the one of
+// exactly that name, else the first whose name equals it with ASCII case ignored; null when
+// there is none. Costs two walks of the list at most.
+template <class TEngineIndex>
+const TEngineIndex* FindNamedIndex(const std::vector<TEngineIndex>& Indexes,
+                                   std::string_view Name) noexcept {
+  for (const TEngineIndex& index : Indexes)
+    if (index.Name == Name)
+      return &index;
+  for (const TEngineIndex& index : Indexes)
+    if (db::SameFieldName(index.Name, Name))
       return &index;
   return nullptr;
 }
