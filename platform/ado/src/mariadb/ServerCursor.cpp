@@ -2,6 +2,8 @@
 
 #include "mariadb/Values.h"
 
+#include "provider/KeysetSql.h"
+
 #include "db/DatabaseError.h"
 #include "rtl/Message.h"
 
@@ -41,7 +43,7 @@ void TServerCursor::SetIndex(std::string_view IndexName) {
   BuildOrder(index, order, keyCount, uniform);
   provider::TKeysetOrder keyset;
   for (const TOrderColumn& c : order) {
-    keyset.Columns.push_back({c.Descending, !c.Descending, c.NotNull});
+    keyset.Columns.push_back({c.Descending, c.NullsFirst, c.NotNull});
     keyset.RowColumns.push_back(c.RowColumn);
   }
   keyset.KeyCount = keyCount;
@@ -59,6 +61,7 @@ void TServerCursor::BuildOrder(const TIndexInfo* Index, std::vector<TOrderColumn
     TOrderColumn c;
     c.Sql = QuoteName(column.Name);
     c.Descending = Key.Descending;
+    c.NullsFirst = !Key.Descending; // NULL is the smallest value
     c.NotNull = column.NotNull;
     c.RowColumn = Key.Column;
     c.Hint = MapType(column.Meta).Kind.Type;
@@ -93,45 +96,14 @@ void TServerCursor::BeginLookups() {
 // ---- the statements
 
 std::string TServerCursor::OrderBy(int From, bool Backward) const {
-  std::string sql;
-  for (size_t i = static_cast<size_t>(From); i < Columns_.size(); ++i) {
-    const TOrderColumn& c = Columns_[i];
-    sql +=
-        (sql.empty() ? " ORDER BY " : ", ") + c.Sql + (c.Descending != Backward ? " DESC" : " ASC");
-  }
-  return sql;
+  return provider::LookupOrder(Columns_, From, Backward, false);
 }
 
 std::string TServerCursor::Condition(int Equal, TBound Bound, const TKeys& Keys,
                                      std::vector<TValue>& Params) const {
-  std::string sql;
-  const auto add = [&](const std::string& Term) {
-    sql += (sql.empty() ? " WHERE " : " AND ") + Term;
-  };
-  for (size_t i = 0; i < static_cast<size_t>(Equal); ++i) {
-    if (Keys.At(i).IsNull()) {
-      add(Columns_[i].Sql + " IS NULL");
-    } else {
-      Params.push_back(Keys.At(i));
-      add(Columns_[i].Sql + " = ?");
-    }
-  }
-  if (Bound == TBound::None)
-    return sql;
-  const TOrderColumn& c = Columns_[static_cast<size_t>(Equal)];
-  switch (Bound) {
-  case TBound::IsNull:
-    add(c.Sql + " IS NULL");
-    break;
-  case TBound::NotNull:
-    add(c.Sql + " IS NOT NULL");
-    break;
-  default:
-    Params.push_back(Keys.At(static_cast<size_t>(Equal)));
-    add(c.Sql + (Bound == TBound::Greater ? " > ?" : " < ?"));
-    break;
-  }
-  return sql;
+  return provider::LookupCondition(
+      Columns_, Equal, Bound, Keys, Params, [](const TValue& V) { return V.IsNull(); },
+      [](size_t) { return "?"; });
 }
 
 std::string TServerCursor::RowCondition(int Count, bool Greater, bool Inclusive, const TKeys& Keys,

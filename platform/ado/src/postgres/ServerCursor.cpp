@@ -2,6 +2,8 @@
 
 #include "postgres/Values.h"
 
+#include "provider/KeysetSql.h"
+
 #include "db/DatabaseError.h"
 #include "db/Sql.h"
 #include "rtl/Message.h"
@@ -134,46 +136,13 @@ void TServerCursor::BeginLookups() {
 // ---- the statements
 
 std::string TServerCursor::OrderBy(int From, bool Backward) const {
-  std::string sql;
-  for (size_t i = static_cast<size_t>(From); i < Columns_.size(); ++i) {
-    const TOrderColumn& c = Columns_[i];
-    sql += (sql.empty() ? " ORDER BY " : ", ") + c.Sql +
-           (c.Descending != Backward ? " DESC" : " ASC") +
-           (c.NullsFirst != Backward ? " NULLS FIRST" : " NULLS LAST");
-  }
-  return sql;
+  return provider::LookupOrder(Columns_, From, Backward, true);
 }
 
 std::string TServerCursor::Condition(int Equal, TBound Bound, const TKeys& Keys,
                                      std::vector<TParam>& Params) const {
-  std::string sql;
-  const auto add = [&](const std::string& Term) {
-    sql += (sql.empty() ? " WHERE " : " AND ") + Term;
-  };
-  for (size_t i = 0; i < static_cast<size_t>(Equal); ++i) {
-    if (Keys.At(i).Null) {
-      add(Columns_[i].Sql + " IS NULL");
-    } else {
-      Params.push_back(Keys.At(i));
-      add(Columns_[i].Sql + " = " + Param(Params.size()));
-    }
-  }
-  if (Bound == TBound::None)
-    return sql;
-  const TOrderColumn& c = Columns_[static_cast<size_t>(Equal)];
-  switch (Bound) {
-  case TBound::IsNull:
-    add(c.Sql + " IS NULL");
-    break;
-  case TBound::NotNull:
-    add(c.Sql + " IS NOT NULL");
-    break;
-  default:
-    Params.push_back(Keys.At(static_cast<size_t>(Equal)));
-    add(c.Sql + (Bound == TBound::Greater ? " > " : " < ") + Param(Params.size()));
-    break;
-  }
-  return sql;
+  return provider::LookupCondition(
+      Columns_, Equal, Bound, Keys, Params, [](const TParam& P) { return P.Null; }, &Param);
 }
 
 std::string TServerCursor::RowCondition(int Count, const char* Operator, const TKeys& Keys,
