@@ -19,6 +19,7 @@ set(QV_IB_CLIENT_SOURCES
   src/client/IBEmbedded.cpp
   src/client/IBEngineSection.cpp
   src/client/IBError.cpp
+  src/client/IBRowEstimate.cpp
   src/client/IBSqlda.cpp
   src/client/IBStatement.cpp
   src/client/IBStatus.cpp

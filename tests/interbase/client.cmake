@@ -7,6 +7,7 @@ set(QV_IB_CLIENT_TESTS
   client/IBFetchProgressTest.cpp
   client/IBKeyedCursorTest.cpp
   client/IBQueryTest.cpp
+  client/IBRowEstimateTest.cpp
   client/IBSharedEngineTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/SanitizerHooks.cpp
   client/IBStatementTest.cpp

@@ -5,6 +5,7 @@
 
 #include "IBKeyedCursor.h"
 
+#include "client/IBRowEstimate.h"
 #include "client/IBStatement.h"
 #include "interbase/IBDatabase.h"
 
@@ -129,6 +130,13 @@ void TIBTable::UpdateIndexDefs() {
   ReadIn_ = &transaction;
   ReadStamp_ = transaction.Stamp();
   IndexChanged();
+}
+
+int64_t TIBTable::EstimatedRecordCount() {
+  if (!Active())
+    return -1;
+  return client::EstimatedRows(
+      client::ReadRowFacts(Database()->Connection(), ActiveTransaction().Handle(), TableName_));
 }
 
 bool TIBTable::IndexFieldDescending(const std::string& Field) {

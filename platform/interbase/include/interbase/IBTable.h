@@ -98,6 +98,14 @@ public:
   // transaction, EIBInterBaseError when the engine fails.
   void UpdateIndexDefs() override;
 
+  // The table's rows as the engine's metadata estimates them, without reading the table: the
+  // distinct keys of a unique index as the engine last measured them (when the index was made,
+  // or by SET STATISTICS), else the range of a unique key of integers (a few steps of its
+  // index), never below another index's distinct keys nor above that range. -1 where the
+  // metadata tells nothing (no index measured, no such key) or the table is closed. Raises
+  // EIBInterBaseError when the engine fails.
+  int64_t EstimatedRecordCount();
+
   // The cursor mode (CursorMode, SetCursorMode) is cmKeyed unless set otherwise.
 
   // The nearest search: the keyed cursor's (IBQuery.h); on the buffered cursor, for leading
