@@ -172,6 +172,7 @@ TFormWindow::TFormWindow(vclqt::TQtWidgetSet& WidgetSet, db::TDataSet& DataSet,
     ShowError(QString::fromStdString(Message));
   };
   Model_->SetExactPositions(KnowsPositions(DataSet_));
+  Model_->EstimateCount = [this] { return EstimatedRecordCount(DataSet_); };
   Model_->SeekNearest = [this](const rtl::Variant& Key) {
     Panel_->FindIndex().FindNearest(rtl::VarArrayOf({Key}));
   };
@@ -449,8 +450,9 @@ void TFormWindow::UpdateStatus() {
   if (at.Row < 0)
     text = QStringLiteral("no records");
   else
-    text = QStringLiteral("%1record %2 of %3")
+    text = QStringLiteral("%1record %2 of %3%4")
                .arg(at.Exact ? QString() : QStringLiteral("about "), Grouped(at.Row + 1),
+                    at.Exact && !at.CountExact ? QStringLiteral("about ") : QString(),
                     Grouped(at.Count));
   text += QStringLiteral(" · index %1").arg(Indexes_->currentText());
   if (!Searched_.isEmpty())

@@ -4,6 +4,7 @@
 #include "ado/ADODB.h"
 #include "clientdata/ClientDataSet.h"
 #include "interbase/IBCustomDataSet.h"
+#include "interbase/IBTable.h"
 
 #include <algorithm>
 #include <cctype>
@@ -90,6 +91,12 @@ bool KnowsPositions(db::TDataSet& DataSet) {
   if (auto* ado = rtl::DynCast<ado::TCustomADODataSet>(&DataSet))
     return ado->CursorLocation() == ado::TCursorLocation::clUseClient;
   return false;
+}
+
+int64_t EstimatedRecordCount(db::TDataSet& DataSet) {
+  if (auto* table = rtl::DynCast<ib::TIBTable>(&DataSet))
+    return table->KeyedCursor() ? table->EstimatedRecordCount() : -1;
+  return -1;
 }
 
 void UseIndex(db::TDataSet& DataSet, const std::string& Name) {

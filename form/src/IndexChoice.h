@@ -5,6 +5,7 @@
 
 #include "db/DataSet.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ bool LeadsDescending(db::TDataSet& DataSet, const std::string& Name);
 // memory: a client data set, an ADO client cursor), so that a scrollbar can show them exactly;
 // an engine's keyed cursor counts with a query instead.
 bool KnowsPositions(db::TDataSet& DataSet);
+
+// DataSet's records as its engine estimates them without counting them (an InterBase table,
+// from its indexes' statistics and key range), or -1 where it cannot and a count must tell.
+int64_t EstimatedRecordCount(db::TDataSet& DataSet);
 
 // Orders DataSet by the index Name (of IndexNames). Raises EDatabaseError naming the index
 // when the data set has no such index, or the data set when its family chooses no index.

@@ -40,6 +40,8 @@ struct TTable {
   virtual db::TDataSet& DataSet() = 0;
   virtual rtl::TClassRef PanelClass() const = 0;
   virtual bool Exact() const = 0;
+  // Whether the form counts the records (else it shows the engine's estimate).
+  virtual bool CountExact() const { return true; }
 };
 
 struct TSqliteTable final : TTable {
@@ -92,9 +94,28 @@ struct TFirebirdTable final : TTable {
     query.ExecSQL();
     Transaction.Commit();
   }
+  // The rows this attachment has read by walking a table, not an index, so far: the engine's
+  // own counter, which a count of the table or a search for its last key without an index
+  // moves by the table's rows.
+  int64_t RowsWalked() {
+    ib::TIBTransaction look(nullptr);
+    look.SetDefaultDatabase(&Database);
+    ib::TIBQuery query(nullptr);
+    query.SetDatabase(&Database);
+    query.SetTransaction(&look);
+    query.SetSQL("SELECT r.MON$RECORD_SEQ_READS FROM MON$ATTACHMENTS a JOIN MON$RECORD_STATS r "
+                 "ON r.MON$STAT_ID = a.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = "
+                 "CURRENT_CONNECTION");
+    query.Open();
+    const int64_t rows = query.Fields(0).AsLargeInt();
+    query.Close();
+    look.Commit();
+    return rows;
+  }
   db::TDataSet& DataSet() override { return Table; }
   rtl::TClassRef PanelClass() const override { return QvlIBSet::TQVIBFindPanel::ClassInfo(); }
   bool Exact() const override { return false; }
+  bool CountExact() const override { return false; }
   qvtest::TTempFolder Folder;
   ib::TIBDatabase Database{nullptr};
   ib::TIBTransaction Transaction{nullptr};
@@ -184,6 +205,8 @@ TEST_P(WholeTableTest, TheThumbStandsForTheWholeTable) {
       << Window->StatusText().toStdString();
   EXPECT_TRUE(Window->StatusText().contains(QLocale().toString(Rows)))
       << Window->StatusText().toStdString();
+  EXPECT_EQ(Window->StatusText().contains(QStringLiteral(" of about ")), !Table->CountExact())
+      << Window->StatusText().toStdString();
 
   // A record in the middle, found by the panel: the thumb in the middle.
   qvtest::Type(Window->FirstKeyBox(), "K0500000");
@@ -203,8 +226,11 @@ TEST_P(WholeTableTest, ControlEndAndHomeReachTheLastAndTheFirstRecord) {
   EXPECT_EQ(Id(), Rows - 1);
   EXPECT_EQ(GridId(), Rows - 1) << "the grid shows the last record";
   EXPECT_EQ(Scroll().value(), Scroll().maximum());
+  // Where the count is an estimate, so is the last record's place.
   EXPECT_TRUE(Window->StatusText().startsWith(
-      QStringLiteral("record %1 of %1").arg(QLocale().toString(Rows))))
+      QStringLiteral("%1record %2 of %2")
+          .arg(Table->CountExact() ? QString() : QStringLiteral("about "),
+               QLocale().toString(Rows))))
       << Window->StatusText().toStdString();
   Key(Qt::Key_Home, Qt::ControlModifier);
   EXPECT_EQ(Id(), 0);
@@ -294,6 +320,32 @@ TEST_P(WholeTableTest, APictureAtAMillionRows) {
   const std::string file =
       std::string(QVTEST_OUTPUT_DIR) + "/form-million-" + NameOf(GetParam()) + ".png";
   EXPECT_TRUE(Window->grab().save(QString::fromStdString(file), "PNG")) << file;
+}
+
+// The InterBase form neither counts the table nor walks it for its last key, at the start nor
+// at an index change: the engine's counter of rows walked stays far below the table's rows.
+// The status line shows the engine's estimate.
+class InterBaseWholeTableTest : public qvtest::QtTest {};
+
+TEST_F(InterBaseWholeTableTest, TheFormStartsWithoutWalkingTheTable) {
+  auto& table = static_cast<TFirebirdTable&>(TableOf(TFamily::Firebird));
+  table.Table.First();
+  const int64_t before = table.RowsWalked();
+  qvform::TFormWindow window(WidgetSet, table.Table, table.PanelClass(), nullptr);
+  window.show();
+  QTest::qWait(1);
+  EXPECT_LT(table.RowsWalked() - before, Rows / 100) << "the form's start walked the table";
+  EXPECT_TRUE(window.StatusText().startsWith(
+      QStringLiteral("record 1 of about %1 ").arg(QLocale().toString(Rows))))
+      << window.StatusText().toStdString();
+  const int64_t changing = table.RowsWalked();
+  window.ChooseIndex(QStringLiteral("RDB$PRIMARY1"));
+  window.ChooseIndex(QStringLiteral("IK"));
+  EXPECT_LT(table.RowsWalked() - changing, Rows / 100) << "an index change walked the table";
+  // The counter sees a count: the measure is not blind.
+  const int64_t counting = table.RowsWalked();
+  EXPECT_EQ(table.Table.RecordCount(), Rows);
+  EXPECT_GE(table.RowsWalked() - counting, Rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, WholeTableTest,

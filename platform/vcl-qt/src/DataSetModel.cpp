@@ -232,16 +232,42 @@ void TDataSetModel::ReadWindow() {
   }
 }
 
-// The count, the leading index field and its first and last values: a count and two steps to
-// the ends. A failure leaves no key range (positions are then placed by the window alone).
+// Forgets the count and the key range; each is read when a position first needs it.
 void TDataSetModel::ReadOrder() {
   Count_ = 0;
+  CountExact_ = true;
+  CountRead_ = KeyRangeRead_ = false;
   KeyField_ = -1;
   FirstKey_ = LastKey_ = rtl::Variant();
+}
+
+// The count: an estimate where the data set's engine gives one and positions are not exact,
+// else a count.
+void TDataSetModel::ReadCount() {
+  if (CountRead_)
+    return;
+  CountRead_ = true;
   if (!DataSet_.Active() || DataSet_.IsEmpty())
     return;
   try {
-    Count_ = DataSet_.RecordCount();
+    const int64_t estimate = !ExactPositions_ && EstimateCount ? EstimateCount() : -1;
+    CountExact_ = estimate < 0;
+    Count_ = CountExact_ ? DataSet_.RecordCount() : estimate;
+  } catch (const rtl::Exception& error) {
+    if (OnError)
+      OnError(error.Message());
+  }
+}
+
+// The leading index field and its first and last values: two steps to the ends. A failure
+// leaves no key range (positions are then placed by the window alone).
+void TDataSetModel::ReadKeyRange() {
+  if (KeyRangeRead_)
+    return;
+  KeyRangeRead_ = true;
+  if (!DataSet_.Active() || DataSet_.IsEmpty())
+    return;
+  try {
     const std::string names = DataSet_.CurrentIndexFieldNames();
     const db::TField* field = DataSet_.FindField(names.substr(0, names.find(';')));
     if (field == nullptr ||
@@ -309,21 +335,26 @@ TDataSetModel::TPosition TDataSetModel::Position() {
     if (ExactPositions_) {
       at.Row = DataSet_.RecNo() - 1;
       at.Count = DataSet_.RecordCount();
-      at.Exact = true;
+      at.Exact = at.CountExact = true;
       return at;
     }
   } catch (const rtl::Exception&) {
     // placed as an estimate below
   }
+  ReadCount();
   const int64_t size = static_cast<int64_t>(Rows_.size());
   at.Count = std::max(Count_, size);
+  at.CountExact = CountExact_ || (AtFirst_ && AtLast_);
+  if (AtFirst_ && AtLast_)
+    at.Count = size; // the whole order is in the window
   if (AtFirst_) {
     at.Row = row;
     at.Exact = true;
   } else if (AtLast_) {
     at.Row = at.Count - (size - row);
-    at.Exact = true;
+    at.Exact = at.CountExact;
   } else {
+    ReadKeyRange();
     // Not at an end: more records before the window and after it.
     const int64_t least = row + 1;
     const int64_t most = std::max(least, at.Count - (size - row) - 1);
@@ -390,6 +421,8 @@ void TDataSetModel::SeekFraction(double Fraction) {
   if (Fraction >= 1)
     return GoLast();
   try {
+    if (!ExactPositions_)
+      ReadKeyRange();
     if (SeekNearest && KeyField_ >= 0 && !ExactPositions_) {
       SeekNearest(KeyAt(Fraction));
     } else {

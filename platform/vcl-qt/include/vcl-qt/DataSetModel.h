@@ -11,10 +11,13 @@
 // table rather than the window. Where the data set knows a record's position cheaply (told by
 // SetExactPositions: a data set held in memory), the position is its RecNo and the count its
 // RecordCount. Elsewhere (a keyed cursor on an engine, where RecNo costs a count of the rows
-// before) it is estimated from what costs a step or two: the count is read once per Reload,
-// the first and the last key of the index's leading field are read once per Reload, and the
-// current record's key is placed between them; where the window reaches the first or the last
-// record, the position is exact and corrects the estimate. StepBy, GoFirst, GoLast and
+// before) it is estimated from what costs a step or two: the count is read once per Reload
+// when a position first needs it (EstimateCount's estimate where it gives one, else
+// RecordCount), the first and the last key of the index's leading field are read once per
+// Reload when a position away from the ends first needs them, and the current record's key is
+// placed between them; where the window
+// reaches the first record, the position is exact and corrects the estimate, and so it is at
+// the last where the count is. StepBy, GoFirst, GoLast and
 // SeekFraction move the cursor over the whole table (a page, an end, a place the user dragged
 // the thumb to) and read the window there; none of them reads the records in between.
 //
@@ -48,10 +51,10 @@ public:
 
   // Where the current record stands among all records of the data set's current order.
   struct TPosition {
-    int64_t Row = -1;   // from 0; -1 when the data set is closed or empty
-    int64_t Count = 0;  // the records in the order
-    bool Exact = false; // false: Row (and Count, for a data set that counts by estimate) is an
-                        // estimate
+    int64_t Row = -1;        // from 0; -1 when the data set is closed or empty
+    int64_t Count = 0;       // the records in the order
+    bool Exact = false;      // false: Row is an estimate
+    bool CountExact = false; // false: Count is an estimate
   };
 
   // A model over DataSet, open or not; DataSet outlives it. Reads a first window.
@@ -77,6 +80,10 @@ public:
   // index field is not less than the given value (a module's nearest search, an index seek).
   // Without it SeekFraction steps the cursor from the nearer end.
   std::function<void(const rtl::Variant& LeadingKey)> SeekNearest;
+  // Where positions are not exact: the records of the order as the data set's engine estimates
+  // them without counting (a table's statistics), or -1 where it cannot, and RecordCount counts
+  // them. Unset: RecordCount counts. Raising is a failure of the Reload, as RecordCount's.
+  std::function<int64_t()> EstimateCount;
 
   // Reads the order's count and key range again and a new window around the current record (a
   // model reset): after the data set opened, closed, changed its order or its records.
@@ -122,6 +129,10 @@ private:
   int Find(const db::TBookmark& Bookmark) const;
   void ReadWindow();
   void ReadOrder();
+  // The count, and the first and last key of the order: each read once per Reload, when a
+  // position first needs it.
+  void ReadCount();
+  void ReadKeyRange();
   // Runs End (First or Last) and reads the window there; a failure goes to OnError.
   void GoTo(void (db::TDataSet::*End)());
   // The leading index field's value of the current record as a number for interpolation, or
@@ -141,7 +152,10 @@ private:
   bool ExactPositions_ = false;
   // The order, read by ReadOrder.
   int64_t Count_ = 0;
-  int KeyField_ = -1; // the leading index field, -1 for none
+  bool CountExact_ = true;    // Count_ was counted, not estimated
+  bool CountRead_ = false;    // ReadCount ran since the last ReadOrder
+  bool KeyRangeRead_ = false; // ReadKeyRange ran since the last ReadOrder
+  int KeyField_ = -1;         // the leading index field, -1 for none
   bool TextKey_ = false;
   rtl::Variant FirstKey_, LastKey_;
   std::string KeyPrefix_; // the text keys' common start
