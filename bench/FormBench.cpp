@@ -14,14 +14,18 @@
 // would grow with N instead.
 #include "FormWindow.h"
 #include "RunEnd.h"
+#include "support/FirebirdKeyedRows.h"
 #include "support/KeyedRows.h"
 #include "support/TempFolder.h"
 
 #include "Quorvel7/QvlFace.h"
 #include "QuorvelAdo7/QvlAdoSet.h"
 #include "QuorvelClient7/QvlClientSet.h"
+#include "QuorvelIB7/QvlIBSet.h"
 #include "ado/ADODB.h"
 #include "clientdata/ClientDataSet.h"
+#include "interbase/IBDatabase.h"
+#include "interbase/IBTable.h"
 #include "vcl/WidgetSet.h"
 
 #include <benchmark/benchmark.h>
@@ -56,9 +60,17 @@ std::string RowKey(uint64_t I) {
   return qvtest::KeyOf(static_cast<int64_t>(I));
 }
 
+vclqt::TQtWidgetSet& Screen();
+
 // A data set of N keyed rows behind a find form, for one family.
 struct TFormCase {
   virtual ~TFormCase() = default;
+  virtual db::TDataSet& DataSet() = 0;
+  virtual rtl::TClassRef PanelClass() const = 0;
+  // Makes the case's window over its data set.
+  void MakeWindow() {
+    Window = std::make_unique<qvform::TFormWindow>(Screen(), DataSet(), PanelClass(), nullptr);
+  }
   std::unique_ptr<qvform::TFormWindow> Window; // made by the family, shown
   std::vector<std::string> Keys;               // the probes
 };
@@ -125,10 +137,11 @@ struct TAdoCase final : TFormCase {
     Table.SetCursorLocation(ado::TCursorLocation::clUseServer);
     Table.SetIndexName("ik");
     Table.Open();
-    Window = std::make_unique<qvform::TFormWindow>(
-        Screen(), Table, QvlAdoSet::TQVAdoFindPanel::ClassInfo(), nullptr);
+    MakeWindow();
   }
   ~TAdoCase() override { Window.reset(); }
+  db::TDataSet& DataSet() override { return Table; }
+  rtl::TClassRef PanelClass() const override { return QvlAdoSet::TQVAdoFindPanel::ClassInfo(); }
   ado::TADOConnection Connection{nullptr};
   ado::TADOTable Table{nullptr};
 };
@@ -136,11 +149,41 @@ struct TAdoCase final : TFormCase {
 struct TClientCase final : TFormCase {
   explicit TClientCase(size_t N) {
     qvtest::MakeClientKeyedRows(Data, static_cast<int64_t>(N));
-    Window = std::make_unique<qvform::TFormWindow>(
-        Screen(), Data, QvlClientSet::TQVClientFindPanel::ClassInfo(), nullptr);
+    MakeWindow();
   }
   ~TClientCase() override { Window.reset(); }
+  db::TDataSet& DataSet() override { return Data; }
+  rtl::TClassRef PanelClass() const override {
+    return QvlClientSet::TQVClientFindPanel::ClassInfo();
+  }
   cds::TClientDataSet Data{nullptr};
+};
+
+// An embedded Firebird database of the rows, read through TIBTable's keyed cursor on IK.
+struct TIBCase final : TFormCase {
+  explicit TIBCase(size_t N) {
+    Database.SetDatabaseName((BenchFolder() / ("form-" + std::to_string(N) + ".fdb")).string());
+    Database.SetDefaultTransaction(&Transaction);
+    Database.CreateDatabase();
+    qvtest::MakeFirebirdKeyedRows(Database, Transaction, static_cast<int64_t>(N));
+    Table.SetDatabase(&Database);
+    Table.SetTableName("T");
+    Table.IndexDefs().Update();
+    Table.SetIndexName("IK");
+    Table.Open();
+    MakeWindow();
+  }
+  ~TIBCase() override {
+    Window.reset();
+    Table.Close();
+    if (Database.Connected())
+      Database.DropDatabase();
+  }
+  db::TDataSet& DataSet() override { return Table; }
+  rtl::TClassRef PanelClass() const override { return QvlIBSet::TQVIBFindPanel::ClassInfo(); }
+  ib::TIBDatabase Database{nullptr};
+  ib::TIBTransaction Transaction{nullptr};
+  ib::TIBTable Table{nullptr};
 };
 
 template <class T> TFormCase& CaseFor(size_t N) {
@@ -244,6 +287,54 @@ void FormJumpToEndClient(benchmark::State& State) {
   FormJumpToEnd<TClientCase>(State);
 }
 
+void FormKeystrokeIB(benchmark::State& State) {
+  FormKeystroke<TIBCase>(State);
+}
+void FormScrollIB(benchmark::State& State) {
+  FormScroll<TIBCase>(State);
+}
+void FormJumpToEndIB(benchmark::State& State) {
+  FormJumpToEnd<TIBCase>(State);
+}
+
+// The form's start over an open data set, one per iteration: the window made (the panel, the
+// grid's first window of records, the status line), shown and painted. The case's own window
+// is hidden meanwhile; each window made is destroyed outside the timing.
+template <class T> void FormStart(benchmark::State& State) {
+  const size_t n = static_cast<size_t>(State.range(0));
+  TFormCase& c = CaseFor<T>(n);
+  c.Window->hide();
+  for (auto _ : State) {
+    c.DataSet().First();
+    auto window =
+        std::make_unique<qvform::TFormWindow>(Screen(), c.DataSet(), c.PanelClass(), nullptr);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) {
+      State.SkipWithError("the window was not shown");
+      break;
+    }
+    window->Grid().viewport()->repaint();
+    QApplication::processEvents();
+    State.PauseTiming();
+    if (window->Grid().rowAt(0) != 0)
+      State.SkipWithError("the first rows are not painted");
+    window.reset();
+    QApplication::processEvents();
+    State.ResumeTiming();
+  }
+  c.Window->show();
+}
+
+void FormStartAdo(benchmark::State& State) {
+  FormStart<TAdoCase>(State);
+}
+void FormStartClient(benchmark::State& State) {
+  FormStart<TClientCase>(State);
+}
+void FormStartIB(benchmark::State& State) {
+  FormStart<TIBCase>(State);
+}
+
 // Computes each cell; no storage.
 class TComputedModel final : public QAbstractTableModel {
 public:
@@ -320,6 +411,36 @@ BENCHMARK(FormJumpToEndAdo)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(FormJumpToEndClient)
     ->Name("FormJumpToEnd/Client")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FormKeystrokeIB)
+    ->Name("FormKeystroke/IB")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FormScrollIB)
+    ->Name("FormScroll/IB")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FormJumpToEndIB)
+    ->Name("FormJumpToEnd/IB")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FormStartAdo)
+    ->Name("FormStart/Ado")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FormStartClient)
+    ->Name("FormStart/Client")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FormStartIB)
+    ->Name("FormStart/IB")
     ->Arg(1000)
     ->Arg(1000000)
     ->Unit(benchmark::kMicrosecond);

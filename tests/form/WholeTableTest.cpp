@@ -16,6 +16,7 @@
 #include "interbase/IBDatabase.h"
 #include "interbase/IBQuery.h"
 #include "interbase/IBTable.h"
+#include "support/FirebirdKeyedRows.h"
 #include "support/KeyedRows.h"
 #include "support/TempFolder.h"
 
@@ -65,21 +66,14 @@ struct TSqliteTable final : TTable {
   ado::TADOTable Table{nullptr};
 };
 
-// The InterBase family on the embedded engine: a Firebird database of the same rows, made with
-// one INSERT ... SELECT over two sets of a thousand numbers, read through TIBTable's keyed
-// cursor on the index IK.
+// The InterBase family on the embedded engine: a Firebird database of the same rows, read
+// through TIBTable's keyed cursor on the index IK.
 struct TFirebirdTable final : TTable {
   TFirebirdTable() {
     Database.SetDatabaseName(Folder.File("big.fdb"));
     Database.SetDefaultTransaction(&Transaction);
     Database.CreateDatabase();
-    Run("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, CITY VARCHAR(40), "
-        "K VARCHAR(8) NOT NULL)");
-    Run("INSERT INTO T (ID, CITY, K) WITH RECURSIVE D (X) AS (SELECT 0 FROM RDB$DATABASE "
-        "UNION ALL SELECT X + 1 FROM D WHERE X < 999) SELECT A.X * 1000 + B.X, 'City ' || "
-        "MOD(A.X * 1000 + B.X, 977) || ' of the far north', 'K' || LPAD(A.X * 1000 + B.X, 7, "
-        "'0') FROM D A CROSS JOIN D B");
-    Run("CREATE INDEX IK ON T (K)");
+    qvtest::MakeFirebirdKeyedRows(Database, Transaction, Rows);
     Table.SetDatabase(&Database);
     Table.SetTableName("T");
     Table.IndexDefs().Update();
@@ -87,13 +81,6 @@ struct TFirebirdTable final : TTable {
     Table.Open();
   }
   ~TFirebirdTable() override { Table.Close(); }
-  void Run(const std::string& Sql) {
-    ib::TIBQuery query(nullptr);
-    query.SetDatabase(&Database);
-    query.SetSQL(Sql);
-    query.ExecSQL();
-    Transaction.Commit();
-  }
   // The rows this attachment has read by walking a table, not an index, so far: the engine's
   // own counter, which a count of the table or a search for its last key without an index
   // moves by the table's rows.
