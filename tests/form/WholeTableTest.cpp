@@ -16,6 +16,7 @@
 #include "interbase/IBDatabase.h"
 #include "interbase/IBQuery.h"
 #include "interbase/IBTable.h"
+#include "rtl/ScopeGuard.h"
 #include "support/FirebirdKeyedRows.h"
 #include "support/KeyedRows.h"
 #include "support/TempFolder.h"
@@ -333,6 +334,23 @@ TEST_F(InterBaseWholeTableTest, TheFormStartsWithoutWalkingTheTable) {
   const int64_t counting = table.RowsWalked();
   EXPECT_EQ(table.Table.RecordCount(), Rows);
   EXPECT_GE(table.RowsWalked() - counting, Rows);
+}
+
+// Paging down reads on in the engine's window of rows: the grid's window comes back to the
+// current record over the rows it read, without a statement that opens a new one.
+TEST_F(InterBaseWholeTableTest, PagingDownRunsNoStatementPerPage) {
+  auto& table = static_cast<TFirebirdTable&>(TableOf(TFamily::Firebird));
+  table.Table.First();
+  qvform::TFormWindow window(WidgetSet, table.Table, table.PanelClass(), nullptr);
+  window.show();
+  QTest::qWait(1);
+  int statements = 0;
+  table.Table.SetStatementHook([&statements] { ++statements; });
+  const rtl::TScopeExit unhook([&table]() noexcept { table.Table.SetStatementHook(nullptr); });
+  for (int i = 0; i < 100; ++i)
+    QTest::keyClick(&window.Grid(), Qt::Key_PageDown);
+  EXPECT_EQ(table.Table.FieldByName("ID").AsInteger(), 100 * window.PageRows());
+  EXPECT_LT(statements, 10) << "statements for 100 pages";
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, WholeTableTest,

@@ -217,7 +217,13 @@ void TDataSetModel::ReadWindow() {
         break;
       }
     }
-    DataSet_.GotoBookmark(current);
+    // Back to the current record over the rows just read, where the cursor holds them; by its
+    // bookmark where stepping lost it.
+    int ahead = static_cast<int>(Rows_.size()) - 1 - back + (AtLast_ ? 0 : 1);
+    for (; ahead > 0 && !DataSet_.Bof(); --ahead)
+      DataSet_.Prior();
+    if (DataSet_.GetBookmark() != current)
+      DataSet_.GotoBookmark(current);
   } catch (const rtl::Exception& error) {
     Rows_.clear();
     CurrentAtRead_ = -1;
