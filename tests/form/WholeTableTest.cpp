@@ -1,9 +1,10 @@
 // The find form over a million records, as a person browses it: the scrollbar stands for the
 // whole table (its thumb's place and size), and the wheel, the page keys, Ctrl+Home, Ctrl+End
 // and a drag of the thumb reach every record, the first and the last included; the status line
-// says where the record stands. On the ADO family (SQLite through a server cursor, positions
-// estimated), the client family (in memory, positions exact) and the InterBase family (the
-// embedded engine through a keyed cursor, positions estimated). Each table is made once per
+// says where the record stands. On the ADO family (SQLite, and PostgreSQL on a private cluster,
+// through a server cursor, positions estimated), the client family (in memory, positions
+// exact) and the InterBase family (the embedded engine, and a private Firebird server, through
+// a keyed cursor, positions and count estimated). Each table is made once per
 // test program; the form over it is made for each test.
 #include "QtFixture.h"
 
@@ -18,7 +19,9 @@
 #include "interbase/IBTable.h"
 #include "rtl/ScopeGuard.h"
 #include "support/FirebirdKeyedRows.h"
+#include "support/FirebirdServer.h"
 #include "support/KeyedRows.h"
+#include "support/PostgresCluster.h"
 #include "support/TempFolder.h"
 
 #include <QHeaderView>
@@ -28,8 +31,10 @@
 #include <QWheelEvent>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace {
@@ -67,11 +72,45 @@ struct TSqliteTable final : TTable {
   ado::TADOTable Table{nullptr};
 };
 
-// The InterBase family on the embedded engine: a Firebird database of the same rows, read
-// through TIBTable's keyed cursor on the index IK.
+// The ADO family on PostgreSQL (the test program's private cluster): the same rows made on the
+// server with one INSERT ... SELECT, read through a server cursor on the index ik.
+struct TPostgresTable final : TTable {
+  TPostgresTable() {
+    Connection.SetConnectionString(qvtest::SharedPostgresCluster().ConnectionString());
+    Connection.Open();
+    Connection.Execute("CREATE TABLE t (id integer PRIMARY KEY, city text, k text NOT NULL)");
+    Connection.Execute("INSERT INTO t (id, city, k) SELECT x, 'City ' || x % 977 || ' of the far "
+                       "north', 'K' || lpad(x::text, 7, '0') FROM generate_series(0, " +
+                       std::to_string(Rows - 1) + ") AS x");
+    Connection.Execute("CREATE INDEX ik ON t (k)");
+    Connection.Execute("ANALYZE t");
+    Table.SetConnection(&Connection);
+    Table.SetTableName("t");
+    Table.SetCursorLocation(ado::TCursorLocation::clUseServer);
+    Table.SetIndexName("ik");
+    Table.Open();
+  }
+  db::TDataSet& DataSet() override { return Table; }
+  rtl::TClassRef PanelClass() const override { return QvlAdoSet::TQVAdoFindPanel::ClassInfo(); }
+  bool Exact() const override { return false; }
+  ado::TADOConnection Connection{nullptr};
+  ado::TADOTable Table{nullptr};
+};
+
+// The InterBase family on the embedded engine, or on the test program's private Firebird
+// server: a Firebird database of the same rows, read through TIBTable's keyed cursor on the
+// index IK.
 struct TFirebirdTable final : TTable {
-  TFirebirdTable() {
-    Database.SetDatabaseName(Folder.File("big.fdb"));
+  explicit TFirebirdTable(bool OnServer) {
+    const std::string file = Folder.File("big.fdb");
+    if (OnServer) {
+      qvtest::TFirebirdServer& server = qvtest::SharedFirebirdServer();
+      Database.SetDatabaseName(server.DatabaseName(file));
+      Database.Params() = {std::string("user_name=") + qvtest::TFirebirdServer::User,
+                           "password=" + server.Password()};
+    } else {
+      Database.SetDatabaseName(file);
+    }
     Database.SetDefaultTransaction(&Transaction);
     Database.CreateDatabase();
     qvtest::MakeFirebirdKeyedRows(Database, Transaction, Rows);
@@ -120,23 +159,57 @@ struct TClientTable final : TTable {
   cds::TClientDataSet Data{nullptr};
 };
 
-enum class TFamily { Sqlite, Client, Firebird };
+// The families and where they run; the last two on servers the test program starts.
+enum class TFamily { Sqlite, Client, Firebird, Postgres, FirebirdServer };
 
 const char* NameOf(TFamily Family) {
-  return Family == TFamily::Sqlite ? "Sqlite" : Family == TFamily::Client ? "Client" : "Firebird";
+  switch (Family) {
+  case TFamily::Sqlite:
+    return "Sqlite";
+  case TFamily::Client:
+    return "Client";
+  case TFamily::Firebird:
+    return "Firebird";
+  case TFamily::Postgres:
+    return "Postgres";
+  case TFamily::FirebirdServer:
+    return "FirebirdServer";
+  }
+  return "";
+}
+
+std::span<std::unique_ptr<TTable>, 5> Tables() {
+  static std::unique_ptr<TTable> tables[5];
+  return tables;
+}
+
+// Closes the tables; at exit, before the servers they were made on stop.
+void ReleaseTables() {
+  for (std::unique_ptr<TTable>& table : Tables())
+    table.reset();
 }
 
 // The table of Family, made on first use and kept for the test program.
 TTable& TableOf(TFamily Family) {
-  static std::unique_ptr<TTable> tables[3];
-  std::unique_ptr<TTable>& slot = tables[static_cast<int>(Family)];
+  std::unique_ptr<TTable>& slot = Tables()[static_cast<size_t>(Family)];
   if (!slot) {
-    if (Family == TFamily::Sqlite)
+    switch (Family) {
+    case TFamily::Sqlite:
       slot = std::make_unique<TSqliteTable>();
-    else if (Family == TFamily::Client)
+      break;
+    case TFamily::Client:
       slot = std::make_unique<TClientTable>();
-    else
-      slot = std::make_unique<TFirebirdTable>();
+      break;
+    case TFamily::Postgres:
+      slot = std::make_unique<TPostgresTable>();
+      break;
+    case TFamily::Firebird:
+    case TFamily::FirebirdServer:
+      slot = std::make_unique<TFirebirdTable>(Family == TFamily::FirebirdServer);
+      break;
+    }
+    // After the server's own end is registered (when the table started it): so run before.
+    std::atexit(ReleaseTables);
   }
   return *slot;
 }
@@ -354,7 +427,8 @@ TEST_F(InterBaseWholeTableTest, PagingDownRunsNoStatementPerPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, WholeTableTest,
-                         ::testing::Values(TFamily::Sqlite, TFamily::Client, TFamily::Firebird),
+                         ::testing::Values(TFamily::Sqlite, TFamily::Client, TFamily::Firebird,
+                                           TFamily::Postgres, TFamily::FirebirdServer),
                          [](const auto& Info) { return std::string(NameOf(Info.param)); });
 
 } // namespace
