@@ -19,6 +19,7 @@
 #include "interbase/IBTable.h"
 #include "rtl/ScopeGuard.h"
 #include "support/FirebirdKeyedRows.h"
+#include "support/FirebirdRowsWalked.h"
 #include "support/FirebirdServer.h"
 #include "support/KeyedRows.h"
 #include "support/PostgresCluster.h"
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -51,13 +53,14 @@ struct TTable {
   virtual bool CountExact() const { return true; }
 };
 
-struct TSqliteTable final : TTable {
-  TSqliteTable() {
-    const std::string file = Folder.File("big.db");
-    std::ofstream(file, std::ios::binary); // an empty file is an empty database
-    Connection.SetConnectionString("Provider=SQLite;Data Source=" + file);
+// The ADO family: the rows of the database ConnectionString names, made there by Make (an
+// open connection), read through a server cursor on the index ik of the table t.
+struct TAdoTable final : TTable {
+  TAdoTable(const std::string& ConnectionString,
+            const std::function<void(ado::TADOConnection&)>& Make) {
+    Connection.SetConnectionString(ConnectionString);
     Connection.Open();
-    qvtest::MakeSqliteKeyedRows(Connection, Rows);
+    Make(Connection);
     Table.SetConnection(&Connection);
     Table.SetTableName("t");
     Table.SetCursorLocation(ado::TCursorLocation::clUseServer);
@@ -67,35 +70,33 @@ struct TSqliteTable final : TTable {
   db::TDataSet& DataSet() override { return Table; }
   rtl::TClassRef PanelClass() const override { return QvlAdoSet::TQVAdoFindPanel::ClassInfo(); }
   bool Exact() const override { return false; }
-  qvtest::TTempFolder Folder;
   ado::TADOConnection Connection{nullptr};
   ado::TADOTable Table{nullptr};
 };
 
-// The ADO family on PostgreSQL (the test program's private cluster): the same rows made on the
-// server with one INSERT ... SELECT, read through a server cursor on the index ik.
-struct TPostgresTable final : TTable {
-  TPostgresTable() {
-    Connection.SetConnectionString(qvtest::SharedPostgresCluster().ConnectionString());
-    Connection.Open();
-    Connection.Execute("CREATE TABLE t (id integer PRIMARY KEY, city text, k text NOT NULL)");
-    Connection.Execute("INSERT INTO t (id, city, k) SELECT x, 'City ' || x % 977 || ' of the far "
-                       "north', 'K' || lpad(x::text, 7, '0') FROM generate_series(0, " +
-                       std::to_string(Rows - 1) + ") AS x");
-    Connection.Execute("CREATE INDEX ik ON t (k)");
-    Connection.Execute("ANALYZE t");
-    Table.SetConnection(&Connection);
-    Table.SetTableName("t");
-    Table.SetCursorLocation(ado::TCursorLocation::clUseServer);
-    Table.SetIndexName("ik");
-    Table.Open();
-  }
-  db::TDataSet& DataSet() override { return Table; }
-  rtl::TClassRef PanelClass() const override { return QvlAdoSet::TQVAdoFindPanel::ClassInfo(); }
-  bool Exact() const override { return false; }
-  ado::TADOConnection Connection{nullptr};
-  ado::TADOTable Table{nullptr};
-};
+// On SQLite: a file of the test program's folder.
+std::unique_ptr<TTable> SqliteTable() {
+  static const qvtest::TTempFolder folder;
+  const std::string file = folder.File("big.db");
+  std::ofstream(file, std::ios::binary); // an empty file is an empty database
+  return std::make_unique<TAdoTable>(
+      "Provider=SQLite;Data Source=" + file,
+      [](ado::TADOConnection& Connection) { qvtest::MakeSqliteKeyedRows(Connection, Rows); });
+}
+
+// On PostgreSQL (the test program's private cluster): the rows made on the server with one
+// INSERT ... SELECT.
+std::unique_ptr<TTable> PostgresTable() {
+  return std::make_unique<TAdoTable>(
+      qvtest::SharedPostgresCluster().ConnectionString(), [](ado::TADOConnection& Connection) {
+        Connection.Execute("CREATE TABLE t (id integer PRIMARY KEY, city text, k text NOT NULL)");
+        Connection.Execute("INSERT INTO t (id, city, k) SELECT x, 'City ' || x % 977 || ' of the "
+                           "far north', 'K' || lpad(x::text, 7, '0') FROM generate_series(0, " +
+                           std::to_string(Rows - 1) + ") AS x");
+        Connection.Execute("CREATE INDEX ik ON t (k)");
+        Connection.Execute("ANALYZE t");
+      });
+}
 
 // The InterBase family on the embedded engine, or on the test program's private Firebird
 // server: a Firebird database of the same rows, read through TIBTable's keyed cursor on the
@@ -121,24 +122,9 @@ struct TFirebirdTable final : TTable {
     Table.Open();
   }
   ~TFirebirdTable() override { Table.Close(); }
-  // The rows this attachment has read by walking a table, not an index, so far: the engine's
-  // own counter, which a count of the table or a search for its last key without an index
-  // moves by the table's rows.
-  int64_t RowsWalked() {
-    ib::TIBTransaction look(nullptr);
-    look.SetDefaultDatabase(&Database);
-    ib::TIBQuery query(nullptr);
-    query.SetDatabase(&Database);
-    query.SetTransaction(&look);
-    query.SetSQL("SELECT r.MON$RECORD_SEQ_READS FROM MON$ATTACHMENTS a JOIN MON$RECORD_STATS r "
-                 "ON r.MON$STAT_ID = a.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = "
-                 "CURRENT_CONNECTION");
-    query.Open();
-    const int64_t rows = query.Fields(0).AsLargeInt();
-    query.Close();
-    look.Commit();
-    return rows;
-  }
+  // The rows the attachment has read by walking a table: a count of the table, or a search for
+  // its last key without an index, moves it by the table's rows.
+  int64_t RowsWalked() { return qvtest::FirebirdRowsWalked(Database); }
   db::TDataSet& DataSet() override { return Table; }
   rtl::TClassRef PanelClass() const override { return QvlIBSet::TQVIBFindPanel::ClassInfo(); }
   bool Exact() const override { return false; }
@@ -195,13 +181,13 @@ TTable& TableOf(TFamily Family) {
   if (!slot) {
     switch (Family) {
     case TFamily::Sqlite:
-      slot = std::make_unique<TSqliteTable>();
+      slot = SqliteTable();
       break;
     case TFamily::Client:
       slot = std::make_unique<TClientTable>();
       break;
     case TFamily::Postgres:
-      slot = std::make_unique<TPostgresTable>();
+      slot = PostgresTable();
       break;
     case TFamily::Firebird:
     case TFamily::FirebirdServer:

@@ -6,6 +6,7 @@
 
 #include "client/IBRowEstimate.h"
 #include "interbase/IBTable.h"
+#include "support/FirebirdRowsWalked.h"
 
 #include <string>
 
@@ -49,22 +50,7 @@ protected:
     table.Open();
     return table.EstimatedRecordCount();
   }
-  // The rows this attachment has read by walking tables (not by an index) so far.
-  int64_t RowsWalked() {
-    ib::TIBTransaction look(nullptr);
-    look.SetDefaultDatabase(&Db);
-    ib::TIBQuery query(nullptr);
-    query.SetDatabase(&Db);
-    query.SetTransaction(&look);
-    query.SetSQL("SELECT r.MON$RECORD_SEQ_READS FROM MON$ATTACHMENTS a JOIN MON$RECORD_STATS r "
-                 "ON r.MON$STAT_ID = a.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = "
-                 "CURRENT_CONNECTION");
-    query.Open();
-    const int64_t rows = query.Fields(0).AsLargeInt();
-    query.Close();
-    look.Commit();
-    return rows;
-  }
+  int64_t RowsWalked() { return qvtest::FirebirdRowsWalked(Db); }
 };
 QV_IB_ON_EVERY_ENGINE(IBRowEstimateTest);
 

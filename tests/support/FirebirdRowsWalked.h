@@ -1,0 +1,31 @@
+// What the Firebird engine counts of an attachment's reads, for tests that check that an
+// operation reads no table through (a count, a search without an index): the rows read by
+// walking a table rather than an index, from the engine's monitoring tables.
+#pragma once
+
+#include "interbase/IBDatabase.h"
+#include "interbase/IBQuery.h"
+
+#include <cstdint>
+
+namespace qvtest {
+
+// The rows Database's attachment has read by walking a table, not an index, so far; read in a
+// transaction of its own (the engine's monitoring snapshot lasts as long as one).
+inline int64_t FirebirdRowsWalked(ib::TIBDatabase& Database) {
+  ib::TIBTransaction look(nullptr);
+  look.SetDefaultDatabase(&Database);
+  ib::TIBQuery query(nullptr);
+  query.SetDatabase(&Database);
+  query.SetTransaction(&look);
+  query.SetSQL("SELECT r.MON$RECORD_SEQ_READS FROM MON$ATTACHMENTS a JOIN MON$RECORD_STATS r "
+               "ON r.MON$STAT_ID = a.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = "
+               "CURRENT_CONNECTION");
+  query.Open();
+  const int64_t rows = query.Fields(0).AsLargeInt();
+  query.Close();
+  look.Commit();
+  return rows;
+}
+
+} // namespace qvtest
