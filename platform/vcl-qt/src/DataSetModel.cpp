@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace vclqt {
@@ -135,13 +136,13 @@ void TDataSetModel::SetWindowSize(int Before, int Rows) {
 void TDataSetModel::Reload() {
   beginResetModel();
   ReadOrder();
-  ReadWindow();
+  ReadWindow(false);
   endResetModel();
 }
 
 void TDataSetModel::Recentre() {
   beginResetModel();
-  ReadWindow();
+  ReadWindow(true);
   endResetModel();
 }
 
@@ -176,10 +177,31 @@ bool TDataSetModel::NearEdge(int Row) const noexcept {
 }
 
 // Steps back from the current record as far as RowsBefore, reads forward as far as WindowRows,
-// and goes back to the current record. A failure leaves the window empty and is reported
-// through OnError; the cursor goes back on every path where it still can.
-void TDataSetModel::ReadWindow() {
+// and goes back to the current record. With Reuse, where the last window holds the current
+// record and the rows before it (the same records in the same order), those rows are kept and
+// only the rows from the current one on are read. A failure leaves the window empty and is
+// reported through OnError; the cursor goes back on every path where it still can.
+void TDataSetModel::ReadWindow(bool Reuse) {
   ++WindowsRead_;
+  std::vector<TRow> kept; // the rows before the current record, from the last window
+  bool keptFirst = false; // they start at the first record
+  bool reused = false;
+  try {
+    if (Reuse && DataSet_.Active() && !DataSet_.IsEmpty() &&
+        LayoutAtRead_ == DataSet_.LayoutVersion() && Columns_ == DataSet_.FieldCount()) {
+      const int at = Find(DataSet_.GetBookmark());
+      if (at >= Before_ || (at >= 0 && AtFirst_)) {
+        const int from = std::max(0, at - Before_);
+        kept.assign(std::make_move_iterator(Rows_.begin() + from),
+                    std::make_move_iterator(Rows_.begin() + at));
+        keptFirst = AtFirst_ && from == 0;
+        reused = true;
+      }
+    }
+  } catch (const rtl::Exception&) {
+    reused = false; // read as a new window below, which reports the failure
+  }
+  LayoutAtRead_ = DataSet_.LayoutVersion();
   Rows_.clear();
   Columns_ = 0;
   Alignments_.clear();
@@ -196,13 +218,19 @@ void TDataSetModel::ReadWindow() {
   try {
     current = DataSet_.GetBookmark();
     int back = 0;
-    while (back < Before_) {
-      DataSet_.Prior();
-      if (DataSet_.Bof())
-        break;
-      ++back;
+    if (reused) {
+      back = static_cast<int>(kept.size());
+      Rows_ = std::move(kept);
+      AtFirst_ = keptFirst;
+    } else {
+      while (back < Before_) {
+        DataSet_.Prior();
+        if (DataSet_.Bof())
+          break;
+        ++back;
+      }
+      AtFirst_ = DataSet_.Bof();
     }
-    AtFirst_ = DataSet_.Bof();
     AtLast_ = false;
     CurrentAtRead_ = back;
     while (static_cast<int>(Rows_.size()) < Window_) {

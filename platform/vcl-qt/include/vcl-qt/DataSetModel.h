@@ -127,7 +127,7 @@ private:
   };
   // The window's row of Bookmark, or -1.
   int Find(const db::TBookmark& Bookmark) const;
-  void ReadWindow();
+  void ReadWindow(bool Reuse);
   void ReadOrder();
   // The count, and the first and last key of the order: each read once per Reload, when a
   // position first needs it.
@@ -144,9 +144,10 @@ private:
   std::vector<TRow> Rows_; // the window, in the data set's order
   std::vector<Qt::Alignment> Alignments_;
   int Columns_ = 0;
-  int CurrentAtRead_ = -1; // the current record's row when the window was read
-  bool AtFirst_ = true;    // the window starts at the first record
-  bool AtLast_ = true;     // the window ends at the last record
+  int CurrentAtRead_ = -1;    // the current record's row when the window was read
+  uint64_t LayoutAtRead_ = 0; // the data set's layout then
+  bool AtFirst_ = true;       // the window starts at the first record
+  bool AtLast_ = true;        // the window ends at the last record
   int Before_ = RowsBefore;
   int Window_ = WindowRows;
   bool ExactPositions_ = false;
