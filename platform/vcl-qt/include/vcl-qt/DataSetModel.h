@@ -88,7 +88,9 @@ public:
   // Reads the order's count and key range again and a new window around the current record (a
   // model reset): after the data set opened, closed, changed its order or its records.
   void Reload();
-  // Reads a new window around the current record (a model reset); the count and key range stay.
+  // Reads a new window around the current record (a model reset); the count and key range stay,
+  // and so do the rows before the current record that the last window holds: the data set's
+  // records and order are taken to be those of the last read (else Reload).
   void Recentre();
   // The row of the current record; when it is outside the window, reads a new window around it
   // first (a model reset). -1 when the data set is closed or empty.
