@@ -1,6 +1,6 @@
 // The PostgreSQL provider's reading of the family's SQL, on its own (no server): named
 // parameters become numbered ones outside quotes, dollar quotes and comments, and the text's
-// statements are counted.
+// statements are counted; for ODBC, each becomes "?" and the statements' places are kept.
 #include "postgres/Provider.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +35,20 @@ TEST(AdoPostgresSql, NamedParametersBecomeNumberedOnesOutsideQuotesAndComments) 
     EXPECT_EQ(out.Names, c.Names) << c.In;
     EXPECT_EQ(out.Statements, c.Statements) << c.In;
   }
+}
+
+TEST(AdoPostgresSql, PositionalParametersNameTheirUsesAndStatementsTheirSpans) {
+  const std::string sql = "INSERT INTO t VALUES (:a, ':b;', @b, :a);\n -- ; :c\n ; SELECT 1";
+  const ado::postgres::TTranslatedSql out = ado::postgres::TranslateSql(sql, true);
+  EXPECT_EQ(out.Sql, "INSERT INTO t VALUES (?, ':b;', ?, ?);\n -- ; :c\n ; SELECT 1");
+  EXPECT_EQ(out.Names, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(out.Uses, (std::vector<size_t>{0, 1, 0}));
+  ASSERT_EQ(out.Spans.size(), 2u) << "the part of only a comment is no statement";
+  const auto text = [&](size_t I) {
+    return sql.substr(out.Spans[I].first, out.Spans[I].second - out.Spans[I].first);
+  };
+  EXPECT_EQ(text(0), "INSERT INTO t VALUES (:a, ':b;', @b, :a)");
+  EXPECT_EQ(text(1), " SELECT 1");
 }
 
 } // namespace

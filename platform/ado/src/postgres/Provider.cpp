@@ -172,9 +172,10 @@ private:
 
 } // namespace
 
-TTranslatedSql TranslateSql(std::string_view Sql) {
+TTranslatedSql TranslateSql(std::string_view Sql, bool Positional) {
   TTranslatedSql out;
   bool content = false; // the current statement holds something but comments and spaces
+  size_t start = 0;     // where the current statement starts
   size_t i = 0;
   const size_t n = Sql.size();
   const auto copyUntil = [&](size_t End) {
@@ -242,22 +243,32 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
         ++number;
       if (number == out.Names.size())
         out.Names.push_back(name);
-      out.Sql += "$" + std::to_string(number + 1);
+      if (Positional) {
+        out.Sql += "?";
+        out.Uses.push_back(number);
+      } else {
+        out.Sql += "$" + std::to_string(number + 1);
+      }
       content = true;
       i = j;
     } else if (c == ';') {
-      if (content)
+      if (content) {
         ++out.Statements;
+        out.Spans.emplace_back(start, i);
+      }
       content = false;
       copyUntil(i + 1);
+      start = i;
     } else {
       if (!std::isspace(static_cast<unsigned char>(c)))
         content = true;
       copyUntil(i + 1);
     }
   }
-  if (content)
+  if (content) {
     ++out.Statements;
+    out.Spans.emplace_back(start, n);
+  }
   if (out.Statements > 2)
     out.Statements = 2;
   return out;

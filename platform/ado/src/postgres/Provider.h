@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ado::postgres {
@@ -45,11 +46,16 @@ std::unique_ptr<provider::TConnection> OpenProvider(const provider::TConnectionP
 
 // SQL with ":Name" and "@Name" parameters as the server takes it ($1, $2, ...), the names in order
 // of their numbers, and the number of statements the text holds (0, 1, or 2 for "two or more").
+// Positional: each parameter is written "?" instead (as ODBC takes it), and Uses holds, for each
+// "?" in order, its name's position in Names. Spans holds where each statement of Sql (the text
+// given) starts and ends, leaving out those that hold only spaces and comments.
 struct TTranslatedSql {
   std::string Sql;
   std::vector<std::string> Names;
   int Statements = 0;
+  std::vector<size_t> Uses;
+  std::vector<std::pair<size_t, size_t>> Spans;
 };
-TTranslatedSql TranslateSql(std::string_view Sql);
+TTranslatedSql TranslateSql(std::string_view Sql, bool Positional = false);
 
 } // namespace ado::postgres
