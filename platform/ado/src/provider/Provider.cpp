@@ -3,6 +3,7 @@
 #include "provider/Provider.h"
 
 #include "mariadb/Provider.h"
+#include "odbc/Provider.h"
 #include "postgres/Provider.h"
 #include "sqlite/Provider.h"
 
@@ -23,6 +24,7 @@ constexpr TProviderEntry Providers[] = {
     {sqlite::ProviderName, &sqlite::OpenProvider},
     {postgres::ProviderName, &postgres::OpenProvider},
     {mariadb::ProviderName, &mariadb::OpenProvider},
+    {odbc::ProviderName, &odbc::OpenProvider},
 };
 
 } // namespace

@@ -249,6 +249,12 @@ enum class TCapability : uint8_t {
   Seek,         // a cursor's Seek on its index (coSeek, coIndex on a table opened table-direct)
   Resync,       // a cursor's Refresh (coResync)
   Transactions, // BeginTrans, CommitTrans, RollbackTrans
+  // ReadTable says which index keys sort descending (else every key reads as ascending, and a
+  // cursor follows it so).
+  DescendingKeys,
+  // ReadTable says which index keys compare without case (else no key shows as such, though
+  // the engine may compare it so; a cursor then orders and finds as the engine does).
+  CaseInsensitiveKeys,
 };
 
 // One open connection of a provider.
