@@ -12,6 +12,7 @@
 #include "VariantPrinter.h"
 
 #include "support/MariaDbServer.h"
+#include "support/OdbcDrivers.h"
 #include "support/PostgresCluster.h"
 
 #include "ConnectionString.h"
@@ -452,7 +453,156 @@ const TProvider& MariaDB() {
   return provider;
 }
 
-enum class TProviderKind { SQLite, PostgreSQL, MariaDB };
+// The ODBC provider on the SQLite driver, over SQLite's data: the driver names every index key
+// ascending and no key's collation, so the cursor follows each index as ascending and
+// case-sensitive, and a table's own order is its primary key.
+const TProvider& OdbcSQLite() {
+  static const TProvider provider{
+      "ODBC_SQLite",
+      [](const qvtest::TTempFolder& Folder) {
+        const std::string path = MakeDatabase(Folder, "people.db", Schema);
+        {
+          TConnection connection(path);
+          Fill(connection, 60);
+        }
+        return ParseConnectionString(qvtest::OdbcSqliteConnectionString(path));
+      },
+      "",
+      &db::QuoteIdentifier,
+      true,
+      {
+          {"people", "people", "", {Lite("id", false, false, false)}, 1, {"id"}},
+          {"people",
+           "people",
+           "by_name",
+           {Lite("name", false, false, true), Lite("id", false, false, false)},
+           1,
+           {"id"}},
+          {"people",
+           "people",
+           "by_name_nocase",
+           {Lite("name", false, false, true), Lite("id", false, false, false)},
+           1,
+           {"id"}},
+          {"people",
+           "people",
+           "by_city_age",
+           {Lite("city", false, false, true), Lite("age", false, false, false),
+            Lite("id", false, false, false)},
+           2,
+           {"id"}},
+          {"people",
+           "people",
+           "by_note",
+           {Lite("note", false, false, true), Lite("id", false, false, false)},
+           1,
+           {"id"}},
+          {"codes",
+           "codes",
+           "",
+           {Lite("a", false, false, true), Lite("b", false, false, false)},
+           2,
+           {"a", "b"}},
+      },
+      0,
+      3,
+      0,
+      Variant(100000),
+      "people",
+      {
+          {"by_name", Variant("bob"), TSeekOption::soFirstEQ, "name = 'bob'", "name, id"},
+          {"by_name", Variant("bob"), TSeekOption::soAfter, "name > 'bob'", "name, id"},
+          {"by_name", Variant("bob"), TSeekOption::soBeforeEQ, "name <= 'bob' OR name IS NULL",
+           "name DESC, id DESC"},
+          {"by_city_age", rtl::VarArrayOf({Variant("Oslo"), Variant(30)}), TSeekOption::soBefore,
+           "city IS NULL OR city < 'Oslo' OR (city = 'Oslo' AND age < 30) OR (city = 'Oslo' AND "
+           "age IS NULL)",
+           "city DESC, age DESC, id DESC"},
+          {"by_note", Variant("zzz"), TSeekOption::soFirstEQ, "false", "id"},
+      },
+      "by_note",
+      Variant("n11"),
+      {{0, Variant(12)},
+       {1, Variant(Names[(11 * 7) % std::size(Names)])},
+       {3, Variant(Ages[(11 * 5) % std::size(Ages)])},
+       {4, Variant("n11")}},
+      {"nosuch", "by_lower_name"},
+      "people_view",
+      1,
+      "note",
+      Variant("changed"),
+  };
+  return provider;
+}
+
+// The ODBC provider on the PostgreSQL driver, over PostgreSQL's data: the driver names each
+// key's direction but not where its NULLs sort, so NULLs sort as the server sorts them by
+// default (the largest); a table without a primary key has no key to move on.
+const TProvider& OdbcPostgreSQL() {
+  static const TProvider provider{
+      "ODBC_PostgreSQL",
+      [](const qvtest::TTempFolder&) {
+        provider::Open(ParseConnectionString(qvtest::SharedPostgresCluster().ConnectionString()),
+                       "the test")
+            ->Execute(PostgresSchema);
+        return ParseConnectionString(
+            qvtest::OdbcPostgresConnectionString(qvtest::SharedPostgresCluster()));
+      },
+      "",
+      &db::QuoteIdentifier,
+      true,
+      {
+          {"k", "k", "", {Pg("id", false, false)}, 1, {"id"}},
+          {"k", "k", "a", {Pg("a", false, false), Pg("id", false, false)}, 1, {"id"}},
+          {"k", "k", "a desc", {Pg("a", true, true), Pg("id", true, true)}, 1, {"id"}},
+          {"k",
+           "k",
+           "a, b desc",
+           {Pg("a", false, false), Pg("b", true, true), Pg("id", false, false)},
+           2,
+           {"id"}},
+          {"k",
+           "k",
+           "a nulls first, b",
+           {Pg("a", false, false), Pg("b", false, false), Pg("id", false, false)},
+           2,
+           {"id"}},
+          {"k", "k", "c desc", {Pg("c", true, true)}, 1, {"id"}},
+      },
+      1,
+      3,
+      0,
+      Variant(1000),
+      "k",
+      {
+          {"a", Variant(2), TSeekOption::soFirstEQ, "a = 2", "a, id"},
+          {"a", Variant(2), TSeekOption::soLastEQ, "a = 2", "a DESC, id DESC"},
+          {"a", Variant(2), TSeekOption::soAfter, "a > 2 OR a IS NULL", "a, id"},
+          {"a", Variant(4), TSeekOption::soAfter, "a IS NULL", "a, id"},
+          {"a", Variant(2), TSeekOption::soBefore, "a < 2", "a DESC, id DESC"},
+          {"a", Variant::Null(), TSeekOption::soFirstEQ, "a IS NULL", "id"},
+          {"a", Variant::Null(), TSeekOption::soBefore, "a IS NOT NULL", "a DESC, id DESC"},
+          {"a desc", Variant(2), TSeekOption::soAfterEQ, "a <= 2", "a DESC, id DESC"},
+          {"a, b desc", rtl::VarArrayOf({Variant(1), Variant(1)}), TSeekOption::soAfter,
+           "(a = 1 AND b < 1) OR a > 1 OR a IS NULL", "a, b DESC, id"},
+          {"a, b desc", rtl::VarArrayOf({Variant(3), Variant::Null()}), TSeekOption::soFirstEQ,
+           "a = 3 AND b IS NULL", "id"},
+          {"c desc", Variant(41), TSeekOption::soAfterEQ, "c <= 41", "c DESC"},
+          {"c desc", Variant(40), TSeekOption::soBefore, "c > 40", "c"},
+          {"c desc", Variant(1000), TSeekOption::soFirstEQ, "false", "c"},
+      },
+      "c desc",
+      Variant(22),
+      {{0, Variant(11)}, {1, Variant(1)}, {2, Variant::Null()}, {3, Variant(22)}},
+      {"nosuch", "a plus one"},
+      "k view",
+      5,
+      "b",
+      Variant(99),
+  };
+  return provider;
+}
+enum class TProviderKind { SQLite, PostgreSQL, MariaDB, OdbcSQLite, OdbcPostgreSQL };
 
 const TProvider& ProviderOf(TProviderKind Kind) {
   switch (Kind) {
@@ -461,9 +611,13 @@ const TProvider& ProviderOf(TProviderKind Kind) {
   case TProviderKind::PostgreSQL:
     return PostgreSQL();
   case TProviderKind::MariaDB:
+    return MariaDB();
+  case TProviderKind::OdbcSQLite:
+    return OdbcSQLite();
+  case TProviderKind::OdbcPostgreSQL:
     break;
   }
-  return MariaDB();
+  return OdbcPostgreSQL();
 }
 
 std::string ProviderName(const ::testing::TestParamInfo<TProviderKind>& Info) {
@@ -961,7 +1115,8 @@ TEST_P(AdoServerCursor, RefreshShowsAnotherWritersChangesAndSkipsADeletedRow) {
 
 INSTANTIATE_TEST_SUITE_P(On, AdoServerCursor,
                          ::testing::Values(TProviderKind::SQLite, TProviderKind::PostgreSQL,
-                                           TProviderKind::MariaDB),
+                                           TProviderKind::MariaDB, TProviderKind::OdbcSQLite,
+                                           TProviderKind::OdbcPostgreSQL),
                          ProviderName);
 
 // ---- the engine's work, on SQLite
