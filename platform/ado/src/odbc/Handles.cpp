@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <list>
 
 namespace ado::odbc {
 
@@ -28,8 +29,6 @@ SQLSMALLINT CType(TValue::TClass Class) noexcept {
     return SQL_C_BINARY;
   case TValue::TClass::Date:
     return SQL_C_TYPE_DATE;
-  case TValue::TClass::Time:
-    return SQL_C_TYPE_TIME;
   case TValue::TClass::Timestamp:
     return SQL_C_TYPE_TIMESTAMP;
   default:
@@ -84,6 +83,17 @@ void TStatement::Prepare(std::string_view Sql, std::string_view Context) {
   Describe(Context);
 }
 
+bool TStatement::ParameterType(int Param, TSqlType& Out) const noexcept {
+  SQLSMALLINT type = 0, digits = 0, nullable = 0;
+  SQLULEN size = 0;
+  if (!SQL_SUCCEEDED(LibOdbc().SQLDescribeParam(Stmt_, static_cast<SQLUSMALLINT>(Param), &type,
+                                                &size, &digits, &nullable)) ||
+      type == SQL_UNKNOWN_TYPE)
+    return false;
+  Out = {type, size, digits};
+  return true;
+}
+
 void TStatement::Describe(std::string_view Context) {
   SQLSMALLINT count = 0;
   if (!SQL_SUCCEEDED(LibOdbc().SQLNumResultCols(Stmt_, &count)))
@@ -102,6 +112,7 @@ void TStatement::Describe(std::string_view Context) {
 
 void TStatement::Execute(std::span<const TValue> Values, std::string_view Context) {
   Lengths_.assign(Values.size(), 0);
+  std::list<std::string> times; // the text of each time, until the statement has run
   for (size_t i = 0; i < Values.size(); ++i) {
     const TValue& v = Values[i];
     TSqlType sql = v.Sql;
@@ -130,7 +141,10 @@ void TStatement::Execute(std::span<const TValue> Values, std::string_view Contex
       data = const_cast<SQL_DATE_STRUCT*>(&v.Date);
       break;
     case TValue::TClass::Time:
-      data = const_cast<SQL_TIME_STRUCT*>(&v.Time);
+      // As text: ODBC's time structure has no fraction of a second.
+      times.push_back(TimeText(v));
+      data = times.back().data();
+      length = static_cast<SQLLEN>(times.back().size());
       break;
     case TValue::TClass::Timestamp:
       data = const_cast<SQL_TIMESTAMP_STRUCT*>(&v.Stamp);
@@ -138,9 +152,9 @@ void TStatement::Execute(std::span<const TValue> Values, std::string_view Contex
     }
     if (v.Class == TValue::TClass::Null && sql.Size == 0)
       sql.Size = 1;
-    if (!SQL_SUCCEEDED(LibOdbc().SQLBindParameter(Stmt_, static_cast<SQLUSMALLINT>(i + 1),
-                                                  SQL_PARAM_INPUT, CType(v.Class), sql.Type,
-                                                  sql.Size, sql.Digits, data, length > 0 ? length : 0, &length)))
+    if (!SQL_SUCCEEDED(LibOdbc().SQLBindParameter(
+            Stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, CType(v.Class), sql.Type,
+            sql.Size, sql.Digits, data, length > 0 ? length : 0, &length)))
       Raise(Context);
   }
   const SQLRETURN rc = LibOdbc().SQLExecute(Stmt_);
@@ -212,9 +226,16 @@ void TStatement::Get(int Column, TValue& Out, std::string_view Context) {
   case TValue::TClass::Date:
     get(SQL_C_TYPE_DATE, &Out.Date, 0);
     break;
-  case TValue::TClass::Time:
-    get(SQL_C_TYPE_TIME, &Out.Time, 0);
+  case TValue::TClass::Time: {
+    // As text, which keeps the fraction of a second the time structure has no room for.
+    char text[64] = {};
+    get(SQL_C_CHAR, text, sizeof text);
+    if (length != SQL_NULL_DATA && !ParseTime(text, Out)) {
+      Out.Class = TValue::TClass::Text;
+      Out.Bytes = text;
+    }
     break;
+  }
   case TValue::TClass::Timestamp:
     get(SQL_C_TYPE_TIMESTAMP, &Out.Stamp, 0);
     break;

@@ -33,6 +33,8 @@ public:
   // Prepares Sql (one statement, "?" for each parameter). Raises EADOError with Context.
   void Prepare(std::string_view Sql, std::string_view Context);
   int ParameterCount() const noexcept { return Parameters_; }
+  // The SQL type of parameter Param (from 1) where the driver can tell it; false otherwise.
+  bool ParameterType(int Param, TSqlType& Out) const noexcept;
   int ColumnCount() const noexcept { return static_cast<int>(Columns_.size()); }
   const std::string& ColumnName(int Column) const { return Columns_.at(size_t(Column)).Name; }
   const TSqlType& ColumnType(int Column) const { return Columns_.at(size_t(Column)).Type; }

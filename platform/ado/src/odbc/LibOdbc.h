@@ -19,6 +19,7 @@ namespace ado::odbc {
   X(SQLBindParameter)                                                                              \
   X(SQLColumns)                                                                                    \
   X(SQLDescribeCol)                                                                                \
+  X(SQLDescribeParam)                                                                              \
   X(SQLDisconnect)                                                                                 \
   X(SQLDriverConnect)                                                                              \
   X(SQLEndTran)                                                                                    \

@@ -17,6 +17,7 @@
 #include "rtl/ScopeGuard.h"
 #include "rtl/Strings.h"
 
+#include <optional>
 #include <utility>
 
 namespace ado::odbc {
@@ -34,6 +35,13 @@ public:
         Context_("Running the SQL of " + Who) {
     Statement_.Prepare(Sql.Sql, "Preparing the SQL of " + Who);
     Params_.resize(Names_.size());
+    // Each parameter binds as the driver says its first place takes, where it can tell.
+    Hints_.resize(Names_.size());
+    for (size_t i = 0; i < Uses_.size(); ++i) {
+      TSqlType type;
+      if (!Hints_[Uses_[i]] && Statement_.ParameterType(static_cast<int>(i + 1), type))
+        Hints_[Uses_[i]] = type;
+    }
   }
 
   int ParameterCount() const override { return static_cast<int>(Names_.size()); }
@@ -42,7 +50,8 @@ public:
                                                                   : std::string();
   }
   void Bind(int Param, const rtl::Variant& Value) override {
-    Params_.at(static_cast<size_t>(Param - 1)) = ValueOf(Value, nullptr, Param);
+    const std::optional<TSqlType>& hint = Hints_.at(static_cast<size_t>(Param - 1));
+    Params_[static_cast<size_t>(Param - 1)] = ValueOf(Value, hint ? &*hint : nullptr, Param);
   }
 
   int ColumnCount() const override { return Statement_.ColumnCount(); }
@@ -102,7 +111,8 @@ private:
   std::vector<std::string> Names_; // the parameters' names, by number
   std::vector<size_t> Uses_;       // for each "?", its parameter
   std::string Context_;
-  std::vector<TValue> Params_; // the bound values, by number
+  std::vector<TValue> Params_;                 // the bound values, by number
+  std::vector<std::optional<TSqlType>> Hints_; // the types the driver gave them, by number
 };
 
 // ---- a server cursor

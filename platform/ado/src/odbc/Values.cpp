@@ -55,6 +55,46 @@ std::string DateTimeText(const TValue& Value) {
 
 } // namespace
 
+bool ParseTime(std::string_view Text, TValue& Value) noexcept {
+  const auto digits = [&](size_t At, size_t Count, int& Out) {
+    if (At + Count > Text.size())
+      return false;
+    Out = 0;
+    for (size_t i = At; i < At + Count; ++i) {
+      if (Text[i] < '0' || Text[i] > '9')
+        return false;
+      Out = Out * 10 + (Text[i] - '0');
+    }
+    return true;
+  };
+  int h = 0, m = 0, s = 0;
+  if (!digits(0, 2, h) || Text.size() < 8 || Text[2] != ':' || !digits(3, 2, m) || Text[5] != ':' ||
+      !digits(6, 2, s))
+    return false;
+  double fraction = 0, scale = 0.1;
+  size_t i = 8;
+  if (i < Text.size() && Text[i] == '.')
+    for (++i; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i, scale /= 10)
+      fraction += (Text[i] - '0') * scale;
+  if (i != Text.size())
+    return false;
+  const auto u = [](int Part) { return static_cast<SQLUSMALLINT>(Part); };
+  Value.Time = {u(h), u(m), u(s)};
+  Value.TimeFraction = static_cast<uint32_t>(std::lround(fraction * 1000)) * 1000000u;
+  return true;
+}
+
+std::string TimeText(const TValue& Value) {
+  std::string text =
+      Two(Value.Time.hour) + ":" + Two(Value.Time.minute) + ":" + Two(Value.Time.second);
+  const unsigned ms = Value.TimeFraction / 1000000u;
+  if (ms != 0) {
+    const std::string digits = std::to_string(1000 + ms);
+    text += "." + digits.substr(1);
+  }
+  return text;
+}
+
 TColumnType MapType(const TSqlType& Type) {
   const int length = static_cast<int>(Type.Size > 0 && Type.Size < (1u << 30) ? Type.Size : 0);
   switch (Type.Type) {
@@ -153,7 +193,8 @@ TValue ValueOf(const rtl::Variant& Value, const TSqlType* Hint, int Param) {
     } else if (hint == SQL_TYPE_TIME || hint == SQL_TIME) {
       out.Class = TClass::Time;
       out.Time = {u(p.Hour), u(p.Minute), u(p.Second)};
-      out.Sql = {SQL_TYPE_TIME, 8, 0};
+      out.TimeFraction = static_cast<uint32_t>(p.Millisecond) * 1000000u;
+      out.Sql = {SQL_TYPE_TIME, 12, 3};
     } else {
       out.Class = TClass::Timestamp;
       out.Stamp = {static_cast<SQLSMALLINT>(p.Year),
@@ -235,7 +276,8 @@ rtl::Variant VariantOf(const TValue& Value, const provider::TFieldKind& Kind) {
   }
   case TClass::Time: {
     rtl::Variant out;
-    if (Encode(1899, 12, 30, Value.Time.hour, Value.Time.minute, Value.Time.second, 0, out))
+    if (Encode(1899, 12, 30, Value.Time.hour, Value.Time.minute, Value.Time.second,
+               Value.TimeFraction, out))
       return out;
     TValue stamp = Value;
     stamp.Stamp = {0, 0, 0, Value.Time.hour, Value.Time.minute, Value.Time.second, 0};

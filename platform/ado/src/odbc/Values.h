@@ -3,9 +3,10 @@
 // a value to bind, and a value read as a Variant.
 //
 // Every value travels in the C type that holds it exactly: integers as 64-bit integers, floats
-// as doubles, date-times as ODBC's date, time and timestamp structures, bytes as bytes, and
-// everything else as text, decimals included (their digits, never a float), so that a value
-// read binds back unchanged and a key of the same value finds it.
+// as doubles, dates and timestamps as ODBC's structures, times as text (ODBC's time structure
+// has no fraction of a second), bytes as bytes, and everything else as text, decimals included
+// (their digits, never a float), so that a value read binds back unchanged and a key of the same
+// value finds it.
 #pragma once
 
 #include "provider/Provider.h"
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ado::odbc {
 
@@ -37,6 +39,7 @@ struct TValue {
   std::string Bytes; // text (UTF-8) or bytes
   SQL_DATE_STRUCT Date{};
   SQL_TIME_STRUCT Time{};
+  uint32_t TimeFraction = 0; // a time's milliseconds, in nanoseconds (ODBC's time has none)
   SQL_TIMESTAMP_STRUCT Stamp{};
 
   bool IsNull() const noexcept { return Class == TClass::Null; }
@@ -53,6 +56,11 @@ TColumnType MapType(const TSqlType& Type);
 
 // The class a column of Type is read in (see above).
 TValue::TClass ReadClass(SQLSMALLINT Type) noexcept;
+
+// A time's text as a driver writes it ("13:45:07", "13:45:07.250") into Value's time and
+// fraction; false for other text. The text a time binds as, the other way.
+bool ParseTime(std::string_view Text, TValue& Value) noexcept;
+std::string TimeText(const TValue& Value);
 
 // The value a Variant binds as, for a column of type Hint (its SQL type when known, else the
 // Variant's own: SQL_VARCHAR for text). Empty and Null are NULL; Boolean 1 or 0; decimals as
