@@ -1,8 +1,10 @@
 // The ADO find unit on every provider: the same people in the same tables on an SQLite file, on
-// a PostgreSQL cluster and on a MariaDB server, and one body of searches through the QuorvelAdo7
-// find panel and find dialog that must find the same records on each (the same keys, the same
-// case-insensitive field, the same nearest records, the same misses).
+// a PostgreSQL cluster and on a MariaDB server, the first two also through the ODBC provider and
+// its driver, and one body of searches through the QuorvelAdo7 find panel and find dialog that
+// must find the same records on each (the same keys, the same case-insensitive field, the same
+// nearest records, the same misses).
 #include "support/MariaDbServer.h"
+#include "support/OdbcDrivers.h"
 #include "support/PostgresCluster.h"
 #include "support/TempFolder.h"
 
@@ -20,18 +22,21 @@ namespace {
 
 using rtl::Variant;
 
-enum class TProvider { SQLite, PostgreSQL, MariaDB };
+enum class TProvider { SQLite, PostgreSQL, MariaDB, OdbcSQLite, OdbcPostgreSQL };
 
 std::string ProviderName(const ::testing::TestParamInfo<TProvider>& Info) {
-  return Info.param == TProvider::SQLite       ? "SQLite"
-         : Info.param == TProvider::PostgreSQL ? "PostgreSQL"
-                                               : "MariaDB";
+  const char* const names[] = {"SQLite", "PostgreSQL", "MariaDB", "ODBC_SQLite", "ODBC_PostgreSQL"};
+  return names[static_cast<int>(Info.param)];
+}
+
+bool OnPostgreSQL(TProvider Provider) {
+  return Provider == TProvider::PostgreSQL || Provider == TProvider::OdbcPostgreSQL;
 }
 
 // The one table of every provider; only how a column compares (by bytes, without case) and how
 // a name is quoted is said per engine.
 std::string Schema(TProvider Provider) {
-  const bool pg = Provider == TProvider::PostgreSQL;
+  const bool pg = OnPostgreSQL(Provider);
   const bool maria = Provider == TProvider::MariaDB;
   std::string sql =
       std::string(pg      ? "DROP SCHEMA public CASCADE; CREATE SCHEMA public; CREATE COLLATION "
@@ -76,10 +81,13 @@ protected:
       text = qvtest::SharedPostgresCluster().ConnectionString();
     } else if (GetParam() == TProvider::MariaDB) {
       text = qvtest::SharedMariaDbServer().ConnectionString();
+    } else if (GetParam() == TProvider::OdbcPostgreSQL) {
+      text = qvtest::OdbcPostgresConnectionString(qvtest::SharedPostgresCluster());
     } else {
       const std::string path = Folder.File("find db.sqlite");
       std::fclose(std::fopen(path.c_str(), "w"));
-      text = "Data Source=" + path;
+      text = GetParam() == TProvider::SQLite ? "Data Source=" + path
+                                             : qvtest::OdbcSqliteConnectionString(path);
     }
     Connection.SetConnectionString(text);
     Connection.Open();
@@ -156,7 +164,8 @@ TEST_P(AdoFindOnProviders, ThePanelAndTheDialogFindTheSameRecords) {
 
 INSTANTIATE_TEST_SUITE_P(On, AdoFindOnProviders,
                          ::testing::Values(TProvider::SQLite, TProvider::PostgreSQL,
-                                           TProvider::MariaDB),
+                                           TProvider::MariaDB, TProvider::OdbcSQLite,
+                                           TProvider::OdbcPostgreSQL),
                          ProviderName);
 
 } // namespace

@@ -2,9 +2,12 @@
 // server's errors with their SQLSTATE, never the password), values that travel exactly, index
 // definitions from the catalog, and the server cursor's moves and seeks, which never read the
 // table through (the rest of the cursor's contract runs on every provider in
-// tests/ado/ServerCursorTest.cpp).
+// tests/ado/ServerCursorTest.cpp). The errors, the values and the moves that never scan run
+// through the PostgreSQL provider and through the ODBC provider on the PostgreSQL driver alike
+// ("On/AdoPostgresOnProviders.<case>/PostgreSQL", ".../ODBC_PostgreSQL").
 #include "support/AdoTable.h"
 #include "support/FieldValues.h"
+#include "support/OdbcDrivers.h"
 #include "support/PostgresCluster.h"
 
 #include "VariantPrinter.h"
@@ -48,6 +51,25 @@ protected:
   qvtest::TPostgresCluster* Cluster = nullptr;
   ado::TADOConnection Connection{nullptr};
 };
+
+// The same cluster through each provider that reaches it: the PostgreSQL provider (false), and
+// the ODBC provider on the PostgreSQL driver (true).
+class AdoPostgresOnProviders : public AdoPostgres, public ::testing::WithParamInterface<bool> {
+protected:
+  void SetUp() override {
+    AdoPostgres::SetUp();
+    if (GetParam()) {
+      Connection.Close();
+      Connection.SetConnectionString(qvtest::OdbcPostgresConnectionString(*Cluster));
+      Connection.Open();
+    }
+  }
+  const char* Provider() const { return GetParam() ? "ODBC" : "PostgreSQL"; }
+};
+
+std::string ProviderName(const ::testing::TestParamInfo<bool>& Info) {
+  return Info.param ? "ODBC_PostgreSQL" : "PostgreSQL";
+}
 
 // ---- connecting
 
@@ -109,7 +131,7 @@ TEST_F(AdoPostgres, ConnectionFailuresNameTheKeyOrServerAndNeverThePassword) {
   }
 }
 
-TEST_F(AdoPostgres, TheServersErrorsCarryTheirSqlState) {
+TEST_P(AdoPostgresOnProviders, TheServersErrorsCarryTheirSqlState) {
   Connection.Execute("CREATE TABLE t (id integer PRIMARY KEY)");
   Connection.Execute("INSERT INTO t VALUES (1)");
   struct TCase {
@@ -139,8 +161,10 @@ TEST_F(AdoPostgres, TheServersErrorsCarryTheirSqlState) {
       } catch (const ado::EADOError& e) {
         EXPECT_EQ(e.SqlState(), c.SqlState) << e.Message();
         EXPECT_NE(e.Message().find(std::string("SQLSTATE ") + c.SqlState), std::string::npos);
-        EXPECT_EQ(e.Provider(), "PostgreSQL");
-        EXPECT_EQ(e.NativeCode(), 0) << "the server has no error number beside its SQLSTATE";
+        EXPECT_EQ(e.Provider(), Provider());
+        if (!GetParam()) {
+          EXPECT_EQ(e.NativeCode(), 0) << "the server has no error number beside its SQLSTATE";
+        }
       }
       ado::TADOQuery count(nullptr);
       count.SetConnection(&Connection);
@@ -182,7 +206,7 @@ TEST_F(AdoPostgres, FreedCommandsLeaveTheTransactionWhole) {
 
 // ---- values
 
-TEST_F(AdoPostgres, ValuesTravelExactlyAsParametersAndBackOnEveryCursor) {
+TEST_P(AdoPostgresOnProviders, ValuesTravelExactlyAsParametersAndBackOnEveryCursor) {
   Connection.Execute(R"(CREATE TABLE "every ""type""" (
       id integer PRIMARY KEY, b boolean, s smallint, i integer, l bigint, f double precision,
       n numeric(12, 3), v varchar(20), c char(3), t text, d date, tm time, ts timestamp,
@@ -279,7 +303,7 @@ TEST_F(AdoPostgres, IndexDefsComeFromTheCatalog) {
 
 // The cursor's lookups are answered from the index: the server scans the table not once while
 // the cursor moves and seeks, however large the table.
-TEST_F(AdoPostgres, MovesAndSeeksNeverScanTheTable) {
+TEST_P(AdoPostgresOnProviders, MovesAndSeeksNeverScanTheTable) {
   Connection.Execute("CREATE TABLE big (id integer PRIMARY KEY, name text NOT NULL, n integer);"
                      "INSERT INTO big SELECT g, 'name ' || (g % 1000), g % 17 "
                      "FROM generate_series(1, 20000) g;"
@@ -315,5 +339,7 @@ TEST_F(AdoPostgres, MovesAndSeeksNeverScanTheTable) {
     EXPECT_EQ(scans(), before);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(On, AdoPostgresOnProviders, ::testing::Bool(), ProviderName);
 
 } // namespace

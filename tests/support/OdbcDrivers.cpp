@@ -47,7 +47,7 @@ std::string OdbcPostgresConnectionString(const TPostgresCluster& Cluster) {
   OdbcDriverFolder();
   return "Provider=ODBC;Driver=PostgreSQL;Server=127.0.0.1;Port=" + std::to_string(Cluster.Port()) +
          ";Database=" + TPostgresCluster::Database + ";UID=" + TPostgresCluster::User +
-         ";PWD=" + Cluster.Password();
+         ";PWD=" + Cluster.Password() + ";BoolsAsChar=0";
 }
 
 std::string OdbcMariaDbConnectionString(const TMariaDbServer& Server) {

@@ -18,7 +18,7 @@ const std::string& OdbcDriverFolder();
 // "Provider=ODBC;Driver=SQLite3;Database=<Path>" (the driver list made first).
 std::string OdbcSqliteConnectionString(const std::string& Path);
 // The test database of Cluster as its test role on the loopback port, through the PostgreSQL
-// driver.
+// driver, booleans shown as booleans (the driver's default shows them as text).
 std::string OdbcPostgresConnectionString(const TPostgresCluster& Cluster);
 // The test database of Server as its test account on the loopback port, through the MariaDB
 // driver.
