@@ -10,8 +10,10 @@
 #include "support/OdbcDrivers.h"
 #include "support/Raises.h"
 
+#include "ConnectionString.h"
 #include "ado/ADODB.h"
 #include "ado/ADOError.h"
+#include "odbc/Provider.h"
 #include "provider/Provider.h"
 
 #include <dlfcn.h>
@@ -93,17 +95,23 @@ TEST_F(AdoOdbc, AConnectionNeedsADsnOrDriverAndNoMessageShowsThePassword) {
 
   // Each fails in the driver manager or the driver; the message names the data source, never
   // the password, even where the password is written into another value too.
-  const std::string cases[] = {
-      "Provider=ODBC;Driver=No Such Driver;PWD=" + std::string(Secret),
-      "Provider=ODBC;DSN=nosuch;Password=" + std::string(Secret),
-      "Provider=odbc;Driver=SQLite3;Database=/no/such/folder/" + std::string(Secret) +
-          ".db;PWD=" + Secret,
+  struct TCase {
+    std::string Text;
+    const char* SqlState; // the driver manager's or the driver's
+    int NativeCode;
   };
-  for (const std::string& text : cases) {
-    SCOPED_TRACE(text);
-    qvtest::OdbcDriverFolder();
+  const TCase cases[] = {
+      // The driver manager says only that it cannot load the driver, as a warning.
+      {"Provider=ODBC;Driver=No Such Driver;PWD=" + std::string(Secret), "01000", 0},
+      {"Provider=ODBC;DSN=nosuch;Password=" + std::string(Secret), "IM002", 0},
+      {"Provider=odbc;Driver=SQLite3;Database=/no/such/folder/" + std::string(Secret) +
+           ".db;PWD=" + Secret,
+       "HY000", 14}, // SQLite's SQLITE_CANTOPEN
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
     TADOConnection bad(nullptr);
-    bad.SetConnectionString(text);
+    bad.SetConnectionString(c.Text);
     try {
       bad.Open();
       ADD_FAILURE() << "opened";
@@ -111,16 +119,40 @@ TEST_F(AdoOdbc, AConnectionNeedsADsnOrDriverAndNoMessageShowsThePassword) {
       EXPECT_EQ(e.Message().find(Secret), std::string::npos) << e.Message();
       EXPECT_EQ(e.EngineMessage().find(Secret), std::string::npos) << e.EngineMessage();
       EXPECT_EQ(e.Provider(), "ODBC");
-      EXPECT_EQ(e.SqlState().size(), 5u) << e.Message();
+      EXPECT_EQ(e.SqlState(), c.SqlState) << e.Message();
+      EXPECT_EQ(e.NativeCode(), c.NativeCode) << e.Message();
       EXPECT_NE(e.Message().find("Connecting to database ["), std::string::npos) << e.Message();
     }
     EXPECT_FALSE(bad.Connected());
   }
 
+  TADOConnection braced(nullptr);
+  braced.SetConnectionString("Provider=ODBC;Driver={SQLite3};Database=\"" + Path + "\"");
+  braced.Open();
+  EXPECT_EQ(braced.TableNames().size(), 3u) << "the driver named in braces, as ODBC writes it";
+
   Connection.Open();
   const std::string shown = Connection.Engine().Describe();
   EXPECT_NE(shown.find(Path), std::string::npos) << shown;
   EXPECT_EQ(shown.find(Secret), std::string::npos) << shown;
+}
+
+TEST(AdoOdbcConnectString, EachValueReachesTheDriverManagerAsOneValue) {
+  struct TCase {
+    const char* In;  // the family's connection string
+    const char* Out; // what the driver manager reads
+  };
+  const TCase cases[] = {
+      {"Provider=ODBC;Driver={SQLite3};Database=/a b/c.db", "Driver={SQLite3};Database=/a b/c.db;"},
+      {"provider=odbc;DSN=x;PWD=\"a;b\"", "DSN=x;PWD={a;b};"},
+      {"Provider=ODBC;Database=\" x \"", "Database={ x };"},
+      // A value that would end its braces early and start another key is one value still.
+      {"Provider=ODBC;Driver=\"{a};DSN=evil;X={b}\"", "Driver={{a}};DSN=evil;X={b}}};"},
+      {"Provider=ODBC;Driver=\"{a}}b}\"", "Driver={a}}b};"},
+      {"Provider=ODBC;Driver=\"x}\"", "Driver={x}}};"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(odbc::DriverConnectString(ParseConnectionString(c.In)), c.Out) << c.In;
 }
 
 TEST_F(AdoOdbc, FailuresCarryTheDriversSqlStateAndNativeCode) {

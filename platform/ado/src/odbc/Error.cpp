@@ -6,7 +6,9 @@
 #include "provider/Secrets.h"
 #include "rtl/Message.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace ado::odbc {
 
@@ -28,7 +30,11 @@ void RaiseEngineError(short HandleType, void* Handle, std::string_view Context,
       std::string line(reinterpret_cast<const char*>(text));
       while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
         line.pop_back();
-      if (record == 1) {
+      std::replace(line.begin(), line.end(), '\n', ' ');
+      // The code is the first error's: a warning ("01...") before it only says more.
+      const auto warning = [](std::string_view Code) { return Code.substr(0, 2) == "01"; };
+      const std::string_view thisCode(reinterpret_cast<const char*>(code));
+      if (state.empty() || (warning(state) && !warning(thisCode))) {
         state = reinterpret_cast<const char*>(code);
         native = static_cast<int>(number);
       }

@@ -15,7 +15,8 @@ inline constexpr std::string_view ConnectFailedState = "08001";
 
 // Raises EADOError for the last failing call on Handle, a handle of type HandleType
 // (SQL_HANDLE_ENV, _DBC or _STMT; null for none). The message is Context, ": ", each diagnostic
-// record's text (joined by "; "), then "(SQLSTATE xxxxx, native code n)" of the first record;
+// record's text (joined by "; ", each on one line), then "(SQLSTATE xxxxx, native code n)" of
+// the first record that is no warning (SQLSTATE "01...") where there is one, else of the first;
 // EADOError::SqlState() and NativeCode() carry them. Every place where a piece of Secrets
 // stands in the driver's text is shown as "***" (drivers may echo their connection string).
 [[noreturn]] void RaiseEngineError(short HandleType, void* Handle, std::string_view Context,

@@ -215,9 +215,21 @@ private:
   provider::TLastTable<TCatalogTable> Last_; // the table ReadTable read last
 };
 
+// Whether Value is already one value in braces as ODBC writes it ("{PostgreSQL Unicode}"): it
+// starts with '{', ends with the one '}' that is not doubled.
+bool InBraces(std::string_view Value) {
+  if (Value.size() < 2 || Value.front() != '{' || Value.back() != '}')
+    return false;
+  const std::string_view inside = Value.substr(1, Value.size() - 2);
+  for (size_t i = 0; i < inside.size(); ++i)
+    if (inside[i] == '}' && (i + 1 == inside.size() || inside[++i] != '}'))
+      return false;
+  return true;
+}
+
 bool NeedsBraces(std::string_view Value) {
-  return Value.find_first_of(";{}") != std::string_view::npos ||
-         (!Value.empty() && (Value.front() == ' ' || Value.back() == ' '));
+  return !InBraces(Value) && (Value.find_first_of(";{}") != std::string_view::npos ||
+                              (!Value.empty() && (Value.front() == ' ' || Value.back() == ' ')));
 }
 
 } // namespace
