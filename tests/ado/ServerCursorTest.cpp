@@ -5,9 +5,10 @@
 // keys and duplicates included; a failed seek stands after the last row; a refresh shows
 // another writer's commits; names and keys that hold SQL stay data. One body runs on each
 // provider of a table of providers: "On/AdoServerCursor.<case>/SQLite" on files in a fresh
-// temporary folder, "On/AdoServerCursor.<case>/PostgreSQL" on a private cluster and
-// "On/AdoServerCursor.<case>/MariaDB" on a private MariaDB server (label `servers` too). Last, on
-// SQLite, each move and seek must be a bounded number of index steps however large the table.
+// temporary folder, "On/AdoServerCursor.<case>/PostgreSQL" on a private cluster,
+// "On/AdoServerCursor.<case>/MariaDB" on a private MariaDB server and "ODBC_<driver>" through the
+// ODBC provider on each of those (label `servers` too). Last, on SQLite, each move and seek must
+// be a bounded number of index steps however large the table.
 #include "AdoTestSupport.h"
 #include "VariantPrinter.h"
 
@@ -602,7 +603,77 @@ const TProvider& OdbcPostgreSQL() {
   };
   return provider;
 }
-enum class TProviderKind { SQLite, PostgreSQL, MariaDB, OdbcSQLite, OdbcPostgreSQL };
+
+// The ODBC provider on the MariaDB driver, over data of the same shape as PostgreSQL's: the
+// server sorts NULLs as the smallest values and knows no index on an expression; the session
+// takes identifiers in double quotes, as the oracle writes them.
+const TProvider& OdbcMariaDB() {
+  static const TProvider provider{
+      "ODBC_MariaDB",
+      [](const qvtest::TTempFolder&) {
+        provider::TConnectionParams params = ParseConnectionString(
+            qvtest::OdbcMariaDbConnectionString(qvtest::SharedMariaDbServer()) +
+            ";InitStmt=\"SET SESSION sql_mode = 'ANSI_QUOTES'\"");
+        provider::Open(params, "the test")->Execute(R"(
+          DROP VIEW IF EXISTS "k view"; DROP TABLE IF EXISTS k;
+          CREATE TABLE k (id integer PRIMARY KEY, a integer, b integer, c integer NOT NULL);
+          INSERT INTO k SELECT seq, CASE WHEN seq % 7 = 0 THEN NULL ELSE seq % 5 END,
+            CASE WHEN seq % 11 = 0 THEN NULL ELSE seq % 3 END, seq * 2 FROM seq_1_to_40;
+          CREATE INDEX "a" ON k (a);
+          CREATE INDEX "a desc" ON k (a DESC);
+          CREATE INDEX "a, b desc" ON k (a, b DESC);
+          CREATE UNIQUE INDEX "c desc" ON k (c DESC);
+          CREATE VIEW "k view" AS SELECT * FROM k)");
+        return params;
+      },
+      "",
+      &db::QuoteIdentifier,
+      false,
+      {
+          {"k", "k", "", {Maria("id", false)}, 1, {"id"}},
+          {"k", "k", "a", {Maria("a", false), Maria("id", false)}, 1, {"id"}},
+          {"k", "k", "a desc", {Maria("a", true), Maria("id", true)}, 1, {"id"}},
+          {"k",
+           "k",
+           "a, b desc",
+           {Maria("a", false), Maria("b", true), Maria("id", false)},
+           2,
+           {"id"}},
+          {"k", "k", "c desc", {Maria("c", true)}, 1, {"id"}},
+      },
+      1,
+      3,
+      0,
+      Variant(1000),
+      "k",
+      {
+          {"a", Variant(2), TSeekOption::soFirstEQ, "a = 2", "a, id"},
+          {"a", Variant(2), TSeekOption::soLastEQ, "a = 2", "a DESC, id DESC"},
+          {"a", Variant(2), TSeekOption::soAfter, "a > 2", "a, id"},
+          {"a", Variant(4), TSeekOption::soAfter, "FALSE", "id"},
+          {"a", Variant(2), TSeekOption::soBefore, "a < 2 OR a IS NULL", "a DESC, id DESC"},
+          {"a", Variant::Null(), TSeekOption::soFirstEQ, "a IS NULL", "id"},
+          {"a", Variant::Null(), TSeekOption::soAfter, "a IS NOT NULL", "a, id"},
+          {"a desc", Variant(2), TSeekOption::soAfterEQ, "a <= 2 OR a IS NULL", "a DESC, id DESC"},
+          {"a, b desc", rtl::VarArrayOf({Variant(1), Variant(1)}), TSeekOption::soAfter,
+           "(a = 1 AND (b < 1 OR b IS NULL)) OR a > 1", "a, b DESC, id"},
+          {"c desc", Variant(41), TSeekOption::soAfterEQ, "c <= 41", "c DESC"},
+          {"c desc", Variant(40), TSeekOption::soBefore, "c > 40", "c"},
+          {"c desc", Variant(1000), TSeekOption::soFirstEQ, "FALSE", "c"},
+      },
+      "c desc",
+      Variant(22),
+      {{0, Variant(11)}, {1, Variant(1)}, {2, Variant::Null()}, {3, Variant(22)}},
+      {"nosuch"},
+      "k view",
+      4,
+      "b",
+      Variant(99),
+  };
+  return provider;
+}
+
+enum class TProviderKind { SQLite, PostgreSQL, MariaDB, OdbcSQLite, OdbcPostgreSQL, OdbcMariaDB };
 
 const TProvider& ProviderOf(TProviderKind Kind) {
   switch (Kind) {
@@ -615,9 +686,11 @@ const TProvider& ProviderOf(TProviderKind Kind) {
   case TProviderKind::OdbcSQLite:
     return OdbcSQLite();
   case TProviderKind::OdbcPostgreSQL:
+    return OdbcPostgreSQL();
+  case TProviderKind::OdbcMariaDB:
     break;
   }
-  return OdbcPostgreSQL();
+  return OdbcMariaDB();
 }
 
 std::string ProviderName(const ::testing::TestParamInfo<TProviderKind>& Info) {
@@ -1116,7 +1189,8 @@ TEST_P(AdoServerCursor, RefreshShowsAnotherWritersChangesAndSkipsADeletedRow) {
 INSTANTIATE_TEST_SUITE_P(On, AdoServerCursor,
                          ::testing::Values(TProviderKind::SQLite, TProviderKind::PostgreSQL,
                                            TProviderKind::MariaDB, TProviderKind::OdbcSQLite,
-                                           TProviderKind::OdbcPostgreSQL),
+                                           TProviderKind::OdbcPostgreSQL,
+                                           TProviderKind::OdbcMariaDB),
                          ProviderName);
 
 // ---- the engine's work, on SQLite
