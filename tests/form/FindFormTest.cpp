@@ -14,6 +14,7 @@
 #include "SampleCustomers.h"
 #include "SignalQuit.h"
 #include "clientdata/ClientDataSet.h"
+#include "support/OdbcDrivers.h"
 #include "support/TempFolder.h"
 
 #include <QAction>
@@ -37,13 +38,20 @@ struct TFamilyCase {
   const char* Module;
   TSampleFamily Family;
   const char* File;
+  bool Odbc = false; // the file opened through the ODBC provider and its SQLite driver
 };
 
 const TFamilyCase Families[] = {
     {"QuorvelIB7", TSampleFamily::InterBase, "customers.fdb"},
     {"QuorvelAdo7", TSampleFamily::Ado, "customers.sqlite"},
     {"QuorvelClient7", TSampleFamily::Client, "customers.cds"},
+    {"QuorvelAdo7", TSampleFamily::Ado, "customers.sqlite", true},
 };
+
+// The case's name: its module, and how it reaches the file.
+std::string CaseName(const TFamilyCase& Case) {
+  return std::string(Case.Module) + (Case.Odbc ? "_ODBC" : "");
+}
 
 // A form over a fresh sample file of the family's, ordered by BY_NAME.
 class FindFormTest : public qvtest::QtTest, public ::testing::WithParamInterface<TFamilyCase> {
@@ -54,7 +62,7 @@ protected:
     samples::OpenSample(GetParam().Family, file); // makes the file, then closes it
     qvform::TFormOptions options;
     options.Module = GetParam().Module;
-    options.Database.Database = file;
+    options.Database.Database = GetParam().Odbc ? qvtest::OdbcSqliteConnectionString(file) : file;
     options.Database.Index = samples::ByNameIndex;
     Session = std::make_unique<qvform::TFormSession>(options, WidgetSet);
     Window().show();
@@ -292,9 +300,13 @@ TEST(FindFormOpen, TheModuleComesFromTheDatabasesKind) {
     const char* Database;
     const char* Module;
   } cases[] = {
-      {"/data/customers.fdb", "QuorvelIB7"},     {"C.GDB", "QuorvelIB7"},
-      {"/data/customers.sqlite", "QuorvelAdo7"}, {"x.DB3", "QuorvelAdo7"},
-      {"orders.cds", "QuorvelClient7"},          {"Provider=SQLite;Data Source=x", "QuorvelAdo7"},
+      {"/data/customers.fdb", "QuorvelIB7"},
+      {"C.GDB", "QuorvelIB7"},
+      {"/data/customers.sqlite", "QuorvelAdo7"},
+      {"x.DB3", "QuorvelAdo7"},
+      {"orders.cds", "QuorvelClient7"},
+      {"Provider=SQLite;Data Source=x", "QuorvelAdo7"},
+      {"Provider=ODBC;Driver={SQLite3};Database=x", "QuorvelAdo7"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(qvform::ModuleForDatabase(c.Database), c.Module) << c.Database;
@@ -357,13 +369,14 @@ TEST_P(FindFormTest, TheWindowShrinksToAQuarterOfASmallScreen) {
 TEST_P(FindFormTest, ScreenshotAfterASearch) {
   qvtest::Type(Box(0), QString::fromUtf8("Mü"));
   QTest::qWait(20);
-  const std::string file = std::string(QVTEST_OUTPUT_DIR) + "/form-" + GetParam().Module + ".png";
+  const std::string file =
+      std::string(QVTEST_OUTPUT_DIR) + "/form-" + CaseName(GetParam()) + ".png";
   ASSERT_TRUE(Window().grab().save(QString::fromStdString(file), "PNG")) << file;
   EXPECT_EQ(Last(), "Müller");
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FindFormTest, ::testing::ValuesIn(Families),
-                         [](const auto& Info) { return std::string(Info.param.Module); });
+                         [](const auto& Info) { return CaseName(Info.param); });
 
 TEST(FindFormOpen, ADatabaseThatCannotBeOpenedIsNamedWithTheHostsStatusAndNoBox) {
   qvtest::App();

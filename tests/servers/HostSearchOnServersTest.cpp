@@ -1,10 +1,11 @@
 // qvhost's search on databases on servers, run as a user runs it: the sample customers on a
 // private Firebird server ("localhost/PORT:PATH", the password from ISC_PASSWORD) and on a
-// private PostgreSQL cluster and a private MariaDB server (ADO connection strings), found,
-// nearest and missed through each module's panel and dialog; a wrong password fails without
-// showing it.
+// private PostgreSQL cluster and a private MariaDB server (ADO connection strings, PostgreSQL's
+// also through ODBC), found, nearest and missed through each module's panel and dialog; a wrong
+// password fails without showing it.
 #include "support/FirebirdServer.h"
 #include "support/MariaDbServer.h"
+#include "support/OdbcDrivers.h"
 #include "support/PostgresCluster.h"
 #include "support/TempFolder.h"
 #include "support/TurnCounter.h"
@@ -193,6 +194,38 @@ TEST(HostSearchOnServers, TheAdoModuleSearchesAPostgreSQLDatabase) {
   std::string text = cluster.ConnectionString();
   text.replace(text.find(cluster.Password()), cluster.Password().size(), wrong);
   const TRun refused = RunHost(folder, {"search", "QuorvelAdo7", "--database", text, "Müller"});
+  EXPECT_EQ(refused.Status, 3) << refused.Output;
+  EXPECT_NE(refused.Output.find("password authentication failed"), std::string::npos)
+      << refused.Output;
+  EXPECT_EQ(refused.Output.find(wrong), std::string::npos) << refused.Output;
+}
+
+// The same through the ODBC provider on the PostgreSQL driver (the driver list inherited from
+// the test), and its description of the database: the driver's names, never the password.
+TEST(HostSearchOnServers, TheAdoModuleSearchesAndDescribesThroughOdbc) {
+  qvtest::TPostgresCluster& cluster = qvtest::SharedPostgresCluster();
+  qvtest::TTempFolder folder;
+  MakePostgresCustomers(cluster);
+  const std::string text = qvtest::OdbcPostgresConnectionString(cluster);
+  for (const TSearch& s : Searches()) {
+    std::vector<std::string> args = {"search", "QuorvelAdo7", "--database", text};
+    args.insert(args.end(), s.Args.begin(), s.Args.end());
+    const TRun run = RunHost(folder, args);
+    EXPECT_EQ(run.Status, s.Status) << run.Output;
+    EXPECT_NE(run.Output.find(s.Shows), std::string::npos) << run.Output;
+    EXPECT_EQ(run.Output.find(cluster.Password()), std::string::npos) << run.Output;
+  }
+  const TRun described = RunHost(folder, {"describe", "QuorvelAdo7", "--database", text});
+  EXPECT_EQ(described.Status, 0) << described.Output;
+  for (const char* part :
+       {"tables [CUSTOMERS]", "LAST_NAME", "[BY_NAME] LAST_NAME;FIRST_NAME", "(primary key)"})
+    EXPECT_NE(described.Output.find(part), std::string::npos) << described.Output;
+  EXPECT_EQ(described.Output.find(cluster.Password()), std::string::npos) << described.Output;
+
+  const std::string wrong = "Wr0ng-" + cluster.Password();
+  std::string bad = text;
+  bad.replace(bad.find(cluster.Password()), cluster.Password().size(), wrong);
+  const TRun refused = RunHost(folder, {"search", "QuorvelAdo7", "--database", bad, "Müller"});
   EXPECT_EQ(refused.Status, 3) << refused.Output;
   EXPECT_NE(refused.Output.find("password authentication failed"), std::string::npos)
       << refused.Output;
