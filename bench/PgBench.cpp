@@ -9,7 +9,7 @@
 // same Unix socket, the key bound, executed and the row's values read: the least a client of the
 // server pays per lookup, one round trip and one index descent.
 #include "KeyProbes.h"
-#include "support/PostgresCluster.h"
+#include "PgCorpus.h"
 
 #include "QuorvelAdo7/QvlAdoSet.h"
 #include "ado/ADODB.h"
@@ -18,88 +18,20 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
-#include <map>
-#include <memory>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The benchmark's cluster, started on first use; null, with the reason, when it cannot run.
-qvtest::TPostgresCluster* StartedCluster(std::string& Why) {
-  static std::unique_ptr<qvtest::TPostgresCluster> cluster;
-  static std::string failure;
-  if (!cluster && failure.empty()) {
-    if (!qvtest::TPostgresCluster::Installed()) {
-      failure = "the PostgreSQL 15 server is not installed (package postgresql-15)";
-    } else {
-      try {
-        cluster = std::make_unique<qvtest::TPostgresCluster>();
-      } catch (const std::exception& e) {
-        failure = std::string("no PostgreSQL cluster: ") + e.what();
-      }
-    }
-  }
-  Why = failure;
-  return cluster.get();
-}
-
-struct TCorpus {
-  std::string Table;               // "t<N>"
-  std::vector<std::string> Probes; // the keys searched, in search order
-  std::vector<rtl::Variant> Keys;  // the same probes as key arrays of one element
-};
-
-// The table and probes for N rows, made once per N.
-const TCorpus& CorpusFor(qvtest::TPostgresCluster& Cluster, size_t N) {
-  static std::map<size_t, TCorpus> corpora;
-  TCorpus& c = corpora[N];
-  if (!c.Table.empty())
-    return c;
-  const std::string table = "t" + std::to_string(N);
-  const std::string n = std::to_string(N);
-  Cluster.Execute("CREATE TABLE " + table +
-                  " (id integer PRIMARY KEY, k text NOT NULL, v integer)");
-  Cluster.Execute("SELECT setseed(0.5); INSERT INTO " + table +
-                  " SELECT g, 'KEY' || lpad((2 * g)::text, 9, '0'), g FROM generate_series(0, " +
-                  n + " - 1) g ORDER BY random()");
-  Cluster.Execute("CREATE INDEX ik" + n + " ON " + table + " (k)");
-  Cluster.Execute("ALTER TABLE " + table + " OWNER TO " + qvtest::TPostgresCluster::User);
-  Cluster.Execute("VACUUM ANALYZE " + table);
-  std::mt19937_64 random(N);
-  qvbench::TProbes probes = qvbench::MakeProbes(N, random);
-  c.Probes = std::move(probes.Texts);
-  c.Keys = std::move(probes.Keys);
-  c.Table = table;
-  return c;
-}
-
-// The cluster and the corpus of State's row count; null (the run skipped, saying why) when
-// there is no cluster or the table cannot be made.
-const TCorpus* Setup(benchmark::State& State, qvtest::TPostgresCluster*& Cluster) {
-  std::string why;
-  Cluster = StartedCluster(why);
-  if (Cluster == nullptr) {
-    State.SkipWithError(why.c_str());
-    return nullptr;
-  }
-  try {
-    return &CorpusFor(*Cluster, static_cast<size_t>(State.range(0)));
-  } catch (const std::exception& e) {
-    State.SkipWithError(e.what());
-    return nullptr;
-  }
-}
+using qvbench::PgSetup;
+using qvbench::TPgCorpus;
 
 void AdoPgFindKey(benchmark::State& State) {
   qvtest::TPostgresCluster* cluster = nullptr;
-  const TCorpus* corpus = Setup(State, cluster);
+  const TPgCorpus* corpus = PgSetup(State, cluster);
   if (corpus == nullptr)
     return;
-  const size_t rows = static_cast<size_t>(State.range(0));
-  const TCorpus& c = *corpus;
+  const TPgCorpus& c = *corpus;
   ado::TADOConnection connection(nullptr);
   connection.SetConnectionString(cluster->SocketConnectionString());
   connection.Open();
@@ -107,7 +39,7 @@ void AdoPgFindKey(benchmark::State& State) {
   table.SetConnection(&connection);
   table.SetTableName(c.Table);
   table.SetCursorLocation(ado::TCursorLocation::clUseServer);
-  table.SetIndexName("ik" + std::to_string(rows));
+  table.SetIndexName(c.Index);
   table.Open();
   QvlAdoSet::TQVAdoFindPanel panel(nullptr);
   panel.SetDataSet(&table);
@@ -119,10 +51,10 @@ void AdoPgFindKey(benchmark::State& State) {
 
 void PgSeekFloor(benchmark::State& State) {
   qvtest::TPostgresCluster* cluster = nullptr;
-  const TCorpus* corpus = Setup(State, cluster);
+  const TPgCorpus* corpus = PgSetup(State, cluster);
   if (corpus == nullptr)
     return;
-  const TCorpus& c = *corpus;
+  const TPgCorpus& c = *corpus;
   const std::string port = std::to_string(cluster->Port());
   const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
   const char* values[] = {cluster->SocketFolder().c_str(),    port.c_str(),
