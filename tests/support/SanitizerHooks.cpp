@@ -1,8 +1,8 @@
-// Leak-checker settings for the programs of the sanitizer build that open libraries which are
-// not ours: the embedded Firebird engine, libpq, and Qt with what it loads. The checker asks the
-// executable for these functions, so they are visible despite the hidden default; in a build
-// without sanitizers nothing calls them. Every test program and tool that needs them links this
-// one source, so the list of exceptions is kept in one place.
+// Leak-checker settings for the programs of the sanitizer build that open libraries which are not
+// ours: the embedded Firebird engine, libpq, the ODBC driver manager and its drivers, and Qt with
+// what it loads. The checker asks the executable for these functions, so they are visible despite
+// the hidden default; in a build without sanitizers nothing calls them. Every test program and tool
+// that needs them links this one source, so the list of exceptions is kept in one place.
 //
 // The Firebird client and its engine keep one-time allocations (character set converters, ICU
 // tables of the engine's plugins, big-number tables of its authentication) for the life of the
@@ -30,6 +30,12 @@ extern "C" const char* __lsan_default_suppressions() {
       "leak:libicuuc.so\n"
       "leak:libicui18n.so\n"
       "leak:ld-linux-x86-64.so\n"
+      // the message of a failed dlopen, which glibc keeps per thread for the thread's life: the
+      // ODBC driver manager's loader tries names that do not exist before the one that does
+      "leak:_dlerror_run\n"
+      // PostgreSQL's ODBC driver, which keeps the result of a statement it described when the
+      // server refused the statement, past the statement's end
+      "leak:psqlodbcw.so\n"
       // libpq's Kerberos libraries
       "leak:libkrb5support.so\n"
       "leak:libgssapi_krb5.so\n"
