@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -47,8 +48,13 @@ inline QApplication& App() {
     } runtime;
     if (!runtime.Path.empty())
       setenv("XDG_RUNTIME_DIR", runtime.Path.c_str(), 1);
-    // Settings (the form's recent databases) go to Qt's test folders, not the user's.
+    // Settings (the form's recent databases) go to Qt's test folders, not the user's; and to
+    // this program's own folder, since test programs run side by side and each expects to find
+    // the databases it opened last.
     QStandardPaths::setTestModeEnabled(true);
+    if (!runtime.Path.empty())
+      QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                         QString::fromStdString(runtime.Path + "/config"));
     return new QApplication(argc, argv);
   }();
   return *app;
