@@ -1,0 +1,42 @@
+// How a provider loads its engine's client library when its first connection opens instead of
+// with the family's library (see postgres/LibPq.h for why): the library opened with the
+// loader's usual search, one pointer per function the provider calls resolved by name into the
+// provider's table of them, and the library kept for the life of the process once whole.
+#pragma once
+
+#include "rtl/Message.h"
+
+#include <dlfcn.h>
+
+#include <string>
+#include <type_traits>
+
+namespace ado::provider {
+
+// Opens Library (a soname) and answers a table (TTable) whose pointers Fill sets: Fill is
+// called with the table and a function Resolve(Pointer, Name) that sets one pointer to the
+// library's function called Name. Raises through RaiseNotLoaded(Library, Reason), which does
+// not return, when the library cannot be opened or lacks a function (the library is closed
+// again then).
+template <class TTable, class TFill>
+TTable LoadEngineLibrary(const char* Library, TFill&& Fill,
+                         void (*RaiseNotLoaded)(std::string_view, const std::string&)) {
+  void* library = ::dlopen(Library, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* reason = ::dlerror();
+    RaiseNotLoaded(Library, reason != nullptr ? reason : "the loader gave no reason");
+  }
+  TTable table;
+  const auto resolve = [&](auto& Pointer, const char* Name) {
+    void* symbol = ::dlsym(library, Name);
+    if (symbol == nullptr) {
+      ::dlclose(library);
+      RaiseNotLoaded(Library, "it has no function " + rtl::Quoted(Name));
+    }
+    Pointer = reinterpret_cast<std::remove_reference_t<decltype(Pointer)>>(symbol);
+  };
+  Fill(table, resolve);
+  return table;
+}
+
+} // namespace ado::provider
