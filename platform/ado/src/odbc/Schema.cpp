@@ -195,10 +195,7 @@ void ReadIndexes(TConnection& Connection, TCatalogTable& Table, std::string_view
 } // namespace
 
 const TIndexInfo* TCatalogTable::FindIndex(std::string_view IndexName) const noexcept {
-  for (const TIndexInfo& index : Indexes)
-    if (db::SameFieldName(index.Name, IndexName))
-      return &index;
-  return nullptr;
+  return provider::FindNamedIndex(Indexes, IndexName);
 }
 
 const TIndexInfo* TCatalogTable::PrimaryKey() const noexcept {

@@ -50,6 +50,7 @@ struct TCatalogTable {
   std::vector<TIndexInfo> Indexes;  // the primary key first
   bool Directions = false;          // the driver named each key's direction
 
+  // The index of exactly that name, else the one whose name equals it with ASCII case ignored.
   const TIndexInfo* FindIndex(std::string_view IndexName) const noexcept;
   const TIndexInfo* PrimaryKey() const noexcept;
 };
