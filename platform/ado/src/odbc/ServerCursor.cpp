@@ -2,6 +2,8 @@
 
 #include "odbc/Values.h"
 
+#include "provider/KeysetSql.h"
+
 #include "db/DatabaseError.h"
 #include "rtl/Message.h"
 
@@ -38,8 +40,10 @@ void TServerCursor::SetIndex(std::string_view IndexName) {
   std::vector<TOrderColumn> order;
   const auto add = [&](const TIndexKey& Key, bool Descending) {
     const TColumnInfo& column = Table_.Columns[static_cast<size_t>(Key.Column)];
-    order.push_back(
-        {Connection_.QuoteIdentifier(column.Name), Descending, column.NotNull, Key.Column});
+    // NULLs sort as the largest value (high) or the smallest: first in a descending order of
+    // the one, an ascending order of the other.
+    order.push_back({Connection_.QuoteIdentifier(column.Name), Descending, Descending == nullsHigh,
+                     column.NotNull, Key.Column});
   };
   const TIndexInfo* primary = Table_.PrimaryKey();
   const TIndexInfo* keys = index != nullptr ? index : primary;
@@ -64,9 +68,7 @@ void TServerCursor::SetIndex(std::string_view IndexName) {
   }
   provider::TKeysetOrder keyset;
   for (const TOrderColumn& c : order) {
-    // NULLs sort as the largest value (high) or the smallest: first in a descending order of
-    // the one, an ascending order of the other.
-    keyset.Columns.push_back({c.Descending, c.Descending == nullsHigh, c.NotNull});
+    keyset.Columns.push_back({c.Descending, c.NullsFirst, c.NotNull});
     keyset.RowColumns.push_back(c.RowColumn);
   }
   keyset.KeyCount = keyCount;
@@ -85,44 +87,14 @@ void TServerCursor::BeginLookups() {
 // ---- the statements
 
 std::string TServerCursor::OrderBy(int From, bool Backward) const {
-  std::string sql;
-  for (size_t i = static_cast<size_t>(From); i < Columns_.size(); ++i) {
-    const TOrderColumn& c = Columns_[i];
-    sql += (sql.empty() ? " ORDER BY " : ", ") + c.Sql + (c.Descending != Backward ? " DESC" : "");
-  }
-  return sql;
+  return provider::LookupOrder(Columns_, From, Backward, false);
 }
 
 std::string TServerCursor::Condition(int Equal, TBound Bound, const TKeys& Keys,
                                      std::vector<TValue>& Params) const {
-  std::string sql;
-  const auto add = [&](const std::string& Term) {
-    sql += (sql.empty() ? " WHERE " : " AND ") + Term;
-  };
-  for (size_t i = 0; i < static_cast<size_t>(Equal); ++i) {
-    if (Keys.At(i).IsNull()) {
-      add(Columns_[i].Sql + " IS NULL");
-    } else {
-      Params.push_back(Keys.At(i));
-      add(Columns_[i].Sql + " = ?");
-    }
-  }
-  if (Bound == TBound::None)
-    return sql;
-  const TOrderColumn& c = Columns_[static_cast<size_t>(Equal)];
-  switch (Bound) {
-  case TBound::IsNull:
-    add(c.Sql + " IS NULL");
-    break;
-  case TBound::NotNull:
-    add(c.Sql + " IS NOT NULL");
-    break;
-  default:
-    Params.push_back(Keys.At(static_cast<size_t>(Equal)));
-    add(c.Sql + (Bound == TBound::Greater ? " > ?" : " < ?"));
-    break;
-  }
-  return sql;
+  return provider::LookupCondition(
+      Columns_, Equal, Bound, Keys, Params, [](const TValue& V) { return V.IsNull(); },
+      [](size_t) { return "?"; });
 }
 
 bool TServerCursor::FirstRow(const std::string& Sql, std::span<const TValue> Params, TRow& Out) {

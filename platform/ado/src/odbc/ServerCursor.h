@@ -62,6 +62,7 @@ private:
   struct TOrderColumn {
     std::string Sql; // the column as lookups write it: quoted
     bool Descending = false;
+    bool NullsFirst = false; // in the column's direction
     bool NotNull = false;
     int RowColumn = 0; // where its value sits in the row
   };
