@@ -1,5 +1,7 @@
 #include "odbc/Values.h"
 
+#include "provider/DateText.h"
+
 #include "rtl/Exception.h"
 
 #include <charconv>
@@ -56,43 +58,29 @@ std::string DateTimeText(const TValue& Value) {
 } // namespace
 
 bool ParseTime(std::string_view Text, TValue& Value) noexcept {
-  const auto digits = [&](size_t At, size_t Count, int& Out) {
-    if (At + Count > Text.size())
-      return false;
-    Out = 0;
-    for (size_t i = At; i < At + Count; ++i) {
-      if (Text[i] < '0' || Text[i] > '9')
-        return false;
-      Out = Out * 10 + (Text[i] - '0');
-    }
-    return true;
-  };
-  int h = 0, m = 0, s = 0;
-  if (!digits(0, 2, h) || Text.size() < 8 || Text[2] != ':' || !digits(3, 2, m) || Text[5] != ':' ||
-      !digits(6, 2, s))
+  rtl::TDateTime time = 0;
+  if (!provider::ParseDateText(Text, TFieldType::ftTime, time))
     return false;
-  double fraction = 0, scale = 0.1;
-  size_t i = 8;
-  if (i < Text.size() && Text[i] == '.')
-    for (++i; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i, scale /= 10)
-      fraction += (Text[i] - '0') * scale;
-  if (i != Text.size())
-    return false;
+  const rtl::TDateTimeParts p = rtl::DecodeDateTime(time);
+  if (p.Year != 1899 || p.Month != 12 || p.Day != 30)
+    return false; // past the end of the day
   const auto u = [](int Part) { return static_cast<SQLUSMALLINT>(Part); };
-  Value.Time = {u(h), u(m), u(s)};
-  Value.TimeFraction = static_cast<uint32_t>(std::lround(fraction * 1000)) * 1000000u;
+  Value.Time = {u(p.Hour), u(p.Minute), u(p.Second)};
+  Value.TimeFraction = static_cast<uint32_t>(p.Millisecond) * 1000000u;
   return true;
 }
 
 std::string TimeText(const TValue& Value) {
-  std::string text =
-      Two(Value.Time.hour) + ":" + Two(Value.Time.minute) + ":" + Two(Value.Time.second);
-  const unsigned ms = Value.TimeFraction / 1000000u;
-  if (ms != 0) {
-    const std::string digits = std::to_string(1000 + ms);
-    text += "." + digits.substr(1);
+  const int ms = static_cast<int>(Value.TimeFraction / 1000000u);
+  try {
+    return provider::DateText(rtl::EncodeDateTime(1899, 12, 30, Value.Time.hour, Value.Time.minute,
+                                                  Value.Time.second, ms < 1000 ? ms : 999),
+                              TFieldType::ftTime);
+  } catch (const rtl::Exception&) {
+    TValue stamp = Value;
+    stamp.Stamp = {0, 0, 0, Value.Time.hour, Value.Time.minute, Value.Time.second, 0};
+    return DateTimeText(stamp);
   }
-  return text;
 }
 
 TColumnType MapType(const TSqlType& Type) {
