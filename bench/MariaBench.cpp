@@ -8,11 +8,9 @@
 // fields). MariaSeekFloor makes the same lookups as one prepared indexed SELECT through the
 // client library on the same Unix socket, the key bound, executed and the row's values read:
 // the least a client of the server pays per lookup, one round trip and one index descent.
+#include "AdoSearch.h"
 #include "KeyProbes.h"
 #include "support/MariaDbServer.h"
-
-#include "QuorvelAdo7/QvlAdoSet.h"
-#include "ado/ADODB.h"
 
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -100,25 +98,9 @@ std::string SocketConnectionString(const qvtest::TMariaDbServer& Server) {
 void AdoMariaFindKey(benchmark::State& State) {
   qvtest::TMariaDbServer* server = nullptr;
   const TCorpus* corpus = Setup(State, server);
-  if (corpus == nullptr)
-    return;
-  const size_t rows = static_cast<size_t>(State.range(0));
-  const TCorpus& c = *corpus;
-  ado::TADOConnection connection(nullptr);
-  connection.SetConnectionString(SocketConnectionString(*server));
-  connection.Open();
-  ado::TADOTable table(nullptr);
-  table.SetConnection(&connection);
-  table.SetTableName(c.Table);
-  table.SetCursorLocation(ado::TCursorLocation::clUseServer);
-  table.SetIndexName("ik" + std::to_string(rows));
-  table.Open();
-  QvlAdoSet::TQVAdoFindPanel panel(nullptr);
-  panel.SetDataSet(&table);
-  Qvlset::TQVFindIndex& index = panel.FindIndex();
-  const size_t found = qvbench::SearchProbes(
-      State, c.Keys, [&](const rtl::Variant& Key) { return index.FindKey(Key); });
-  State.counters["found_share"] = static_cast<double>(found) / State.iterations();
+  if (corpus != nullptr)
+    qvbench::AdoFindKeys(State, SocketConnectionString(*server), corpus->Table,
+                         "ik" + std::to_string(State.range(0)), corpus->Keys);
 }
 
 void MariaSeekFloor(benchmark::State& State) {

@@ -6,12 +6,10 @@
 // search, the row read into the data set's fields). OdbcSeekFloor makes the same lookups as one
 // statement prepared through ODBC on a connection made with the same string, the key bound,
 // executed and the row's values read: the least an ODBC client of the server pays per lookup.
+#include "AdoSearch.h"
 #include "KeyProbes.h"
 #include "PgCorpus.h"
 #include "support/OdbcDrivers.h"
-
-#include "QuorvelAdo7/QvlAdoSet.h"
-#include "ado/ADODB.h"
 
 #include <benchmark/benchmark.h>
 #include <sql.h>
@@ -32,24 +30,9 @@ std::string ConnectionString(const qvtest::TPostgresCluster& Cluster) {
 void AdoOdbcFindKey(benchmark::State& State) {
   qvtest::TPostgresCluster* cluster = nullptr;
   const TPgCorpus* corpus = PgSetup(State, cluster);
-  if (corpus == nullptr)
-    return;
-  const TPgCorpus& c = *corpus;
-  ado::TADOConnection connection(nullptr);
-  connection.SetConnectionString(ConnectionString(*cluster));
-  connection.Open();
-  ado::TADOTable table(nullptr);
-  table.SetConnection(&connection);
-  table.SetTableName(c.Table);
-  table.SetCursorLocation(ado::TCursorLocation::clUseServer);
-  table.SetIndexName(c.Index);
-  table.Open();
-  QvlAdoSet::TQVAdoFindPanel panel(nullptr);
-  panel.SetDataSet(&table);
-  Qvlset::TQVFindIndex& index = panel.FindIndex();
-  const size_t found = qvbench::SearchProbes(
-      State, c.Keys, [&](const rtl::Variant& Key) { return index.FindKey(Key); });
-  State.counters["found_share"] = static_cast<double>(found) / State.iterations();
+  if (corpus != nullptr)
+    qvbench::AdoFindKeys(State, ConnectionString(*cluster), corpus->Table, corpus->Index,
+                         corpus->Keys);
 }
 
 void OdbcSeekFloor(benchmark::State& State) {

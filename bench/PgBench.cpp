@@ -8,11 +8,9 @@
 // fields). PgSeekFloor makes the same lookups as one prepared indexed SELECT through libpq on the
 // same Unix socket, the key bound, executed and the row's values read: the least a client of the
 // server pays per lookup, one round trip and one index descent.
+#include "AdoSearch.h"
 #include "KeyProbes.h"
 #include "PgCorpus.h"
-
-#include "QuorvelAdo7/QvlAdoSet.h"
-#include "ado/ADODB.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -29,24 +27,9 @@ using qvbench::TPgCorpus;
 void AdoPgFindKey(benchmark::State& State) {
   qvtest::TPostgresCluster* cluster = nullptr;
   const TPgCorpus* corpus = PgSetup(State, cluster);
-  if (corpus == nullptr)
-    return;
-  const TPgCorpus& c = *corpus;
-  ado::TADOConnection connection(nullptr);
-  connection.SetConnectionString(cluster->SocketConnectionString());
-  connection.Open();
-  ado::TADOTable table(nullptr);
-  table.SetConnection(&connection);
-  table.SetTableName(c.Table);
-  table.SetCursorLocation(ado::TCursorLocation::clUseServer);
-  table.SetIndexName(c.Index);
-  table.Open();
-  QvlAdoSet::TQVAdoFindPanel panel(nullptr);
-  panel.SetDataSet(&table);
-  Qvlset::TQVFindIndex& index = panel.FindIndex();
-  const size_t found = qvbench::SearchProbes(
-      State, c.Keys, [&](const rtl::Variant& Key) { return index.FindKey(Key); });
-  State.counters["found_share"] = static_cast<double>(found) / State.iterations();
+  if (corpus != nullptr)
+    qvbench::AdoFindKeys(State, cluster->SocketConnectionString(), corpus->Table, corpus->Index,
+                         corpus->Keys);
 }
 
 void PgSeekFloor(benchmark::State& State) {
