@@ -150,6 +150,8 @@ TEST(AdoOdbcConnectString, EachValueReachesTheDriverManagerAsOneValue) {
       {"Provider=ODBC;Driver=\"{a};DSN=evil;X={b}\"", "Driver={{a}};DSN=evil;X={b}}};"},
       {"Provider=ODBC;Driver=\"{a}}b}\"", "Driver={a}}b};"},
       {"Provider=ODBC;Driver=\"x}\"", "Driver={x}}};"},
+      // A key written twice is the last one, as the family and its messages read it.
+      {"Provider=ODBC;Driver=SQLite3;Database=a.db;DATABASE=b.db", "Driver=SQLite3;DATABASE=b.db;"},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(odbc::DriverConnectString(ParseConnectionString(c.In)), c.Out) << c.In;

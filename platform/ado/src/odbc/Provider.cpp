@@ -29,6 +29,18 @@ using provider::TFieldKind;
 // ---- a statement
 
 class TProviderCommand final : public provider::TCommand {
+  // Ends the statement's result when the scope ends, so that it runs again.
+  auto Closer() {
+    return rtl::TScopeExit([this]() noexcept { Statement_.Close(); });
+  }
+  // Runs the statement with each parameter's value at each of its places.
+  void Run() {
+    std::vector<TValue> values;
+    for (const size_t use : Uses_)
+      values.push_back(Params_[use]);
+    Statement_.Execute(values, Context_);
+  }
+
 public:
   TProviderCommand(TConnection& Engine, postgres::TTranslatedSql Sql, const std::string& Who)
       : Statement_(Engine), Names_(std::move(Sql.Names)), Uses_(std::move(Sql.Uses)),
@@ -61,18 +73,6 @@ public:
   }
   int ColumnLength(int Column) const override {
     return MapType(Statement_.ColumnType(Column)).Length;
-  }
-
-  // Ends the statement's result when the scope ends, so that it runs again.
-  auto Closer() {
-    return rtl::TScopeExit([this]() noexcept { Statement_.Close(); });
-  }
-  // Runs the statement with each parameter's value at each of its places.
-  void Run() {
-    std::vector<TValue> values;
-    for (const size_t use : Uses_)
-      values.push_back(Params_[use]);
-    Statement_.Execute(values, Context_);
   }
 
   size_t ReadRows(std::vector<TFieldKind>& Kinds, std::vector<rtl::Variant>& Values) override {
@@ -236,8 +236,16 @@ bool NeedsBraces(std::string_view Value) {
 
 std::string DriverConnectString(const provider::TConnectionParams& Params) {
   std::string out;
-  for (const auto& [key, value] : Params.Items()) {
-    if (db::SameFieldName(key, "Provider"))
+  const auto& items = Params.Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    const auto& [key, value] = items[i];
+    const auto later = [&, &key = key] {
+      for (size_t j = i + 1; j < items.size(); ++j)
+        if (db::SameFieldName(items[j].first, key))
+          return true;
+      return false;
+    };
+    if (db::SameFieldName(key, "Provider") || later())
       continue;
     out += key + "=";
     if (NeedsBraces(value)) {

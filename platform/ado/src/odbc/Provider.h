@@ -35,10 +35,11 @@ inline constexpr std::string_view ProviderName = "ODBC";
 std::unique_ptr<provider::TConnection> OpenProvider(const provider::TConnectionParams& Params,
                                                     std::string_view Who);
 
-// The connection string handed to the driver manager: every key but Provider as written; a
-// value already in braces ("{PostgreSQL Unicode}", each '}' inside doubled) as written, any
-// other value that holds ';', '{' or '}' (or starts or ends with a space) put in braces, each
-// '}' inside doubled, so that no value ever reads as more than one.
+// The connection string handed to the driver manager: every key but Provider as written, once
+// (the last of a key written twice, ASCII case ignored, as the family reads it; a driver would
+// take the first); a value already in braces ("{PostgreSQL Unicode}", each '}' inside doubled)
+// as written, any other value that holds ';', '{' or '}' (or starts or ends with a space) put
+// in braces, each '}' inside doubled, so that no value ever reads as more than one.
 std::string DriverConnectString(const provider::TConnectionParams& Params);
 
 } // namespace ado::odbc
