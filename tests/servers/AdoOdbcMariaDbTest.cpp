@@ -1,6 +1,7 @@
 // The ODBC provider on Debian's MariaDB driver, on the tests' private MariaDB server: values that
 // travel exactly as parameters and back on every cursor, the server's errors with its SQLSTATE
-// and error number, and index definitions as the driver names them (descending keys included).
+// and error number, index definitions as the driver names them (descending keys included), and
+// moves and seeks that never read the table through.
 // The server cursor's contract on this driver runs with every provider's
 // (tests/ado/ServerCursorTest.cpp).
 #include "support/AdoTable.h"
@@ -138,6 +139,52 @@ TEST_F(AdoOdbcMariaDb, IndexDefsSayWhichKeysDescend) {
   EXPECT_EQ(defs.FindIndex("u b")->Options, db::TIndexOptions{IO::ixUnique});
   EXPECT_TRUE(Connection.Engine().Supports(ado::provider::TCapability::DescendingKeys));
   EXPECT_FALSE(Connection.Engine().Supports(ado::provider::TCapability::CaseInsensitiveKeys));
+}
+
+// The cursor's lookups are answered from the index: while the cursor moves and seeks, the
+// server reads no table or index through (its counts of rows read by scans and by steps along
+// an index, Handler_read_rnd_next and Handler_read_next, grow by what the status query itself
+// reads and a few steps per lookup, far less than one pass over the table).
+TEST_F(AdoOdbcMariaDb, MovesAndSeeksNeverScanTheTable) {
+  const int rows = 20000;
+  Connection.Execute("DROP TABLE IF EXISTS big; CREATE TABLE big (id integer PRIMARY KEY, name "
+                     "varchar(20) NOT NULL, n integer);"
+                     "INSERT INTO big SELECT seq, CONCAT('name ', seq % 1000), seq % 17 FROM "
+                     "seq_1_to_" +
+                     std::to_string(rows) +
+                     "; CREATE INDEX big_name ON big (name); CREATE INDEX big_n ON big (n);"
+                     "ANALYZE TABLE big");
+  ado::TADOConnection reader(nullptr);
+  reader.SetConnectionString(qvtest::OdbcMariaDbConnectionString(*Server));
+  reader.Open();
+  const auto scanned = [&] {
+    ado::TADOQuery query(nullptr);
+    query.SetConnection(&reader);
+    query.SetSQL("SELECT SUM(VARIABLE_VALUE) AS v FROM information_schema.GLOBAL_STATUS WHERE "
+                 "VARIABLE_NAME IN ('HANDLER_READ_RND_NEXT', 'HANDLER_READ_NEXT')");
+    query.Open();
+    return std::stoll(query.FieldByName("v").AsString());
+  };
+  const int64_t first = scanned();
+  const int64_t itself = scanned() - first; // what one status query reads
+  for (const char* index : {"big_name", "big_n", "PRIMARY"}) {
+    SCOPED_TRACE(index);
+    auto table = qvtest::OpenAdoTable(Connection, "big", TCursorLocation::clUseServer, index);
+    const int64_t before = scanned();
+    for (int i = 0; i < 20; ++i) {
+      const Variant key = std::string(index) == "big_n" ? Variant(i % 17)
+                          : std::string(index) == "PRIMARY"
+                              ? Variant(i * 997 + 1)
+                              : Variant("name " + std::to_string(i * 37));
+      EXPECT_TRUE(table->Seek(key, ado::TSeekOption::soFirstEQ));
+      table->Next();
+      table->Prior();
+      EXPECT_TRUE(table->Seek(key, ado::TSeekOption::soAfter) || table->Eof());
+    }
+    table->Last();
+    table->Prior();
+    EXPECT_LT(scanned() - before - itself, rows) << "a lookup read the table through";
+  }
 }
 
 } // namespace
