@@ -8,6 +8,7 @@
 #include "support/FieldValues.h"
 #include "support/MariaDbServer.h"
 #include "support/Raises.h"
+#include "support/TravellingValues.h"
 
 #include "VariantPrinter.h"
 
@@ -306,12 +307,7 @@ TEST_F(AdoMariaDb, ValuesTravelExactlyAsParametersAndBackOnEveryCursor) {
   insert.SetSQL("INSERT INTO `every ``type``` VALUES (:id, :b, :s, :i, :l, :f, :n, :v, :c, "
                 ":t, :d, :tm, :ts, :y, :vb)");
   const rtl::TDateTime when = rtl::EncodeDateTime(2024, 2, 29, 13, 45, 7, 250);
-  struct TCase {
-    const char* Field;
-    Variant In;
-    Variant Out; // Empty: as In
-    TFieldType Type;
-  };
+  using TCase = qvtest::TTravellingValue;
   const std::string bytes("\0\x01\xff'", 4);
   const TCase cases[] = {
       {"b", Variant(true), {}, TFieldType::ftBoolean},
@@ -332,14 +328,7 @@ TEST_F(AdoMariaDb, ValuesTravelExactlyAsParametersAndBackOnEveryCursor) {
       {"y", Variant(bytes), {}, TFieldType::ftBlob},
       {"vb", Variant(bytes), {}, TFieldType::ftBlob},
   };
-  insert.Parameters().SetValue("id", Variant(int32_t{1}));
-  for (const TCase& c : cases)
-    insert.Parameters().SetValue(c.Field, c.In);
-  EXPECT_EQ(insert.ExecSQL(), 1);
-  insert.Parameters().SetValue("id", Variant(int32_t{2}));
-  for (const TCase& c : cases)
-    insert.Parameters().SetValue(c.Field, Variant::Null());
-  EXPECT_EQ(insert.ExecSQL(), 1);
+  qvtest::InsertValuesAndNulls(insert, cases);
 
   ado::TADOQuery query(nullptr);
   query.SetConnection(&Connection);
@@ -349,15 +338,7 @@ TEST_F(AdoMariaDb, ValuesTravelExactlyAsParametersAndBackOnEveryCursor) {
   auto client = OpenTable("every `type`", "", TCursorLocation::clUseClient);
   for (db::TDataSet* ds :
        std::initializer_list<db::TDataSet*>{&query, server.get(), client.get()}) {
-    ds->First();
-    for (const TCase& c : cases) {
-      SCOPED_TRACE(c.Field);
-      EXPECT_EQ(ds->FieldByName(c.Field).DataType(), c.Type);
-      EXPECT_EQ(ds->FieldByName(c.Field).Value(), c.Out.IsEmpty() ? c.In : c.Out);
-    }
-    ds->Next();
-    for (const TCase& c : cases)
-      EXPECT_TRUE(ds->FieldByName(c.Field).Value().IsNull()) << c.Field;
+    qvtest::ExpectValuesAndNulls(*ds, cases);
   }
   // A key of every kind finds its row on the server cursor.
   for (const TCase& c : cases) {

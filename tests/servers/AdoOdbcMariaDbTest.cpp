@@ -8,6 +8,7 @@
 #include "support/FieldValues.h"
 #include "support/MariaDbServer.h"
 #include "support/OdbcDrivers.h"
+#include "support/TravellingValues.h"
 
 #include "VariantPrinter.h"
 
@@ -49,34 +50,27 @@ TEST_F(AdoOdbcMariaDb, ValuesTravelExactlyAsParametersAndBackOnEveryCursor) {
   insert.SetConnection(&Connection);
   insert.SetSQL("INSERT INTO `every type` VALUES (:id, :s, :i, :l, :f, :n, :v, :t, :d, :tm, :ts, "
                 ":y)");
-  struct TCase {
-    const char* Field;
-    Variant In;
-    TFieldType Type;
-  };
+  using TCase = qvtest::TTravellingValue;
   const TCase cases[] = {
-      {"s", Variant(int32_t{-32768}), TFieldType::ftSmallint},
-      {"i", Variant(int32_t{2147483647}), TFieldType::ftInteger},
-      {"l", Variant(int64_t{-9007199254740993}), TFieldType::ftLargeint},
-      {"f", Variant(0.1), TFieldType::ftFloat},
-      {"n", Variant(rtl::TDecimal{-12345678901234567, 4}), TFieldType::ftBCD},
-      {"v", Variant("x' OR '1'='1; --"), TFieldType::ftString},
-      {"t", Variant("Müller \"quoted\" \\ ? :n"), TFieldType::ftString},
-      {"d", Variant::FromDateTime(rtl::EncodeDateTime(1999, 12, 31)), TFieldType::ftDate},
-      {"tm", Variant::FromDateTime(rtl::EncodeDateTime(1899, 12, 30, 23, 59, 58, 5)),
+      {"s", Variant(int32_t{-32768}), {}, TFieldType::ftSmallint},
+      {"i", Variant(int32_t{2147483647}), {}, TFieldType::ftInteger},
+      {"l", Variant(int64_t{-9007199254740993}), {}, TFieldType::ftLargeint},
+      {"f", Variant(0.1), {}, TFieldType::ftFloat},
+      {"n", Variant(rtl::TDecimal{-12345678901234567, 4}), {}, TFieldType::ftBCD},
+      {"v", Variant("x' OR '1'='1; --"), {}, TFieldType::ftString},
+      {"t", Variant("Müller \"quoted\" \\ ? :n"), {}, TFieldType::ftString},
+      {"d", Variant::FromDateTime(rtl::EncodeDateTime(1999, 12, 31)), {}, TFieldType::ftDate},
+      {"tm",
+       Variant::FromDateTime(rtl::EncodeDateTime(1899, 12, 30, 23, 59, 58, 5)),
+       {},
        TFieldType::ftTime},
-      {"ts", Variant::FromDateTime(rtl::EncodeDateTime(2024, 2, 29, 13, 45, 7, 250)),
+      {"ts",
+       Variant::FromDateTime(rtl::EncodeDateTime(2024, 2, 29, 13, 45, 7, 250)),
+       {},
        TFieldType::ftDateTime},
-      {"y", Variant(std::string("\0\x01\xff'", 4)), TFieldType::ftBlob},
+      {"y", Variant(std::string("\0\x01\xff'", 4)), {}, TFieldType::ftBlob},
   };
-  insert.Parameters().SetValue("id", Variant(int32_t{1}));
-  for (const TCase& c : cases)
-    insert.Parameters().SetValue(c.Field, c.In);
-  EXPECT_EQ(insert.ExecSQL(), 1);
-  insert.Parameters().SetValue("id", Variant(int32_t{2}));
-  for (const TCase& c : cases)
-    insert.Parameters().SetValue(c.Field, Variant::Null());
-  EXPECT_EQ(insert.ExecSQL(), 1);
+  qvtest::InsertValuesAndNulls(insert, cases);
 
   ado::TADOQuery query(nullptr);
   query.SetConnection(&Connection);
@@ -86,15 +80,7 @@ TEST_F(AdoOdbcMariaDb, ValuesTravelExactlyAsParametersAndBackOnEveryCursor) {
   auto client = qvtest::OpenAdoTable(Connection, "every type", TCursorLocation::clUseClient);
   for (db::TDataSet* ds :
        std::initializer_list<db::TDataSet*>{&query, server.get(), client.get()}) {
-    ds->First();
-    for (const TCase& c : cases) {
-      SCOPED_TRACE(c.Field);
-      EXPECT_EQ(ds->FieldByName(c.Field).DataType(), c.Type);
-      EXPECT_EQ(ds->FieldByName(c.Field).Value(), c.In);
-    }
-    ds->Next();
-    for (const TCase& c : cases)
-      EXPECT_TRUE(ds->FieldByName(c.Field).Value().IsNull()) << c.Field;
+    qvtest::ExpectValuesAndNulls(*ds, cases);
   }
 }
 
