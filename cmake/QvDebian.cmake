@@ -24,11 +24,11 @@ set(QV_DEBIAN_DEV_ICU libicu-dev)
 set(QV_DEBIAN_DEV_Qt6 qt6-base-dev)
 
 # What a library's package recommends: what the library loads at run time without linking it.
-# The embedded Firebird engine, which opens a database file without a server; libpq, which the
-# ADO family loads at its first PostgreSQL open, and unixODBC's driver manager, at its first ODBC
-# open.
+# The embedded Firebird engine, which opens a database file without a server; libpq, the
+# MariaDB client library and unixODBC's driver manager, which the ADO family loads at its first
+# PostgreSQL, MariaDB and ODBC open.
 set(QV_DEBIAN_RECOMMENDS_interbase firebird3.0-server-core)
-set(QV_DEBIAN_RECOMMENDS_ado libpq5 libodbc2)
+set(QV_DEBIAN_RECOMMENDS_ado libpq5 libmariadb3 libodbc2)
 
 # The package name Debian gives the library Target: its shared-object name, lower case, without
 # ".so", a '-' before the version where the name ends in a digit.

@@ -239,10 +239,11 @@ if [ -n "$designer_plugin" ]; then
 fi
 expect 'quorvel-modules (= 1.14.0)' <(grep '^ Depends:' "$tools.info")
 expect 'libquorvel7-1.14 (= 1.14.0)' <(grep '^ Depends:' "$tools.info")
-# The embedded engine, libpq and libodbc are loaded at run time only: recommended, not
-# dependencies.
-refuse 'libpq|libodbc|firebird3.0-server-core' <(grep -h '^ Depends:' "$ado.info" "$interbase.info")
+# The embedded engine, libpq, libmariadb and libodbc are loaded at run time only: recommended,
+# not dependencies.
+refuse 'libpq|libmariadb|libodbc|firebird3.0-server-core' <(grep -h '^ Depends:' "$ado.info" "$interbase.info")
 expect 'libpq5' <(grep '^ Recommends:' "$ado.info")
+expect 'libmariadb3' <(grep '^ Recommends:' "$ado.info")
 expect 'libodbc2' <(grep '^ Recommends:' "$ado.info")
 expect 'firebird3.0-server-core' <(grep '^ Recommends:' "$interbase.info")
 # Every file stripped, as Debian's are.
