@@ -106,6 +106,10 @@ bool PlanSorts(std::string_view Plan) noexcept {
 
 // The rows a batch of the data set's buffer holds.
 constexpr size_t BatchSize = TIBCustomDataSet::BatchSize;
+// The rows a first Prior over a window's start opens the window before it: one step back costs
+// the rows the new window reads up to the old start, so it reads few; a walk that keeps going
+// back doubles them with each window, up to half a batch.
+constexpr size_t FirstPriorRows = 16;
 
 } // namespace
 
@@ -226,6 +230,7 @@ int64_t TIBKeyedCursor::ProbeCount(const std::string& Sql,
 void TIBKeyedCursor::OpenWindow(std::vector<rtl::Variant> Key) {
   Window_ = std::move(Key);
   RowsBefore_ = Window_.empty() ? 0 : -1;
+  OpenedByPrior_ = false;
   if (DataSet_.StatementHook_)
     DataSet_.StatementHook_();
   DataSet_.ReopenCursor();
@@ -419,7 +424,7 @@ std::string TIBKeyedCursor::Between(const std::vector<rtl::Variant>& Start,
   return sql + KeyCondition(First, false, Params, bounded);
 }
 
-bool TIBKeyedCursor::StartBefore(const std::vector<rtl::Variant>& First,
+bool TIBKeyedCursor::StartBefore(const std::vector<rtl::Variant>& First, size_t Wanted,
                                  std::vector<rtl::Variant>& Start, int64_t& Rows) {
   // Integers only: their values step back by a distance the type can hold.
   const TKeyColumn& k = Keys_.front();
@@ -450,9 +455,10 @@ bool TIBKeyedCursor::StartBefore(const std::vector<rtl::Variant>& First,
     return false;
   if (!row[0].IsNull())
     (k.Descending ? high : low) = row[0].AsInt64();
-  // Values a distance 1, 2, 4, ... before First's in the order, until the rows from there to
-  // First fill half a batch; past the first row's value, the window opens from the first row.
-  for (int64_t step = 1;; step = step > INT64_MAX / 2 ? INT64_MAX : step * 2) {
+  // Values a distance Wanted, twice that, ... before First's in the order, until the rows from
+  // there to First are Wanted; past the first row's value, the window opens from the first row.
+  for (int64_t step = static_cast<int64_t>(Wanted);;
+       step = step > INT64_MAX / 2 ? INT64_MAX : step * 2) {
     const bool past = k.Descending ? from > high - step : from < low + step;
     if (past || step == INT64_MAX) {
       Start.clear();
@@ -465,7 +471,7 @@ bool TIBKeyedCursor::StartBefore(const std::vector<rtl::Variant>& First,
     std::string count = "SELECT COUNT(*)" + From(countParams);
     count += " WHERE " + Between(candidate, First, countParams);
     Rows = ProbeCount(count, countParams);
-    if (Rows >= static_cast<int64_t>(BatchSize / 2)) {
+    if (Rows >= static_cast<int64_t>(Wanted)) {
       Start = candidate;
       return true;
     }
@@ -480,6 +486,7 @@ bool TIBKeyedCursor::Prior() {
   // engine now holds at or after the window's key); the row before it is the one. Counts only
   // choose where the new window starts: others may commit between any two statements.
   const std::vector<rtl::Variant> first = Window_;
+  const size_t wanted = OpenedByPrior_ ? std::min(PriorRows_ * 2, BatchSize / 2) : FirstPriorRows;
   const std::vector<int> keyFields = KeyFields();
   std::vector<rtl::Variant> firstKey = RowValues(0, keyFields);
   std::vector<rtl::Variant> firstPrimary = RowValues(0, PrimaryFields_);
@@ -492,10 +499,10 @@ bool TIBKeyedCursor::Prior() {
   };
   std::vector<rtl::Variant> start;
   int64_t rows = -1;
-  if (!StartBefore(first, start, rows)) {
+  if (!StartBefore(first, wanted, start, rows)) {
     // A descending walk from the window's start, which the engine sorts unless a descending
-    // index serves it: the key a batch of rows before.
-    std::vector<rtl::Variant> params{rtl::Variant(static_cast<int64_t>(BatchSize - 1))};
+    // index serves it: the key the wanted rows before.
+    std::vector<rtl::Variant> params{rtl::Variant(static_cast<int64_t>(wanted - 1))};
     std::string sql = "SELECT FIRST 1 SKIP ? " + KeyColumnList() + From(params);
     sql += " WHERE " + KeyCondition(first, false, params) + KeyOrderBy(true);
     if (!ProbeKey(sql, params, start))
@@ -503,10 +510,10 @@ bool TIBKeyedCursor::Prior() {
   }
   if (rows < 0)
     rows = countFrom(start);
-  if (rows > static_cast<int64_t>(4 * BatchSize)) {
-    // Too many rows from there for one window: the key a batch before First, found walking up
-    // the index from the start (the engine reads those rows but sorts none).
-    std::vector<rtl::Variant> params{rtl::Variant(rows - static_cast<int64_t>(BatchSize))};
+  if (rows > static_cast<int64_t>(4 * wanted)) {
+    // Too many rows from there for one window: the key the wanted rows before First, found
+    // walking up the index from the start (the engine reads those rows but sorts none).
+    std::vector<rtl::Variant> params{rtl::Variant(rows - static_cast<int64_t>(wanted))};
     std::string sql = "SELECT FIRST 1 SKIP ? " + KeyColumnList() + From(params);
     sql += " WHERE " + Between(start, first, params) + KeyOrderBy(false);
     std::vector<rtl::Variant> nearer;
@@ -514,6 +521,8 @@ bool TIBKeyedCursor::Prior() {
       start = std::move(nearer);
   }
   OpenWindow(std::move(start));
+  OpenedByPrior_ = true;
+  PriorRows_ = wanted;
   // The old first row among the new window's rows; the walk gives up a batch of rows past the
   // ones counted (the row is gone, or others added many rows before it).
   const auto findFirst = [&](size_t& Row) {

@@ -88,12 +88,13 @@ private:
   // The single number Sql (parameters Params) selects.
   int64_t ProbeCount(const std::string& Sql, const std::vector<rtl::Variant>& Params);
   // Where a window before First (the current window's key) may start without a sort, for a
-  // leading key column of integers: the value a distance 1, 2, 4, ... before First's, until the
-  // rows from there to First fill half a batch (Start that value, Rows their count), or past the
-  // first row's (Start empty, Rows -1: from the first row). Each step counts the rows of its
-  // range on the index. False for other columns or a Null key: the caller walks down instead.
-  bool StartBefore(const std::vector<rtl::Variant>& First, std::vector<rtl::Variant>& Start,
-                   int64_t& Rows);
+  // leading key column of integers: the value a distance Wanted, 2 Wanted, 4 Wanted, ... before
+  // First's, until the rows from there to First are at least Wanted (Start that value, Rows
+  // their count), or past the first row's (Start empty, Rows -1: from the first row). Each step
+  // counts the rows of its range on the index. False for other columns or a Null key: the
+  // caller walks down instead.
+  bool StartBefore(const std::vector<rtl::Variant>& First, size_t Wanted,
+                   std::vector<rtl::Variant>& Start, int64_t& Rows);
   // Opens the window from Key (empty: from the first row); the cursor is on no row.
   void OpenWindow(std::vector<rtl::Variant> Key);
   // The values of Fields in buffered row Row.
@@ -144,6 +145,10 @@ private:
   std::vector<rtl::Variant> Window_;             // the window's starting key; empty: the first row
   std::vector<rtl::Variant> WindowParams_;       // the window statement's parameters
   int64_t RowsBefore_ = 0;                       // rows before the window; -1 until counted
+  // The rows a Prior over the window's start opens the next window before it: few for one
+  // step back, twice as many each time the walk crosses the start of a window a Prior opened.
+  size_t PriorRows_ = 0;
+  bool OpenedByPrior_ = false; // the window was opened by a Prior over its start
   std::map<std::string, std::unique_ptr<client::TStatement>> Probes_; // by their SQL
 };
 

@@ -196,6 +196,7 @@ protected:
   void NearestGoesWhereTheScanGoesWithoutReadingEveryRow();
   void BookmarksAmongValuesTheEngineHoldsEqual();
   void PriorOverWindowsOfIntegerKeys();
+  void PriorOverAWindowsStartReadsFewRowsAndAWalkBackFewWindows();
   void KeysBeyondTheirColumnsCompareAsWritten();
   void WalksUnderAWriterCommittingBetweenEveryTwoStatements();
 
@@ -838,6 +839,41 @@ QV_KEYED_CASE(PriorOverWindowsOfIntegerKeys) {
           << descending << " " << id;
     }
   }
+}
+
+// One step back over a window's start reads a few rows before it, not a batch; a walk that keeps
+// going back reads more with each window, so that it opens a few windows, not one per few rows.
+QV_KEYED_CASE(PriorOverAWindowsStartReadsFewRowsAndAWalkBackFewWindows) {
+  constexpr int32_t Rows = 4000;
+  Exec("CREATE TABLE DENSE (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER)");
+  Exec("CREATE INDEX DENSE_V ON DENSE (V)");
+  ExecBlock("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(Rows) +
+            ") DO BEGIN INSERT INTO DENSE VALUES (:I, :I); I = I + 1; END END");
+  const auto keyed = OrderedBy("DENSE");
+  keyed->Open();
+  ASSERT_TRUE(keyed->KeyedCursor());
+  for (const int32_t at : {2000, 5, 1}) {
+    ASSERT_TRUE(keyed->Locate("V", Variant(at), {})) << at;
+    keyed->Prior();
+    EXPECT_EQ(Id(*keyed), at - 1);
+    EXPECT_FALSE(keyed->Bof()) << at;
+    EXPECT_LE(keyed->FetchedCount(), 64) << at;
+  }
+  keyed->Prior();
+  EXPECT_TRUE(keyed->Bof());
+  EXPECT_EQ(Id(*keyed), 0);
+
+  int statements = 0;
+  keyed->SetStatementHook([&] { ++statements; });
+  keyed->Last();
+  int32_t expected = Rows - 1;
+  for (; !keyed->Bof(); keyed->Prior())
+    if (Id(*keyed) != expected--)
+      break;
+  EXPECT_EQ(expected, -1);
+  // Windows of 16, 32, ... rows up to half a batch: about a dozen, each a few statements.
+  EXPECT_LT(statements, 80);
+  keyed->SetStatementHook(nullptr);
 }
 
 namespace {

@@ -46,15 +46,17 @@
 //    the last key, found field by field with MAX (MIN for a descending field), which an index
 //    sorted that way answers at once and which otherwise reads the rows once without sorting
 //    them. Rows of equal index keys come in the engine's order within one window.
-//  - Prior before a window's first row opens a window some rows earlier. The engine walks an
-//    index one way only, so the rows before a key are not found by walking back. Where the
-//    index leads with a field of integers, the new window starts at a value a distance 1, 2,
-//    4, ... before the window's, the first whose rows up to the window fill half a batch: each
-//    step counts the rows of its range on the index, and nothing is sorted. Otherwise it
-//    starts a batch of rows earlier, found with a descending SELECT, which the engine sorts
-//    unless a descending index serves it: no row is sent, but the engine reads them all. A
-//    start with more than four batches of rows to the window (a long run of equal keys, a
-//    step past a dense range) is moved to a batch before it by walking up the index from there.
+//  - Prior before a window's first row opens a window some rows earlier: 16 rows, twice as
+//    many each time a walk back crosses the start of a window a Prior opened, up to half a
+//    batch (one step back reads few rows; a long walk back opens few windows). The engine walks
+//    an index one way only, so the rows before a key are not found by walking back. Where the
+//    index leads with a field of integers, the new window starts at a value a distance R, 2R,
+//    4R, ... before the window's (R the rows wanted), the first whose rows up to the window are
+//    R: each step counts the rows of its range on the index, and nothing is sorted. Otherwise
+//    it starts R rows earlier, found with a descending SELECT, which the engine sorts unless a
+//    descending index serves it: no row is sent, but the engine reads them all. A start with
+//    more than 4R rows to the window (a long run of equal keys, a step past a dense range) is
+//    moved to R rows before it by walking up the index from there.
 //  - RecNo counts the rows before the window with the engine (COUNT) when the window does not
 //    start at the first row; RecordCount is the engine's COUNT(*).
 //  - A bookmark is the row's index key and its primary key (where the index does not hold all
