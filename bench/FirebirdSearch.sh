@@ -6,8 +6,9 @@
 # (LAST_NAME is in UNICODE_CI), `qvhost search QuorvelIB7 --database DB --nearest KEY` for a key
 # in the middle, the last key and an absent one, each typed in lower case, beside isql-fb's
 # SELECT FIRST 1 ... WHERE LAST_NAME >= KEY ORDER BY the index's fields: on the embedded engine,
-# then both on a private Firebird server that the script starts on a free loopback port (and
-# stops on every path), logging in as SYSDBA with the server's random password in ISC_PASSWORD.
+# then the exact and the nearest searches on a private Firebird server that the script starts
+# on a free loopback port (and stops on every path), logging in as SYSDBA with the server's
+# random password in ISC_PASSWORD.
 # Reports the medians of wall-clock time and of peak resident memory. Targets: within 1.5x of
 # isql-fb's time and 2x its memory.
 #
@@ -77,21 +78,27 @@ SQL
   mv "$partial" "$file"
 fi
 
+# RUNS pairs of runs (see PairedRuns.sh).
+. "$here/bench/PairedRuns.sh"
+
 # The last key of the index.
 last="$(printf 'Name %07d' $((rows - 1)))"
-search=("$qvhost" search QuorvelIB7 --database "$file" "$last" Jan)
-cat >"$work/select.sql" <<SQL
+# exact_rows ENGINE DATABASE [QVHOST_OPTION...]: the exact search beside isql-fb.
+exact_rows() {
+  local engine="$1" db="$2"
+  shift 2
+  search=("$qvhost" search QuorvelIB7 --database "$db" "$@" "$last" Jan)
+  cat >"$work/select.sql" <<SQL
 SELECT FIRST 1 "ID", "LAST_NAME", "FIRST_NAME", "CITY" FROM "CUSTOMERS"
   WHERE "LAST_NAME" = '$last' AND "FIRST_NAME" = 'Jan' ORDER BY "LAST_NAME", "FIRST_NAME";
 SQL
-floor=(isql-fb -q -ch UTF8 -i "$work/select.sql" "$file")
-"${search[@]}"
-"${floor[@]}"
-
-# RUNS pairs of runs (see PairedRuns.sh).
-. "$here/bench/PairedRuns.sh"
-echo "exact search, last key, embedded"
-paired_runs "$work" isql-fb "$rows" "$runs" 1.5 2
+  floor=(isql-fb -q -ch UTF8 -i "$work/select.sql" "$db")
+  "${search[@]}"
+  "${floor[@]}"
+  echo "exact search, last key, $engine"
+  paired_runs "$work" isql-fb "$rows" "$runs" 1.5 2
+}
+exact_rows embedded "$file"
 
 # The nearest keys, in lower case: the middle one, the last one, one between two names.
 declare -A nearest=(
@@ -144,4 +151,5 @@ done
 export ISC_USER=SYSDBA ISC_PASSWORD="$password"
 # A copy of its own, which no embedded engine of another run opens meanwhile.
 cp "$file" "$work/customers.fdb"
+exact_rows server "localhost/$port:$work/customers.fdb" --user SYSDBA
 nearest_rows server "localhost/$port:$work/customers.fdb" --user SYSDBA

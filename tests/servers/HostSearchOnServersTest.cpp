@@ -90,6 +90,30 @@ TEST(HostSearchOnServers, TheInterBaseModuleSearchesAFirebirdServer) {
   EXPECT_EQ(refused.Output.find(wrong), std::string::npos) << refused.Output;
 }
 
+// A search on a Firebird server waits for it a fixed number of times: the attach and its login,
+// the transaction, the metadata (read once), the first row, the row at the key (prepared, run,
+// fetched), and the end.
+TEST(HostSearchOnServers, AFirebirdSearchWaitsForTheServerAFixedNumberOfTimes) {
+  qvtest::TFirebirdServer& server = qvtest::SharedFirebirdServer();
+  qvtest::TTempFolder folder;
+  const std::string path = folder.File("customers.fdb");
+  samples::OpenSample(samples::TSampleFamily::InterBase, path).reset(); // made, closed
+  const std::vector<std::string> login = {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + server.Password()};
+  for (const TSearch& s : Searches()) {
+    qvtest::TTurnCounter relay(server.Port());
+    std::string name = server.DatabaseName(path);
+    const std::string port = "/" + std::to_string(server.Port()) + ":";
+    name.replace(name.find(port), port.size(), "/" + std::to_string(relay.Port()) + ":");
+    std::vector<std::string> args = {"search", "QuorvelIB7", "--database", name};
+    args.insert(args.end(), s.Args.begin(), s.Args.end());
+    const TRun run = RunHost(folder, args, login);
+    EXPECT_EQ(run.Status, s.Status) << run.Output;
+    EXPECT_NE(run.Output.find(s.Shows), std::string::npos) << run.Output;
+    EXPECT_LE(relay.Turns(), 21) << s.Args.back();
+    EXPECT_GE(relay.Turns(), 5) << s.Args.back(); // the relay saw the session
+  }
+}
+
 // Inserts the sample customers through Connection with Sql, which takes :Id, :Last, :First and
 // :City.
 void InsertSampleCustomers(ado::TADOConnection& Connection, const std::string& Sql) {

@@ -14,6 +14,7 @@ public:
   bool Keyed() const noexcept override { return false; }
   std::string StatementText() override { return DataSet_.StatementText(); }
   void BindParams(client::TStatement& Statement) override { DataSet_.BindParams(Statement); }
+  bool RowsGoOn() override { return false; }
 
   bool First() override { return DataSet_.TIBCustomDataSet::InternalFirst(); }
   bool Last() override { return DataSet_.TIBCustomDataSet::InternalLast(); }

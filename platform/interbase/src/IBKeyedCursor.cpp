@@ -110,6 +110,9 @@ constexpr size_t BatchSize = TIBCustomDataSet::BatchSize;
 // the rows the new window reads up to the old start, so it reads few; a walk that keeps going
 // back doubles them with each window, up to half a batch.
 constexpr size_t FirstPriorRows = 16;
+// The rows a window's first run asks for: a screen of a grid, or the row a search opens the
+// window for, with its neighbours.
+constexpr int64_t FirstRunRows = 32;
 
 } // namespace
 
@@ -130,6 +133,26 @@ void TIBKeyedCursor::SetOrder(std::vector<TKeyColumn> Columns, std::vector<int> 
         PrimaryFields_.push_back(field);
   Window_.clear();
   RowsBefore_ = 0;
+  StartRuns();
+}
+
+void TIBKeyedCursor::StartRuns() {
+  RunRows_ = DataSet_.ActiveTransaction().ReadsSnapshot() ? FirstRunRows : 0;
+  RunSkip_ = 0;
+}
+
+bool TIBKeyedCursor::RowsGoOn() {
+  // A run that gave fewer rows than it asked for was the last; in one snapshot the next run
+  // starts exactly where the last one ended.
+  const int64_t fetched = DataSet_.FetchedCount();
+  if (RunRows_ == 0 || fetched - RunSkip_ < RunRows_)
+    return false;
+  // A walk on past the first run: the rest, which the engine reads ahead as it sends them.
+  RunSkip_ = fetched;
+  RunRows_ = INT32_MAX;
+  if (DataSet_.StatementHook_)
+    DataSet_.StatementHook_();
+  return true;
 }
 
 TIBKeyedCursor::TKeyColumn
@@ -151,7 +174,12 @@ std::string TIBKeyedCursor::From(std::vector<rtl::Variant>& Params) const {
 
 std::string TIBKeyedCursor::StatementText() {
   WindowParams_.clear();
-  std::string sql = "SELECT *" + From(WindowParams_);
+  std::string sql = "SELECT *";
+  if (RunRows_ > 0) {
+    sql = "SELECT FIRST ? SKIP ? *";
+    WindowParams_ = {rtl::Variant(RunRows_), rtl::Variant(RunSkip_)};
+  }
+  sql += From(WindowParams_);
   if (!Window_.empty())
     sql += " WHERE " + KeyCondition(Window_, true, WindowParams_);
   return sql + KeyOrderBy(false);
@@ -231,6 +259,7 @@ void TIBKeyedCursor::OpenWindow(std::vector<rtl::Variant> Key) {
   Window_ = std::move(Key);
   RowsBefore_ = Window_.empty() ? 0 : -1;
   OpenedByPrior_ = false;
+  StartRuns();
   if (DataSet_.StatementHook_)
     DataSet_.StatementHook_();
   DataSet_.ReopenCursor();

@@ -58,9 +58,15 @@ public:
   // ---- the record source
   bool Keyed() const noexcept override { return true; }
   // The statement of the current window: SELECT * FROM the rows [WHERE at or after the
-  // window's key] ORDER BY the key columns; keeps its parameters for BindParams.
+  // window's key] ORDER BY the key columns; keeps its parameters for BindParams. In a
+  // transaction that reads a snapshot the window comes in two runs of that statement, the
+  // first of 32 rows (FIRST 32), the second of the rest (SKIP 32), so that the engine reads no
+  // rows ahead for a window opened for a search or a screen of rows; in one that reads
+  // committed rows, where others' changes would move the rows between runs, in one run.
   std::string StatementText() override;
   void BindParams(client::TStatement& Statement) override;
+  // The first run gave all its rows: the second.
+  bool RowsGoOn() override;
   bool First() override;
   bool Last() override;
   bool Prior() override;
@@ -97,6 +103,8 @@ private:
                    std::vector<rtl::Variant>& Start, int64_t& Rows);
   // Opens the window from Key (empty: from the first row); the cursor is on no row.
   void OpenWindow(std::vector<rtl::Variant> Key);
+  // The window's first run starts: bounded in a transaction that reads a snapshot.
+  void StartRuns();
   // The values of Fields in buffered row Row.
   std::vector<rtl::Variant> RowValues(size_t Row, const std::vector<int>& Fields);
   // The fields of the key columns, in order.
@@ -144,7 +152,9 @@ private:
   std::vector<int> PrimaryFields_;               // tell rows of an equal key apart; may be empty
   std::vector<rtl::Variant> Window_;             // the window's starting key; empty: the first row
   std::vector<rtl::Variant> WindowParams_;       // the window statement's parameters
-  int64_t RowsBefore_ = 0;                       // rows before the window; -1 until counted
+  int64_t RunRows_ = 0;    // the rows the window's current run asks for; 0: one run of all
+  int64_t RunSkip_ = 0;    // the window's rows before the current run
+  int64_t RowsBefore_ = 0; // rows before the window; -1 until counted
   // The rows a Prior over the window's start opens the next window before it: few for one
   // step back, twice as many each time the walk crosses the start of a window a Prior opened.
   size_t PriorRows_ = 0;

@@ -23,6 +23,9 @@ public:
   // to Statement (prepared from that text) before it executes.
   virtual std::string StatementText() = 0;
   virtual void BindParams(client::TStatement& Statement) = 0;
+  // The statement's cursor ended: true when the rows go on in another run of it (its
+  // StatementText and BindParams then give that run), false at the end of the rows.
+  virtual bool RowsGoOn() = 0;
 
   // The data set's hooks (db::TDataSet's, of the same names with "Internal"): each answers as
   // the hook does, and raises what the engine raises.

@@ -10,7 +10,6 @@
 #include "interbase/IBDatabase.h"
 
 #include "db/DatabaseError.h"
-#include "rtl/ScopeGuard.h"
 
 #include <string>
 
@@ -162,6 +161,13 @@ client::TStatement& TIBStatementDataSet::PreparedRows() {
   return PreparedStatement(Source_->StatementText());
 }
 
+void TIBStatementDataSet::RunRows() {
+  RunPending_ = false;
+  client::TStatement& statement = PreparedRows();
+  Source_->BindParams(statement);
+  statement.Execute();
+}
+
 void TIBStatementDataSet::UseKeyedCursor(std::unique_ptr<TIBKeyedCursor> Cursor) {
   Source_ = std::move(Cursor);
   // The first window, like every other, starts with small batches: a keyed data set is mostly
@@ -253,10 +259,9 @@ void TIBStatementDataSet::OpenCursor() {
   client::TStatement& statement = PreparedRows();
   if (statement.ColumnCount() == 0)
     db::DatabaseError(DisplayName(), "the statement gives no rows; run it with ExecSQL");
-  Source_->BindParams(statement);
-  statement.Execute();
-  // A failure while the columns are described leaves no cursor open.
-  rtl::TScopeExit close([&statement]() noexcept { statement.CloseCursor(); });
+  // Described by the prepare; run when a row is first read, by then on the record source a
+  // descendant chose (the keyed cursor's first window, not all the rows).
+  RunPending_ = false;
   FieldDefs().Clear();
   const int count = statement.ColumnCount();
   for (int i = 0; i < count; ++i) {
@@ -281,7 +286,7 @@ void TIBStatementDataSet::OpenCursor() {
       PaddedColumns_.push_back(
           {static_cast<size_t>(i), column.Length / BytesPerCharacter(column.CharSetId)});
   }
-  close.Release();
+  RunPending_ = true;
 }
 
 void TIBStatementDataSet::ReopenCursor() {
@@ -290,24 +295,30 @@ void TIBStatementDataSet::ReopenCursor() {
   if (Statement_ != nullptr)
     Statement_->CloseCursor();
   RestartBuffer();
-  client::TStatement& statement = PreparedRows();
-  Source_->BindParams(statement);
-  statement.Execute();
+  RunRows();
 }
 
 void TIBStatementDataSet::CloseCursor() {
   // The keyed cursor goes, with the statements it prepared.
   Source_ = MakeBufferedRows(*this);
+  RunPending_ = false;
   if (Statement_ != nullptr)
     Statement_->CloseCursor();
 }
 
 bool TIBStatementDataSet::FetchRows(size_t MaxRows) {
+  if (RunPending_)
+    RunRows();
   if (Statement_ == nullptr || !Statement_->CursorOpen())
     return false;
-  for (size_t n = 0; n < MaxRows; ++n) {
-    if (!Statement_->FetchRow(Row_))
-      return false;
+  for (size_t n = 0; n < MaxRows;) {
+    if (!Statement_->FetchRow(Row_)) {
+      if (!Source_->RowsGoOn())
+        return false;
+      RunRows();
+      continue;
+    }
+    ++n;
     for (const TPaddedColumn& column : PaddedColumns_)
       Row_[column.Index] = TrimPad(std::move(Row_[column.Index]), column.Characters);
     AppendRow(Row_);

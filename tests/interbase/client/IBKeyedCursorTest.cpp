@@ -197,6 +197,7 @@ protected:
   void BookmarksAmongValuesTheEngineHoldsEqual();
   void PriorOverWindowsOfIntegerKeys();
   void PriorOverAWindowsStartReadsFewRowsAndAWalkBackFewWindows();
+  void WindowsHaveTheEngineReadOnlyTheRowsAskedFor();
   void KeysBeyondTheirColumnsCompareAsWritten();
   void WalksUnderAWriterCommittingBetweenEveryTwoStatements();
 
@@ -429,8 +430,9 @@ QV_KEYED_CASE(WithoutCaseTheCollationDecidesTheMatch) {
     Variant Id;
   };
   const TTwo twos[] = {
-      {"LUKASZ", Variant(500)}, {"strasse", Variant(0)},     {"ŁÓDŹ", Variant(Rows)},
-      {"lodz", Null()},         {"Z", Variant(1)},           {"STRAßE", Variant(Rows + 5)},
+      {"LUKASZ", Variant(500)}, {"strasse", Variant(0)},
+      {"ŁÓDŹ", Variant(Rows)},  {"lodz", Null()},
+      {"Z", Variant(1)},        {"STRAßE", Variant(Rows + 5)},
       {"", Variant(7)},         {decomposedUpper, Variant(3)},
   };
   for (const TTwo& t : twos) {
@@ -871,9 +873,55 @@ QV_KEYED_CASE(PriorOverAWindowsStartReadsFewRowsAndAWalkBackFewWindows) {
     if (Id(*keyed) != expected--)
       break;
   EXPECT_EQ(expected, -1);
-  // Windows of 16, 32, ... rows up to half a batch: about a dozen, each a few statements.
-  EXPECT_LT(statements, 80);
+  // Windows of 16, 32, ... rows up to half a batch: about a dozen, each a few statements (its
+  // counts and its runs), where windows of 16 rows would be 250.
+  EXPECT_LT(statements, 150);
   keyed->SetStatementHook(nullptr);
+}
+
+// In a transaction that reads a snapshot, the engine reads the rows a window is asked for and
+// a few more, not every row from its key on, which a client reading ahead from a server would
+// have it read: the open, a search, a walk on past the window's first run.
+QV_KEYED_CASE(WindowsHaveTheEngineReadOnlyTheRowsAskedFor) {
+  Exec("CREATE TABLE WIDE (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER)");
+  Exec("CREATE INDEX WIDE_V ON WIDE (V)");
+  ExecBlock("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO BEGIN "
+            "INSERT INTO WIDE VALUES (:I, :I); I = I + 1; END END");
+  // The rows this attachment had the engine read through indexes so far, from the monitoring
+  // tables, whose snapshot a transaction takes once: each reading in one of its own.
+  ib::TIBTransaction monitor(nullptr);
+  monitor.SetDefaultDatabase(&Db);
+  ib::TIBQuery stats(nullptr);
+  stats.SetDatabase(&Db);
+  stats.SetTransaction(&monitor);
+  stats.SetSQL("SELECT r.MON$RECORD_IDX_READS FROM MON$ATTACHMENTS a JOIN MON$RECORD_STATS r"
+               " ON r.MON$STAT_ID = a.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+  const auto indexReads = [&] {
+    stats.Open();
+    const int64_t reads = stats.Fields(0).AsLargeInt();
+    stats.Close();
+    monitor.Commit();
+    return reads;
+  };
+  const auto keyed = OrderedBy("WIDE");
+  int64_t before = indexReads();
+  keyed->Open();
+  ASSERT_TRUE(keyed->KeyedCursor());
+  EXPECT_EQ(Id(*keyed), 0);
+  EXPECT_LE(indexReads() - before, 100) << "open";
+  before = indexReads();
+  ASSERT_TRUE(keyed->Locate("V", Variant(2500), {}));
+  EXPECT_LE(indexReads() - before, 100) << "search";
+  // On past the window's first run: the second skips the first's rows on the index and reads
+  // on, ahead of the walk, as the engine sends rows; the walk reads them all once.
+  before = indexReads();
+  int32_t expected = 2500;
+  for (int i = 0; i < 300 && !keyed->Eof(); ++i, keyed->Next())
+    if (Id(*keyed) != expected++)
+      break;
+  EXPECT_EQ(expected, 2800);
+  EXPECT_GE(indexReads() - before, 300) << "walk";
+  EXPECT_EQ(keyed->RecordCount(), 5000);
 }
 
 namespace {

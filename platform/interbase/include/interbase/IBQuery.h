@@ -151,8 +151,9 @@ protected:
   // ReadColumnFacts.
   std::vector<std::string> ReadPrimaryKey(const std::string& Relation);
 
-  // ---- TIBCustomDataSet's hooks: execute and describe (the rows of the buffered source),
-  // close (and leave the keyed cursor), fetch a batch
+  // ---- TIBCustomDataSet's hooks: prepare and describe (the rows of the buffered source; the
+  // statement runs when the first batch is fetched), close (and leave the keyed cursor), fetch a
+  // batch (and run the statement again where the record source's rows go on in another run)
   void OpenCursor() override;
   void CloseCursor() override;
   bool FetchRows(size_t MaxRows) override;
@@ -160,6 +161,8 @@ protected:
   // The statement the rows come from (the descendant's StatementText, or the keyed cursor's
   // window), prepared as PreparedStatement prepares it.
   client::TStatement& PreparedRows();
+  // Runs the statement the rows come from: prepared, its parameters bound, executed.
+  void RunRows();
   // From here on the open data set's records come from Cursor, keyed on its order (see
   // IBKeyedCursor.h); the buffer restarts on the window from the first row. Called from a
   // descendant's OpenCursor after the statement is described, before any row is fetched.
@@ -195,6 +198,7 @@ private:
   std::unique_ptr<client::TStatement> Statement_; // the prepared statement, or null
   std::string PreparedSql_;                       // the text Statement_ was prepared from
   std::vector<rtl::Variant> Row_;                 // one fetched row, reused batch after batch
+  bool RunPending_ = false; // the open prepared the statement; it runs when a row is first read
   struct TPaddedColumn {
     size_t Index;   // a CHAR column of a character set of several bytes per character
     int Characters; // its declared length

@@ -46,6 +46,12 @@
 //    the last key, found field by field with MAX (MIN for a descending field), which an index
 //    sorted that way answers at once and which otherwise reads the rows once without sorting
 //    them. Rows of equal index keys come in the engine's order within one window.
+//  - In a transaction that reads a snapshot, a window's statement asks for 32 rows (FIRST),
+//    and for the rest (SKIP 32) only when the cursor walks on past them: the open and a search
+//    have the engine read no rows ahead of those they show, which a server would read for the
+//    client's read-ahead. The statement runs when a row is first read, not at the open's
+//    prepare. Reading committed rows, a window is one statement, as others' changes between
+//    two runs would move its rows.
 //  - Prior before a window's first row opens a window some rows earlier: 16 rows, twice as
 //    many each time a walk back crosses the start of a window a Prior opened, up to half a
 //    batch (one step back reads few rows; a long walk back opens few windows). The engine walks
