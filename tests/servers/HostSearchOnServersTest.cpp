@@ -92,7 +92,7 @@ TEST(HostSearchOnServers, TheInterBaseModuleSearchesAFirebirdServer) {
 
 // A search on a Firebird server waits for it a fixed number of times: the attach and its login,
 // the transaction, the metadata (read once), the first row, the row at the key (prepared, run,
-// fetched), and the end.
+// fetched), and the end; the open prepares the statement its keyed window runs first, once.
 TEST(HostSearchOnServers, AFirebirdSearchWaitsForTheServerAFixedNumberOfTimes) {
   qvtest::TFirebirdServer& server = qvtest::SharedFirebirdServer();
   qvtest::TTempFolder folder;
@@ -109,7 +109,7 @@ TEST(HostSearchOnServers, AFirebirdSearchWaitsForTheServerAFixedNumberOfTimes) {
     const TRun run = RunHost(folder, args, login);
     EXPECT_EQ(run.Status, s.Status) << run.Output;
     EXPECT_NE(run.Output.find(s.Shows), std::string::npos) << run.Output;
-    EXPECT_LE(relay.Turns(), 21) << s.Args.back();
+    EXPECT_LE(relay.Turns(), 20) << s.Args.back();
     EXPECT_GE(relay.Turns(), 5) << s.Args.back(); // the relay saw the session
   }
 }

@@ -136,8 +136,16 @@ void TIBKeyedCursor::SetOrder(std::vector<TKeyColumn> Columns, std::vector<int> 
   StartRuns();
 }
 
+bool TIBKeyedCursor::WindowsRunIn(const TIBTransaction& Transaction) {
+  return Transaction.ReadsSnapshot();
+}
+
+std::string TIBKeyedCursor::WindowSelect(bool Runs) {
+  return Runs ? "SELECT FIRST ? SKIP ? *" : "SELECT *";
+}
+
 void TIBKeyedCursor::StartRuns() {
-  RunRows_ = DataSet_.ActiveTransaction().ReadsSnapshot() ? FirstRunRows : 0;
+  RunRows_ = WindowsRunIn(DataSet_.ActiveTransaction()) ? FirstRunRows : 0;
   RunSkip_ = 0;
 }
 
@@ -174,12 +182,9 @@ std::string TIBKeyedCursor::From(std::vector<rtl::Variant>& Params) const {
 
 std::string TIBKeyedCursor::StatementText() {
   WindowParams_.clear();
-  std::string sql = "SELECT *";
-  if (RunRows_ > 0) {
-    sql = "SELECT FIRST ? SKIP ? *";
+  if (RunRows_ > 0)
     WindowParams_ = {rtl::Variant(RunRows_), rtl::Variant(RunSkip_)};
-  }
-  sql += From(WindowParams_);
+  std::string sql = WindowSelect(RunRows_ > 0) + From(WindowParams_);
   if (!Window_.empty())
     sql += " WHERE " + KeyCondition(Window_, true, WindowParams_);
   return sql + KeyOrderBy(false);

@@ -40,6 +40,14 @@ public:
   TIBKeyedCursor& operator=(const TIBKeyedCursor&) = delete;
   ~TIBKeyedCursor() override;
 
+  // True when the windows come in runs (see StatementText): in Transaction, it reads a snapshot.
+  static bool WindowsRunIn(const TIBTransaction& Transaction);
+  // The window statement's start, up to its columns: with a run's bounds where Runs, as the
+  // first window of a cursor made in a transaction where WindowsRunIn starts, so that a
+  // descendant's open may prepare the statement the cursor runs first:
+  // WindowSelect + " FROM " + the source + the ORDER BY of the key columns.
+  static std::string WindowSelect(bool Runs);
+
   // The key column for field Field named Sql in the window statements, sorted Descending, its
   // comparison facts those of the column Facts (null: an expression, or not text of a column):
   // numbers, dates and times compare exactly; text where its collation is binary.

@@ -16,6 +16,7 @@
 #include "db/ObjectName.h"
 #include "db/Sql.h"
 #include "rtl/Message.h"
+#include "rtl/ScopeGuard.h"
 #include "rtl/Strings.h"
 
 #include <algorithm>
@@ -168,7 +169,14 @@ void TIBTable::OpenCursor() {
   const TIBTransaction& transaction = ActiveTransaction();
   if (ReadIn_ != &transaction || ReadStamp_ != transaction.Stamp() || !transaction.ReadsSnapshot())
     UpdateIndexDefs();
-  TIBStatementDataSet::OpenCursor();
+  // Where the keyed cursor will run the windows, the open prepares its first run's statement
+  // (which it runs); where the table stays buffered, that statement is prepared again.
+  OpensTheFirstRun_ = CursorMode() == TIBCursorMode::cmKeyed && !ActiveIndexFields().empty() &&
+                      TIBKeyedCursor::WindowsRunIn(transaction);
+  {
+    const rtl::TScopeExit prepared([this]() noexcept { OpensTheFirstRun_ = false; });
+    TIBStatementDataSet::OpenCursor();
+  }
   // The engine orders numbers, dates and times as the platform compares them (Null first,
   // last when descending); text it compares by its collation, padded, which the platform does
   // not. The rows are known to be in the order of the leading fields that are not text.
@@ -349,7 +357,8 @@ bool TIBTable::LocateNearest(const std::vector<TNearestKey>& Keys) {
 std::string TIBTable::StatementText() {
   if (TableName_.empty())
     db::DatabaseError(DisplayName(), "no table name");
-  return "SELECT * FROM " + QuoteIdentifier(TableName_) + OrderBy();
+  return TIBKeyedCursor::WindowSelect(OpensTheFirstRun_) + " FROM " + QuoteIdentifier(TableName_) +
+         OrderBy();
 }
 
 std::string TIBTable::OrderBy() const {

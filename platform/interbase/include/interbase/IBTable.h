@@ -161,6 +161,8 @@ private:
 
   std::string TableName_;             // as stored in the database
   std::vector<TColumnFacts> Columns_; // the table's columns as stored, read at open
+  // While the open prepares: the statement is the keyed cursor's first run, which it runs.
+  bool OpensTheFirstRun_ = false;
   // The transaction and its stamp the index definitions and columns were read in; while both
   // still answer the same and it reads one snapshot, an open does not read them again.
   const TIBTransaction* ReadIn_ = nullptr;
