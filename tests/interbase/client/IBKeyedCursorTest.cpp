@@ -11,6 +11,7 @@
 #include "db/Locate.h"
 #include "interbase/IBTable.h"
 #include "rtl/Strings.h"
+#include "support/FirebirdRowsWalked.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -887,22 +888,7 @@ QV_KEYED_CASE(WindowsHaveTheEngineReadOnlyTheRowsAskedFor) {
   Exec("CREATE INDEX WIDE_V ON WIDE (V)");
   ExecBlock("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO BEGIN "
             "INSERT INTO WIDE VALUES (:I, :I); I = I + 1; END END");
-  // The rows this attachment had the engine read through indexes so far, from the monitoring
-  // tables, whose snapshot a transaction takes once: each reading in one of its own.
-  ib::TIBTransaction monitor(nullptr);
-  monitor.SetDefaultDatabase(&Db);
-  ib::TIBQuery stats(nullptr);
-  stats.SetDatabase(&Db);
-  stats.SetTransaction(&monitor);
-  stats.SetSQL("SELECT r.MON$RECORD_IDX_READS FROM MON$ATTACHMENTS a JOIN MON$RECORD_STATS r"
-               " ON r.MON$STAT_ID = a.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
-  const auto indexReads = [&] {
-    stats.Open();
-    const int64_t reads = stats.Fields(0).AsLargeInt();
-    stats.Close();
-    monitor.Commit();
-    return reads;
-  };
+  const auto indexReads = [&] { return qvtest::FirebirdIndexReads(Db); };
   const auto keyed = OrderedBy("WIDE");
   int64_t before = indexReads();
   keyed->Open();
