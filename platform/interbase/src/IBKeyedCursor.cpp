@@ -226,6 +226,13 @@ std::string TIBKeyedCursor::KeyOrderBy(bool Reverse) const {
   return sql;
 }
 
+bool TIBKeyedCursor::WalkSorts(const std::string& Sql) {
+  auto found = WalkSorts_.find(Sql);
+  if (found == WalkSorts_.end())
+    found = WalkSorts_.emplace(Sql, PlanSorts(Probe(Sql).Plan())).first;
+  return found->second;
+}
+
 client::TStatement& TIBKeyedCursor::Probe(const std::string& Sql) {
   auto found = Probes_.find(Sql);
   if (found != Probes_.end())
@@ -520,7 +527,7 @@ bool TIBKeyedCursor::Prior() {
   // engine now holds at or after the window's key); the row before it is the one. Counts only
   // choose where the new window starts: others may commit between any two statements.
   const std::vector<rtl::Variant> first = Window_;
-  const size_t wanted = OpenedByPrior_ ? std::min(PriorRows_ * 2, BatchSize / 2) : FirstPriorRows;
+  size_t wanted = OpenedByPrior_ ? std::min(PriorRows_ * 2, BatchSize / 2) : FirstPriorRows;
   const std::vector<int> keyFields = KeyFields();
   std::vector<rtl::Variant> firstKey = RowValues(0, keyFields);
   std::vector<rtl::Variant> firstPrimary = RowValues(0, PrimaryFields_);
@@ -535,10 +542,14 @@ bool TIBKeyedCursor::Prior() {
   int64_t rows = -1;
   if (!StartBefore(first, wanted, start, rows)) {
     // A descending walk from the window's start, which the engine sorts unless a descending
-    // index serves it: the key the wanted rows before.
-    std::vector<rtl::Variant> params{rtl::Variant(static_cast<int64_t>(wanted - 1))};
+    // index serves it: the key the wanted rows before. Where it sorts, every step back costs
+    // all the rows before the window, so the step is half a batch, not a few rows.
+    std::vector<rtl::Variant> params{rtl::Variant(int64_t{0})};
     std::string sql = "SELECT FIRST 1 SKIP ? " + KeyColumnList() + From(params);
     sql += " WHERE " + KeyCondition(first, false, params) + KeyOrderBy(true);
+    if (WalkSorts(sql))
+      wanted = BatchSize / 2;
+    params.front() = rtl::Variant(static_cast<int64_t>(wanted - 1));
     if (!ProbeKey(sql, params, start))
       start.clear(); // fewer rows than that before it: from the first row
   }

@@ -94,6 +94,8 @@ private:
   std::string KeyOrderBy(bool Reverse) const;
   // The statement for Sql, prepared once per cursor; dropped with it.
   client::TStatement& Probe(const std::string& Sql);
+  // Whether the engine's plan for Sql sorts its rows; asked once per text.
+  bool WalkSorts(const std::string& Sql);
   // Runs Probe with Params, after telling the data set's statement hook.
   void RunProbe(client::TStatement& Probe, const std::vector<rtl::Variant>& Params);
   // The first row Sql (parameters Params) selects; false when it selects none.
@@ -168,6 +170,7 @@ private:
   size_t PriorRows_ = 0;
   bool OpenedByPrior_ = false; // the window was opened by a Prior over its start
   std::map<std::string, std::unique_ptr<client::TStatement>> Probes_; // by their SQL
+  std::map<std::string, bool> WalkSorts_; // whether the engine sorts a probe, by its SQL
 };
 
 } // namespace ib

@@ -198,6 +198,7 @@ protected:
   void BookmarksAmongValuesTheEngineHoldsEqual();
   void PriorOverWindowsOfIntegerKeys();
   void PriorOverAWindowsStartReadsFewRowsAndAWalkBackFewWindows();
+  void AWalkBackThatTheEngineSortsStepsByHalfABatch();
   void WindowsHaveTheEngineReadOnlyTheRowsAskedFor();
   void KeysBeyondTheirColumnsCompareAsWritten();
   void WalksUnderAWriterCommittingBetweenEveryTwoStatements();
@@ -877,6 +878,31 @@ QV_KEYED_CASE(PriorOverAWindowsStartReadsFewRowsAndAWalkBackFewWindows) {
   // Windows of 16, 32, ... rows up to half a batch: about a dozen, each a few statements (its
   // counts and its runs), where windows of 16 rows would be 250.
   EXPECT_LT(statements, 150);
+  keyed->SetStatementHook(nullptr);
+}
+
+// Without a descending index the engine sorts every row before a window to step back over its
+// start, so a walk back over text keys steps half a batch at a time, never a few rows.
+QV_KEYED_CASE(AWalkBackThatTheEngineSortsStepsByHalfABatch) {
+  constexpr int32_t Rows = 2100;
+  Exec("CREATE TABLE TEXTS (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(12))");
+  Exec("CREATE INDEX TEXTS_V ON TEXTS (V)");
+  ExecBlock("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(Rows) +
+            ") DO BEGIN INSERT INTO TEXTS VALUES (:I, LPAD(:I, 6, '0')); I = I + 1; END END");
+  const auto keyed = OrderedBy("TEXTS");
+  keyed->Open();
+  ASSERT_TRUE(keyed->KeyedCursor());
+  int statements = 0;
+  keyed->SetStatementHook([&] { ++statements; });
+  keyed->Last();
+  int32_t expected = Rows - 1;
+  for (; !keyed->Bof(); keyed->Prior())
+    if (Id(*keyed) != expected--)
+      break;
+  EXPECT_EQ(expected, -1);
+  // Five windows of half a batch and the last one, up to four statements each (its probe, its
+  // counts, its run). Steps of 16, 32, ... rows would open four windows more on the way.
+  EXPECT_LE(statements, 4 * (Rows / 512 + 2));
   keyed->SetStatementHook(nullptr);
 }
 
