@@ -8,6 +8,8 @@
 
 #include "db/DatabaseError.h"
 
+#include <functional>
+
 namespace ado::test {
 namespace {
 
@@ -180,6 +182,65 @@ TEST_F(AdoSchema, AnUnknownTableFailsNamingItAndTheFile) {
     EXPECT_NE(e.Message().find("[" + path + "]"), std::string::npos) << e.Message();
   }
   EXPECT_EQ(ReadSchemaTable(connection, "t").Columns.size(), 1u) << "the name ran as SQL";
+}
+
+// A table read again on the same connection costs no statement while the schema stands, and is
+// read anew after any change of it: by another connection, by this one, inside a transaction
+// that is then rolled back, or by a temporary table that now hides it.
+TEST_F(AdoSchema, ATableReadAgainIsKeptOnlyWhileTheSchemaStands) {
+  const std::string path = MakeDatabase(Folder, "k.db", R"(
+    CREATE TABLE t (a INTEGER, b TEXT);
+    CREATE INDEX t_b ON t (b);
+  )");
+  TConnection connection(path);
+  sqlite::TSchemaCache cache;
+  EXPECT_EQ(cache.Read(connection, "t").Columns.size(), 2u);
+  uint64_t prepared = connection.StatementsPrepared();
+  const TSchemaTable again = cache.Read(connection, "T");
+  EXPECT_EQ(connection.StatementsPrepared(), prepared) << "the kept table was read again";
+  EXPECT_EQ(again.Name, "t");
+  ASSERT_EQ(again.Indexes.size(), 1u);
+  EXPECT_EQ(again.Indexes[0].Name, "t_b");
+
+  // Each read after a change of the schema sees the change.
+  struct TChange {
+    const char* What;
+    std::function<void()> Make;
+    size_t Columns;
+  };
+  TConnection other(path);
+  const TChange changes[] = {
+      {"another connection added a column", [&] { other.Execute("ALTER TABLE t ADD c"); }, 3},
+      {"this connection added a column", [&] { connection.Execute("ALTER TABLE t ADD d"); }, 4},
+      {"a temporary table hides it", [&] { connection.Execute("CREATE TEMP TABLE t (x)"); }, 1},
+      {"the temporary table is gone", [&] { connection.Execute("DROP TABLE temp.t"); }, 4},
+  };
+  for (const TChange& change : changes) {
+    SCOPED_TRACE(change.What);
+    change.Make();
+    EXPECT_EQ(cache.Read(connection, "t").Columns.size(), change.Columns);
+    prepared = connection.StatementsPrepared();
+    EXPECT_EQ(cache.Read(connection, "t").Columns.size(), change.Columns);
+    EXPECT_EQ(connection.StatementsPrepared(), prepared);
+  }
+
+  // Inside a transaction the caller began, a change it then rolls back.
+  connection.Execute("BEGIN; ALTER TABLE t ADD e");
+  EXPECT_EQ(cache.Read(connection, "t").Columns.size(), 5u);
+  connection.Execute("ROLLBACK");
+  EXPECT_EQ(cache.Read(connection, "t").Columns.size(), 4u);
+  // A rollback that gives the version back while another connection changes the schema anew.
+  connection.Execute("BEGIN; ALTER TABLE t ADD e");
+  EXPECT_EQ(cache.Read(connection, "t").Columns.size(), 5u);
+  connection.Execute("ROLLBACK");
+  other.Execute("ALTER TABLE t ADD f; ALTER TABLE t ADD g");
+  const TSchemaTable changed = cache.Read(connection, "t");
+  ASSERT_EQ(changed.Columns.size(), 6u);
+  EXPECT_EQ(changed.Columns[5].Name, "g");
+
+  // A name that is no table is an error on every read.
+  for (int i = 0; i < 2; ++i)
+    EXPECT_THROW(cache.Read(connection, "nosuch"), db::EDatabaseError);
 }
 
 } // namespace

@@ -197,12 +197,14 @@ TStatement::TStatement(TConnection& Connection, std::string_view Sql, bool Persi
                        std::string Context)
     : Db_(Connection.Handle()), Context_(std::move(Context)) {
   Stmt_ = PrepareOne(Db_, Sql, Persistent, Context_);
+  ++Connection.Prepared_;
 }
 
 TStatement::TStatement(TConnection& Connection, std::string_view Sql, bool Persistent,
                        std::string Context, std::string_view& Rest)
     : Db_(Connection.Handle()), Context_(std::move(Context)) {
   Stmt_ = PrepareOne(Db_, Sql, Persistent, Context_, &Rest);
+  ++Connection.Prepared_;
 }
 
 TStatement::TStatement(TStatement&& Other) noexcept

@@ -140,11 +140,16 @@ public:
   bool InTransaction() const noexcept;
   // The rowid of the last row inserted on this connection.
   int64_t LastInsertRowid() const noexcept;
+  // How many statements TStatement has prepared on this connection, for a check of the work
+  // an operation does (the read hold's own statements are not counted).
+  uint64_t StatementsPrepared() const noexcept { return Prepared_; }
 
 private:
+  friend class TStatement;
   std::string Path_;      // the file as named by the caller, for messages
   sqlite3* Db_ = nullptr; // the engine's connection
   TReadHold Hold_;        // must die before Db_ is closed: declared after it
+  uint64_t Prepared_ = 0; // statements TStatement prepared
 };
 
 // One prepared statement, finalized with its guard. Move-only; an empty guard holds nothing.

@@ -207,7 +207,7 @@ public:
   bool InTransaction() const noexcept override { return Engine_.InTransaction(); }
 
   provider::TTableDef ReadTable(std::string_view Name) override {
-    return sqlite::Describe(Last_.Keep(ReadSchemaTable(Engine_, Name)));
+    return sqlite::Describe(Last_.Keep(Schemas_.Read(Engine_, Name)));
   }
   std::vector<std::string> TableNames() override { return ReadTableNames(Engine_); }
 
@@ -226,7 +226,7 @@ public:
                                                 std::string_view Index) override {
     // The engine's own description of the table, as ReadTable last read it.
     TSchemaTable table = Last_.Take(
-        Table.Name, [&](const std::string& Name) { return ReadSchemaTable(Engine_, Name); });
+        Table.Name, [&](const std::string& Name) { return Schemas_.Read(Engine_, Name); });
     return std::make_unique<TProviderCursor>(Engine_, std::move(table), Index);
   }
 
@@ -234,6 +234,7 @@ public:
 
 private:
   sqlite::TConnection Engine_;
+  TSchemaCache Schemas_;                    // the tables read on Engine_; dies before it
   provider::TLastTable<TSchemaTable> Last_; // the table ReadTable read last
 };
 

@@ -6,6 +6,7 @@
 #include "provider/Schema.h"
 
 #include "rtl/Message.h"
+#include "rtl/ScopeGuard.h"
 
 #include <sqlite3.h>
 
@@ -212,6 +213,41 @@ std::vector<std::string> ReadTableNames(TConnection& Connection) {
   while (stmt.Step())
     names.push_back(ColumnText(stmt.Handle(), 0));
   return names;
+}
+
+namespace {
+
+int64_t ReadVersion(TConnection& Connection, TStatement& Stmt, const char* Sql) {
+  if (!Stmt)
+    Stmt = TStatement(Connection, Sql, true,
+                      "Reading the schema version of database " + rtl::Quoted(Connection.Path()));
+  const rtl::TScopeExit reset([&Stmt]() noexcept { Stmt.Reset(); });
+  return Stmt.Step() ? sqlite3_column_int64(Stmt.Handle(), 0) : 0;
+}
+
+} // namespace
+
+TSchemaTable TSchemaCache::Read(TConnection& Connection, std::string_view TableName) {
+  TReadScope read(Connection.ReadHold());
+  if (Connection.InTransaction())
+    return ReadSchemaTable(Connection, TableName);
+  const int64_t main = ReadVersion(Connection, MainVersion_, "PRAGMA main.schema_version");
+  const int64_t temp = ReadVersion(Connection, TempVersion_, "PRAGMA temp.schema_version");
+  if (main != Main_ || temp != Temp_) {
+    Tables_.clear();
+    Main_ = main;
+    Temp_ = temp;
+  }
+  // A name resolves as every name that differs from it in ASCII case only.
+  for (const TSchemaTable& table : Tables_)
+    if (table.Name.size() == TableName.size() &&
+        sqlite3_strnicmp(table.Name.data(), TableName.data(), static_cast<int>(TableName.size())) ==
+            0)
+      return table;
+  TSchemaTable table = ReadSchemaTable(Connection, TableName);
+  if (table.Schema == "main" || table.Schema == "temp")
+    Tables_.push_back(table);
+  return table;
 }
 
 } // namespace ado::sqlite

@@ -4,8 +4,10 @@
 // as parameters, so a name is only ever data.
 #pragma once
 
+#include "sqlite/Handles.h"
 #include "sqlite/Values.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,5 +93,28 @@ TSchemaTable ReadSchemaTable(TConnection& Connection, std::string_view TableName
 // engine's own tables ("sqlite_..." and the shadow tables of virtual tables) are left out.
 // Raises EADOError when the engine fails.
 std::vector<std::string> ReadTableNames(TConnection& Connection);
+
+// The tables one connection has read, kept while the schema they were read under stands.
+//
+// A table's structure takes several statements to read; an application that binds a table and
+// then opens it would read it twice. The engine counts every change of a database's schema in
+// its schema version, so a structure read while the versions of the main and temporary
+// databases were what they are now is still the structure: asking the two versions (one cheap
+// statement each, prepared once) replaces the whole read. Tables of attached databases and
+// reads inside a transaction the caller began are never kept: an attached name can be bound to
+// another file, and a rolled-back change can give a version back to another schema.
+class TSchemaCache {
+public:
+  // The structure of TableName, as ReadSchemaTable(Connection, TableName) reads it now.
+  // Connection is the same connection at every call.
+  TSchemaTable Read(TConnection& Connection, std::string_view TableName);
+
+private:
+  TStatement MainVersion_; // "PRAGMA main.schema_version"
+  TStatement TempVersion_; // "PRAGMA temp.schema_version"
+  int64_t Main_ = -1;      // the versions the entries were read under
+  int64_t Temp_ = -1;
+  std::vector<TSchemaTable> Tables_; // read under those versions
+};
 
 } // namespace ado::sqlite
