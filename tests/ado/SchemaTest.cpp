@@ -157,6 +157,37 @@ TEST_F(AdoSchema, ViewsAndTemporaryTablesAreFoundAsSqlNamesThem) {
   EXPECT_EQ(shadowed.Columns.size(), 2u);
 }
 
+// Generated columns are marked, the hidden columns of a virtual table left out, and a table of
+// an attached database found under its database's name.
+TEST_F(AdoSchema, GeneratedHiddenAndAttachedColumnsAreReadAsTheyAre) {
+  const std::string path = MakeDatabase(Folder, "g.db", R"(
+    CREATE TABLE g (a INTEGER, b INTEGER GENERATED ALWAYS AS (a * 2) STORED,
+                    c INTEGER AS (a + 1));
+    CREATE VIRTUAL TABLE docs USING fts5(title, body);
+  )");
+  const std::string other = MakeDatabase(Folder, "o.db", R"(CREATE TABLE "o ""x""" (z TEXT))");
+  TConnection connection(path);
+  const TSchemaTable g = ReadSchemaTable(connection, "g");
+  ASSERT_EQ(g.Columns.size(), 3u);
+  EXPECT_FALSE(g.Columns[0].Generated);
+  EXPECT_TRUE(g.Columns[1].Generated);
+  EXPECT_TRUE(g.Columns[2].Generated);
+  EXPECT_EQ(g.Columns[2].Name, "c");
+
+  const TSchemaTable docs = ReadSchemaTable(connection, "docs");
+  EXPECT_EQ(docs.Kind, sqlite::TTableKind::Virtual);
+  ASSERT_EQ(docs.Columns.size(), 2u);
+  EXPECT_EQ(docs.Columns[0].Name, "title");
+  EXPECT_EQ(docs.Columns[1].Name, "body");
+
+  connection.Execute("ATTACH DATABASE '" + other + "' AS \"a \"\"b\"\"\"");
+  const TSchemaTable attached = ReadSchemaTable(connection, "O \"X\"");
+  EXPECT_EQ(attached.Schema, "a \"b\"");
+  EXPECT_EQ(attached.Name, "o \"x\"");
+  ASSERT_EQ(attached.Columns.size(), 1u);
+  EXPECT_EQ(attached.Columns[0].Name, "z");
+}
+
 TEST_F(AdoSchema, TheTableNamesAreTheApplicationsTablesAndViewsOfTheMainDatabase) {
   const std::string path = MakeDatabase(Folder, "n.db", R"(
     CREATE TABLE "b ""q"" t" (id INTEGER PRIMARY KEY AUTOINCREMENT);

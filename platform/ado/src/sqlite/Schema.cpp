@@ -23,11 +23,6 @@ std::string ColumnText(sqlite3_stmt* Stmt, int Column) {
              : std::string(text, static_cast<size_t>(sqlite3_column_bytes(Stmt, Column)));
 }
 
-void BindText(TStatement& Stmt, int Param, std::string_view Text) {
-  Stmt.CheckBind(sqlite3_bind_text64(Stmt.Handle(), Param, Text.data(), Text.size(),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8));
-}
-
 // The schema searched first for an unqualified name: temp, then main, then the others.
 int SchemaRank(std::string_view Schema) {
   if (Schema == "temp")
@@ -37,24 +32,27 @@ int SchemaRank(std::string_view Schema) {
   return 2;
 }
 
+// The engine's PRAGMA form of a structure query on Name in Schema: it prepares at a fraction of
+// the cost of selecting from the pragma's table function, which builds a virtual table per
+// statement. Both names are quoted identifiers, never text run as SQL.
+std::string PragmaOn(const char* Pragma, std::string_view Schema, std::string_view Name) {
+  return "PRAGMA " + QuoteIdentifier(Schema) + "." + Pragma + "(" + QuoteIdentifier(Name) + ")";
+}
+
 void ReadColumns(TConnection& Connection, TSchemaTable& Table, const std::string& Context) {
-  TStatement stmt(Connection,
-                  "SELECT name, type, \"notnull\", pk, hidden FROM pragma_table_xinfo(?1, ?2) "
-                  "ORDER BY cid",
-                  false, Context);
-  BindText(stmt, 1, Table.Name);
-  BindText(stmt, 2, Table.Schema);
+  // Rows: cid, name, type, notnull, dflt_value, pk, hidden; in cid order.
+  TStatement stmt(Connection, PragmaOn("table_xinfo", Table.Schema, Table.Name), false, Context);
   while (stmt.Step()) {
     sqlite3_stmt* s = stmt.Handle();
-    const int hidden = sqlite3_column_int(s, 4);
+    const int hidden = sqlite3_column_int(s, 6);
     if (hidden == 1) // a hidden column of a virtual table: no part of its rows
       continue;
     TColumnInfo column;
-    column.Name = ColumnText(s, 0);
-    column.DeclaredType = ColumnText(s, 1);
+    column.Name = ColumnText(s, 1);
+    column.DeclaredType = ColumnText(s, 2);
     column.Type = MapDeclaredType(column.DeclaredType);
-    column.NotNull = sqlite3_column_int(s, 2) != 0;
-    column.PrimaryKeyPosition = sqlite3_column_int(s, 3);
+    column.NotNull = sqlite3_column_int(s, 3) != 0;
+    column.PrimaryKeyPosition = sqlite3_column_int(s, 5);
     column.Generated = hidden == 2 || hidden == 3;
     Table.Columns.push_back(std::move(column));
   }
@@ -62,15 +60,11 @@ void ReadColumns(TConnection& Connection, TSchemaTable& Table, const std::string
 
 void ReadIndexColumns(TConnection& Connection, const TSchemaTable& Table, TIndexInfo& Index,
                       const std::string& Context) {
-  TStatement stmt(Connection,
-                  "SELECT cid, \"desc\", coll, \"key\" FROM pragma_index_xinfo(?1, ?2) "
-                  "ORDER BY seqno",
-                  false, Context);
-  BindText(stmt, 1, Index.Name);
-  BindText(stmt, 2, Table.Schema);
+  // Rows: seqno, cid, name, desc, coll, key; in seqno order.
+  TStatement stmt(Connection, PragmaOn("index_xinfo", Table.Schema, Index.Name), false, Context);
   while (stmt.Step()) {
     sqlite3_stmt* s = stmt.Handle();
-    const int cid = sqlite3_column_int(s, 0);
+    const int cid = sqlite3_column_int(s, 1);
     TIndexColumn column;
     // Indexed tables have no hidden columns, so a column's cid is its position in Columns.
     if (cid == RowidColumn) {
@@ -81,31 +75,28 @@ void ReadIndexColumns(TConnection& Connection, const TSchemaTable& Table, TIndex
       column.Column = cid;
       column.Name = Table.Columns[static_cast<size_t>(cid)].Name;
     }
-    column.Descending = sqlite3_column_int(s, 1) != 0;
-    column.Collation = ColumnText(s, 2);
+    column.Descending = sqlite3_column_int(s, 3) != 0;
+    column.Collation = ColumnText(s, 4);
     if (column.Collation.empty())
       column.Collation = "BINARY";
-    const bool key = sqlite3_column_int(s, 3) != 0;
+    const bool key = sqlite3_column_int(s, 5) != 0;
     (key ? Index.Keys : Index.Locators).push_back(std::move(column));
   }
 }
 
 void ReadIndexes(TConnection& Connection, TSchemaTable& Table, const std::string& Context) {
-  TStatement stmt(Connection,
-                  "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1, ?2) "
-                  "ORDER BY seq DESC",
-                  false, Context);
-  BindText(stmt, 1, Table.Name);
-  BindText(stmt, 2, Table.Schema);
+  // Rows: seq, name, unique, origin, partial; in seq order, the index made last first.
+  TStatement stmt(Connection, PragmaOn("index_list", Table.Schema, Table.Name), false, Context);
   while (stmt.Step()) {
     sqlite3_stmt* s = stmt.Handle();
     TIndexInfo index;
-    index.Name = ColumnText(s, 0);
-    index.Unique = sqlite3_column_int(s, 1) != 0;
-    index.Primary = ColumnText(s, 2) == "pk";
-    index.Partial = sqlite3_column_int(s, 3) != 0;
+    index.Name = ColumnText(s, 1);
+    index.Unique = sqlite3_column_int(s, 2) != 0;
+    index.Primary = ColumnText(s, 3) == "pk";
+    index.Partial = sqlite3_column_int(s, 4) != 0;
     Table.Indexes.push_back(std::move(index));
   }
+  std::reverse(Table.Indexes.begin(), Table.Indexes.end()); // in order of creation
   for (TIndexInfo& index : Table.Indexes) {
     ReadIndexColumns(Connection, Table, index, Context);
     // A table without rowid is stored in its primary key's order, and that index lists every
@@ -168,9 +159,9 @@ TSchemaTable ReadSchemaTable(TConnection& Connection, std::string_view TableName
   TSchemaTable table;
   bool found = false;
   {
-    TStatement stmt(Connection, "SELECT schema, name, type, wr FROM pragma_table_list(?1)", false,
+    // Rows: schema, name, type, ncol, wr, strict; one per database that has the name.
+    TStatement stmt(Connection, "PRAGMA table_list(" + QuoteIdentifier(TableName) + ")", false,
                     context);
-    BindText(stmt, 1, TableName);
     while (stmt.Step()) {
       sqlite3_stmt* s = stmt.Handle();
       std::string schema = ColumnText(s, 0);
@@ -185,7 +176,7 @@ TSchemaTable ReadSchemaTable(TConnection& Connection, std::string_view TableName
       table.Kind = type == "view"      ? TTableKind::View
                    : type == "virtual" ? TTableKind::Virtual
                                        : TTableKind::Table;
-      table.WithoutRowid = sqlite3_column_int(s, 3) != 0;
+      table.WithoutRowid = sqlite3_column_int(s, 4) != 0;
     }
   }
   if (!found)
@@ -204,14 +195,21 @@ TSchemaTable ReadSchemaTable(TConnection& Connection, std::string_view TableName
 
 std::vector<std::string> ReadTableNames(TConnection& Connection) {
   TReadScope read(Connection.ReadHold());
-  TStatement stmt(Connection,
-                  "SELECT name FROM pragma_table_list WHERE schema = 'main'"
-                  " AND type IN ('table', 'view', 'virtual')"
-                  " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name",
-                  false, "Listing the tables of database " + rtl::Quoted(Connection.Path()));
+  // Rows: schema, name, type, ncol, wr, strict.
+  TStatement stmt(Connection, "PRAGMA main.table_list", false,
+                  "Listing the tables of database " + rtl::Quoted(Connection.Path()));
   std::vector<std::string> names;
-  while (stmt.Step())
-    names.push_back(ColumnText(stmt.Handle(), 0));
+  while (stmt.Step()) {
+    sqlite3_stmt* s = stmt.Handle();
+    const std::string type = ColumnText(s, 2);
+    if (type != "table" && type != "view" && type != "virtual")
+      continue;
+    std::string name = ColumnText(s, 1);
+    if (name.size() >= 7 && sqlite3_strnicmp(name.c_str(), "sqlite_", 7) == 0)
+      continue; // the engine's own tables
+    names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end()); // byte order, as the engine's BINARY collation
   return names;
 }
 
