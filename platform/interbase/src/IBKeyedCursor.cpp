@@ -247,6 +247,8 @@ client::TStatement& TIBKeyedCursor::Probe(const std::string& Sql) {
 void TIBKeyedCursor::RunProbe(client::TStatement& Probe, const std::vector<rtl::Variant>& Params) {
   if (DataSet_.StatementHook_)
     DataSet_.StatementHook_();
+  if (DataSet_.ProbePlanHook_)
+    DataSet_.ProbePlanHook_(Probe.Plan());
   Probe.SetParams(Params);
   Probe.Execute();
 }

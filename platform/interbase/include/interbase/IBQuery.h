@@ -88,6 +88,11 @@ public:
   // default): nobody is told.
   using TStatementHook = std::function<void()>;
   void SetStatementHook(TStatementHook Value) { StatementHook_ = std::move(Value); }
+  // Told the engine's plan of each statement the keyed cursor runs besides its windows (a
+  // count, a probe), before it runs, so that a caller may check how the engine answers a move
+  // (whether it sorts rows, say). Empty (the default): nobody is told.
+  using TProbePlanHook = std::function<void(const std::string& Plan)>;
+  void SetProbePlanHook(TProbePlanHook Value) { ProbePlanHook_ = std::move(Value); }
 
   // The nearest search answered by the engine (db::TDataSet::LocateNearest): false where the
   // engine cannot answer as the platform compares (no keyed cursor, fields that are not the
@@ -208,6 +213,7 @@ private:
   TIBCursorMode CursorMode_;                // as set, or the descendant's default
   std::unique_ptr<TIBRecordSource> Source_; // where the records come from; never null
   TStatementHook StatementHook_;            // told before each of the keyed cursor's statements
+  TProbePlanHook ProbePlanHook_;            // told each probe's plan before it runs
 };
 
 // One parameter of a query: the name written after ':' in its SQL, and the value bound to every
