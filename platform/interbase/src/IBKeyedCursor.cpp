@@ -486,7 +486,8 @@ bool TIBKeyedCursor::StartBefore(const std::vector<rtl::Variant>& First, size_t 
     low = INT64_MIN, high = INT64_MAX;
     break;
   default:
-    return false;
+    return db::IsStringType(DataSet_.FieldDefs().Items(k.Field).DataType) &&
+           PrefixBefore(First, Wanted, Start, Rows);
   }
   if (First.front().IsNull())
     return false;
@@ -519,6 +520,48 @@ bool TIBKeyedCursor::StartBefore(const std::vector<rtl::Variant>& First, size_t 
       return true;
     }
   }
+}
+
+bool TIBKeyedCursor::PrefixBefore(const std::vector<rtl::Variant>& First, size_t Wanted,
+                                  std::vector<rtl::Variant>& Start, int64_t& Rows) {
+  const TKeyColumn& k = Keys_.front();
+  if (k.Descending || First.front().VarType() != rtl::TVarType::String)
+    return false;
+  // Trailing spaces, which the engine pads, make no prefix that differs from the key.
+  std::string_view key = First.front().StringView();
+  key = key.substr(0, key.find_last_not_of(' ') + 1);
+  // Shorter and shorter prefixes, each cut before a character (not within one's bytes), until
+  // one has the wanted rows from it to First. Only a prefix with rows before First is taken: a
+  // row at or after it and before First puts the prefix itself before First, whatever the
+  // collation, so that the window from there holds the rows just before First. (A prefix comes
+  // at or before the text in each collation an index here uses, so each shorter one has as
+  // many rows or more; a prefix with none only costs its count.)
+  std::vector<rtl::Variant> fewer; // the prefix with the most rows so far, fewer than wanted
+  int64_t fewerRows = 0;
+  for (size_t length = key.size(); length > 1;) {
+    do
+      --length;
+    while (length > 0 && (static_cast<unsigned char>(key[length]) & 0xC0) == 0x80);
+    if (length == 0)
+      break;
+    const std::vector<rtl::Variant> candidate{rtl::Variant(std::string(key.substr(0, length)))};
+    std::vector<rtl::Variant> params;
+    std::string count = "SELECT COUNT(*)" + From(params);
+    count += " WHERE " + Between(candidate, First, params);
+    const int64_t rows = ProbeCount(count, params);
+    if (rows >= static_cast<int64_t>(Wanted)) {
+      Start = candidate;
+      Rows = rows;
+      return true;
+    }
+    if (rows > 0)
+      fewer = candidate, fewerRows = rows;
+  }
+  // No prefix holds the wanted rows: the one that holds some, a shorter step back; none (First
+  // is the least value of its first character): the empty prefix, the first row.
+  Start = std::move(fewer);
+  Rows = Start.empty() ? -1 : fewerRows;
+  return true;
 }
 
 bool TIBKeyedCursor::Prior() {

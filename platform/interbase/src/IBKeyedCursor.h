@@ -107,10 +107,17 @@ private:
   // leading key column of integers: the value a distance Wanted, 2 Wanted, 4 Wanted, ... before
   // First's, until the rows from there to First are at least Wanted (Start that value, Rows
   // their count), or past the first row's (Start empty, Rows -1: from the first row). Each step
-  // counts the rows of its range on the index. False for other columns or a Null key: the
-  // caller walks down instead.
+  // counts the rows of its range on the index. Text: PrefixBefore. False for other columns or
+  // a Null key: the caller walks down instead.
   bool StartBefore(const std::vector<rtl::Variant>& First, size_t Wanted,
                    std::vector<rtl::Variant>& Start, int64_t& Rows);
+  // StartBefore for a leading key column of text on an ascending order: a prefix of First's
+  // text, the longest whose rows to First are at least Wanted (Start that prefix, Rows their
+  // count), or else the one with the most rows, fewer than Wanted; where none has rows before
+  // First, the empty prefix (Start empty, Rows -1: from the first row). Each prefix counts the
+  // rows of its range on the index. False for a Null key.
+  bool PrefixBefore(const std::vector<rtl::Variant>& First, size_t Wanted,
+                    std::vector<rtl::Variant>& Start, int64_t& Rows);
   // Opens the window from Key (empty: from the first row); the cursor is on no row.
   void OpenWindow(std::vector<rtl::Variant> Key);
   // The window's first run starts: bounded in a transaction that reads a snapshot.

@@ -137,6 +137,19 @@ protected:
       ids.push_back(Id(Table));
     return {ids.rbegin(), ids.rend()};
   }
+  // The IDs of Table's rows walked back from the record of ID Id to the first, in their order.
+  static std::vector<int32_t> BackFrom(db::TDataSet& Table, int32_t Id) {
+    EXPECT_TRUE(Table.Locate("ID", Variant(Id), {})) << Id;
+    std::vector<int32_t> ids;
+    for (; !Table.Bof(); Table.Prior())
+      ids.push_back(IBKeyedCursorCases::Id(Table));
+    return {ids.rbegin(), ids.rend()};
+  }
+  // The IDs of Forward up to Id, Id included (all of them where Forward lacks it).
+  static std::vector<int32_t> UpTo(const std::vector<int32_t>& Forward, int32_t Id) {
+    const auto at = std::find(Forward.begin(), Forward.end(), Id);
+    return {Forward.begin(), at == Forward.end() ? at : at + 1};
+  }
   // Another attachment to the test's database, which runs statements and commits them.
   struct TOtherAttachment {
     explicit TOtherAttachment(const std::string& Path) {
@@ -199,6 +212,7 @@ protected:
   void PriorOverWindowsOfIntegerKeys();
   void PriorOverAWindowsStartReadsFewRowsAndAWalkBackFewWindows();
   void AWalkBackThatTheEngineSortsStepsByHalfABatch();
+  void AWalkBackOverTextKeysSortsNoRows();
   void WindowsHaveTheEngineReadOnlyTheRowsAskedFor();
   void KeysBeyondTheirColumnsCompareAsWritten();
   void WalksUnderAWriterCommittingBetweenEveryTwoStatements();
@@ -832,16 +846,8 @@ QV_KEYED_CASE(PriorOverWindowsOfIntegerKeys) {
     EXPECT_EQ(Forward(*keyed), forward) << descending;
     EXPECT_EQ(Backward(*keyed), forward) << descending;
     // Back from a row found in the middle of the long run, and from one past the gap.
-    for (const int32_t id : {5000, 8500, 100}) {
-      ASSERT_TRUE(keyed->Locate("ID", Variant(id), {}));
-      const auto at = std::find(forward.begin(), forward.end(), id) - forward.begin();
-      std::vector<int32_t> back;
-      for (; !keyed->Bof(); keyed->Prior())
-        back.push_back(Id(*keyed));
-      EXPECT_EQ(std::vector<int32_t>(back.rbegin(), back.rend()),
-                std::vector<int32_t>(forward.begin(), forward.begin() + at + 1))
-          << descending << " " << id;
-    }
+    for (const int32_t id : {5000, 8500, 100})
+      EXPECT_EQ(BackFrom(*keyed, id), UpTo(forward, id)) << descending << " " << id;
   }
 }
 
@@ -882,13 +888,14 @@ QV_KEYED_CASE(PriorOverAWindowsStartReadsFewRowsAndAWalkBackFewWindows) {
 }
 
 // Without a descending index the engine sorts every row before a window to step back over its
-// start, so a walk back over text keys steps half a batch at a time, never a few rows.
+// start, for keys the cursor cannot step back from by their values (here floating point), so
+// such a walk back steps half a batch at a time, never a few rows.
 QV_KEYED_CASE(AWalkBackThatTheEngineSortsStepsByHalfABatch) {
   constexpr int32_t Rows = 2100;
-  Exec("CREATE TABLE TEXTS (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(12))");
+  Exec("CREATE TABLE TEXTS (ID INTEGER NOT NULL PRIMARY KEY, V DOUBLE PRECISION)");
   Exec("CREATE INDEX TEXTS_V ON TEXTS (V)");
   ExecBlock("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(Rows) +
-            ") DO BEGIN INSERT INTO TEXTS VALUES (:I, LPAD(:I, 6, '0')); I = I + 1; END END");
+            ") DO BEGIN INSERT INTO TEXTS VALUES (:I, :I + 0.5); I = I + 1; END END");
   const auto keyed = OrderedBy("TEXTS");
   keyed->Open();
   ASSERT_TRUE(keyed->KeyedCursor());
@@ -904,6 +911,41 @@ QV_KEYED_CASE(AWalkBackThatTheEngineSortsStepsByHalfABatch) {
   // counts, its run). Steps of 16, 32, ... rows would open four windows more on the way.
   EXPECT_LE(statements, 4 * (Rows / 512 + 2));
   keyed->SetStatementHook(nullptr);
+}
+
+// A walk back over text keys on an ascending index, the engine's own order of the collation
+// (accents, letter case, letters of several bytes), steps back from prefixes of the window's
+// key: no statement it runs sorts rows, and the rows are the buffered cursor's, walked from the
+// end and from a record found in the middle.
+QV_KEYED_CASE(AWalkBackOverTextKeysSortsNoRows) {
+  constexpr int32_t Rows = 2100;
+  for (const char* collation : {"UTF8", "UNICODE", "UNICODE_CI", "UNICODE_CI_AI"}) {
+    SCOPED_TRACE(collation);
+    const std::string table = std::string("WORDS_") + collation;
+    Exec("CREATE TABLE " + table + " (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(24) " +
+         "CHARACTER SET UTF8 COLLATE " + collation + ")");
+    Exec("CREATE INDEX " + table + "_V ON " + table + " (V)");
+    ExecBlock("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(Rows) +
+              ") DO BEGIN INSERT INTO " + table +
+              " VALUES (:I, DECODE(MOD(:I, 8), 0, 'Łódź', 1, 'lodz', 2, 'Straße', 3, "
+              "'STRASSE', 4, 'Äpfel', 5, 'apfel', 6, 'Éclair', 'eclair') || ' ' || "
+              "LPAD(:I / 8, 3, '0') || MOD(:I, 8)); I = I + 1; END END");
+    const auto keyed = OrderedBy(table);
+    const auto buffered = OrderedBy(table, false, TIBCursorMode::cmBuffered);
+    std::vector<std::string> plans;
+    keyed->SetProbePlanHook([&](const std::string& Plan) { plans.push_back(Plan); });
+    keyed->Open();
+    buffered->Open();
+    ASSERT_TRUE(keyed->KeyedCursor());
+    const std::vector<int32_t> forward = Forward(*buffered);
+    ASSERT_EQ(forward.size(), static_cast<size_t>(Rows));
+    EXPECT_EQ(Backward(*keyed), forward);
+    for (const int32_t id : {1001, 6, 2099})
+      EXPECT_EQ(BackFrom(*keyed, id), UpTo(forward, id)) << id;
+    EXPECT_FALSE(plans.empty());
+    for (const std::string& plan : plans)
+      EXPECT_EQ(plan.find("SORT"), std::string::npos) << plan;
+  }
 }
 
 // In a transaction that reads a snapshot, the engine reads the rows a window is asked for and

@@ -58,9 +58,13 @@
 //    an index one way only, so the rows before a key are not found by walking back. Where the
 //    index leads with a field of integers, the new window starts at a value a distance R, 2R,
 //    4R, ... before the window's (R the rows wanted), the first whose rows up to the window are
-//    R: each step counts the rows of its range on the index, and nothing is sorted. Otherwise
-//    it starts R rows earlier, found with a descending SELECT, which the engine sorts unless a
-//    descending index serves it: no row is sent, but the engine reads them all. A start with
+//    R: each step counts the rows of its range on the index, and nothing is sorted. Where it
+//    leads with text in an ascending order, the new window starts at a prefix of the window's
+//    text (one character shorter, then two, ...), the first with R rows up to the window, or
+//    the one with the most rows, or the first row where no prefix has any: counted the same
+//    way, nothing sorted. Otherwise (other types, a Null key) it starts R rows earlier, found
+//    with a descending SELECT, which the engine sorts unless a descending index serves it: no
+//    row is sent, but the engine reads them all. A start with
 //    more than 4R rows to the window (a long run of equal keys, a step past a dense range) is
 //    moved to R rows before it by walking up the index from there.
 //  - RecNo counts the rows before the window with the engine (COUNT) when the window does not
