@@ -66,14 +66,8 @@ void TServerCursor::SetIndex(std::string_view IndexName) {
         add(key, descending);
     }
   }
-  provider::TKeysetOrder keyset;
-  for (const TOrderColumn& c : order) {
-    keyset.Columns.push_back({c.Descending, c.NullsFirst, c.NotNull});
-    keyset.RowColumns.push_back(c.RowColumn);
-  }
-  keyset.KeyCount = keyCount;
-  keyset.RowComparison = false;
-  keyset.Name = provider::OrderName(Table_.Name, index ? std::string_view(index->Name) : "");
+  provider::TKeysetOrder keyset = provider::OrderOf(order, keyCount, false, Table_.Name,
+                                                    index ? std::string_view(index->Name) : "");
   Index_ = index;
   Columns_ = std::move(order);
   Follow(std::move(keyset));

@@ -54,23 +54,16 @@ void TServerCursor::SetIndex(std::string_view IndexName) {
   }
   std::vector<TOrderColumn> order;
   int keyCount = 0;
-  bool uniform = false;
-  BuildOrder(index, order, keyCount, uniform);
-  provider::TKeysetOrder keyset;
-  for (const TOrderColumn& c : order) {
-    keyset.Columns.push_back({c.Descending, c.NullsFirst, c.NotNull});
-    keyset.RowColumns.push_back(c.RowColumn);
-  }
-  keyset.KeyCount = keyCount;
-  keyset.RowComparison = uniform;
-  keyset.Name = provider::OrderName(Table_.Name, index ? std::string_view(index->Name) : "");
+  BuildOrder(index, order, keyCount);
+  provider::TKeysetOrder keyset = provider::OrderOf(order, keyCount, true, Table_.Name,
+                                                    index ? std::string_view(index->Name) : "");
   Index_ = index;
   Columns_ = std::move(order);
   Follow(std::move(keyset));
 }
 
 void TServerCursor::BuildOrder(const TIndexInfo* Index, std::vector<TOrderColumn>& Order,
-                               int& KeyCount, bool& Uniform) const {
+                               int& KeyCount) const {
   const auto columnOf = [&](const TIndexKey& Key) {
     const TColumnInfo& column = Table_.Columns[static_cast<size_t>(Key.Column)];
     TOrderColumn c;
@@ -122,9 +115,6 @@ void TServerCursor::BuildOrder(const TIndexInfo* Index, std::vector<TOrderColumn
   }
   if (keys == nullptr)
     KeyCount = static_cast<int>(Order.size()); // the table's own order: the ctid is the key
-  Uniform = !Order.empty();
-  for (const TOrderColumn& c : Order)
-    Uniform = Uniform && c.NotNull && c.Descending == Order.front().Descending;
 }
 
 void TServerCursor::BeginLookups() {

@@ -99,8 +99,8 @@ private:
   // The cursor can move only on rows that have a key.
   void BeginLookups() override;
 
-  void BuildOrder(const TIndexInfo* Index, std::vector<TOrderColumn>& Order, int& KeyCount,
-                  bool& Uniform) const;
+  // The order columns of Index (null: the table's own order), the first KeyCount its keys.
+  void BuildOrder(const TIndexInfo* Index, std::vector<TOrderColumn>& Order, int& KeyCount) const;
   // The WHERE of a lookup, with the parameters it binds.
   std::string Condition(int Equal, TBound Bound, const TKeys& Keys,
                         std::vector<TParam>& Params) const;

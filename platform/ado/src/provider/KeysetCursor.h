@@ -92,6 +92,27 @@ inline std::string OrderName(std::string_view Table, std::string_view Index) {
          " of table " + rtl::Quoted(Table);
 }
 
+// The order a provider follows, from its order columns Columns (keys, then tie-breakers; each
+// with Descending, NullsFirst, NotNull and RowColumn, where its value sits in a row), of which
+// the first KeyCount take a seek's values, along index Index (empty: the table's own order) of
+// table Table. A whole step is one row comparison where the provider CompareRows, every order
+// column is NOT NULL and all sort one way.
+template <class TColumn>
+TKeysetOrder OrderOf(const std::vector<TColumn>& Columns, int KeyCount, bool CompareRows,
+                     std::string_view Table, std::string_view Index) {
+  TKeysetOrder order;
+  order.RowComparison = CompareRows && !Columns.empty();
+  for (const TColumn& c : Columns) {
+    order.Columns.push_back({c.Descending, c.NullsFirst, c.NotNull});
+    order.RowColumns.push_back(c.RowColumn);
+    order.RowComparison =
+        order.RowComparison && c.NotNull && c.Descending == Columns.front().Descending;
+  }
+  order.KeyCount = KeyCount;
+  order.Name = OrderName(Table, Index);
+  return order;
+}
+
 template <class TRaw> class TKeysetCursor {
 public:
   using TRow = std::vector<TRaw>;
