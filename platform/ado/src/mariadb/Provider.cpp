@@ -7,6 +7,7 @@
 #include "mariadb/ServerCursor.h"
 #include "mariadb/Values.h"
 
+#include "provider/CatalogConnection.h"
 #include "provider/CursorAdapter.h"
 #include "provider/Schema.h"
 
@@ -215,53 +216,36 @@ public:
 
 // ---- a connection
 
-class TProviderConnection final : public provider::TConnection {
+class TProviderConnection final
+    : public provider::TCatalogConnection<TConnection, TCatalogTable, TProviderCursor> {
 public:
-  explicit TProviderConnection(const TConnectOptions& Options) : Engine_(Options) {}
+  explicit TProviderConnection(const TConnectOptions& Options) : TCatalogConnection(Options) {}
 
   std::string_view ProviderName() const noexcept override { return mariadb::ProviderName; }
-  std::string Describe() const override { return Engine_.Describe(); }
   bool Supports(provider::TCapability) const noexcept override { return true; }
 
   void Execute(std::string_view Sql) override {
-    Engine_.Execute(Sql, "Running SQL on database " + Engine_.Describe());
+    Engine().Execute(Sql, "Running SQL on database " + Engine().Describe());
   }
   void BeginTrans() override {
     Execute("START TRANSACTION");
-    Engine_.SetInTransaction(true);
+    Engine().SetInTransaction(true);
   }
   void CommitTrans() override {
     Execute("COMMIT");
-    Engine_.SetInTransaction(false);
+    Engine().SetInTransaction(false);
   }
   void RollbackTrans() override {
     Execute("ROLLBACK");
-    Engine_.SetInTransaction(false);
+    Engine().SetInTransaction(false);
   }
-  bool InTransaction() const noexcept override { return Engine_.InTransaction(); }
-
-  provider::TTableDef ReadTable(std::string_view Name) override {
-    return mariadb::Describe(Last_.Keep(ReadCatalogTable(Engine_, Name)));
-  }
-  std::vector<std::string> TableNames() override { return ReadTableNames(Engine_); }
 
   std::unique_ptr<provider::TCommand> Prepare(std::string_view Sql, std::string_view Who) override {
     TTranslatedSql translated = TranslateSql(Sql);
     if (translated.Statements != 1)
       provider::RaiseStatementCount(translated.Statements, Who);
-    return std::make_unique<TProviderCommand>(Engine_, std::move(translated), std::string(Who));
+    return std::make_unique<TProviderCommand>(Engine(), std::move(translated), std::string(Who));
   }
-
-  std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableDef& Table,
-                                                std::string_view Index) override {
-    TCatalogTable table = Last_.Take(
-        Table.Name, [&](const std::string& Name) { return ReadCatalogTable(Engine_, Name); });
-    return std::make_unique<TProviderCursor>(Engine_, std::move(table), Index);
-  }
-
-private:
-  mariadb::TConnection Engine_;
-  provider::TLastTable<TCatalogTable> Last_; // the table ReadTable read last
 };
 
 } // namespace

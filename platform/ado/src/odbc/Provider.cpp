@@ -8,6 +8,7 @@
 #include "odbc/Values.h"
 
 #include "postgres/Provider.h"
+#include "provider/CatalogConnection.h"
 #include "provider/CursorAdapter.h"
 #include "provider/Schema.h"
 #include "provider/Secrets.h"
@@ -159,19 +160,19 @@ public:
 
 // ---- a connection
 
-class TProviderConnection final : public provider::TConnection {
+class TProviderConnection final
+    : public provider::TCatalogConnection<TConnection, TCatalogTable, TProviderCursor> {
 public:
   TProviderConnection(const std::string& ConnectString, std::string Description,
                       std::vector<std::string> Secrets)
-      : Engine_(ConnectString, std::move(Description), std::move(Secrets)) {}
+      : TCatalogConnection(ConnectString, std::move(Description), std::move(Secrets)) {}
 
   std::string_view ProviderName() const noexcept override { return odbc::ProviderName; }
-  std::string Describe() const override { return Engine_.Describe(); }
   // No catalog function tells a key's collation; SQLite's driver names every key ascending.
   bool Supports(provider::TCapability Capability) const noexcept override {
     switch (Capability) {
     case provider::TCapability::DescendingKeys:
-      return Engine_.Dialect().Database != "SQLite";
+      return Engine().Dialect().Database != "SQLite";
     case provider::TCapability::CaseInsensitiveKeys:
       return false;
     default:
@@ -184,35 +185,18 @@ public:
     std::vector<std::string> statements;
     for (const auto& [start, end] : translated.Spans)
       statements.emplace_back(Sql.substr(start, end - start));
-    Engine_.Execute(statements, "Running SQL on database " + Engine_.Describe());
+    Engine().Execute(statements, "Running SQL on database " + Engine().Describe());
   }
-  void BeginTrans() override { Engine_.BeginTrans(); }
-  void CommitTrans() override { Engine_.EndTrans(true); }
-  void RollbackTrans() override { Engine_.EndTrans(false); }
-  bool InTransaction() const noexcept override { return Engine_.InTransaction(); }
-
-  provider::TTableDef ReadTable(std::string_view Name) override {
-    return odbc::Describe(Last_.Keep(ReadCatalogTable(Engine_, Name)));
-  }
-  std::vector<std::string> TableNames() override { return ReadTableNames(Engine_); }
+  void BeginTrans() override { Engine().BeginTrans(); }
+  void CommitTrans() override { Engine().EndTrans(true); }
+  void RollbackTrans() override { Engine().EndTrans(false); }
 
   std::unique_ptr<provider::TCommand> Prepare(std::string_view Sql, std::string_view Who) override {
     postgres::TTranslatedSql translated = postgres::TranslateSql(Sql, true);
     if (translated.Statements != 1)
       provider::RaiseStatementCount(translated.Statements, Who);
-    return std::make_unique<TProviderCommand>(Engine_, std::move(translated), std::string(Who));
+    return std::make_unique<TProviderCommand>(Engine(), std::move(translated), std::string(Who));
   }
-
-  std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableDef& Table,
-                                                std::string_view Index) override {
-    TCatalogTable table = Last_.Take(
-        Table.Name, [&](const std::string& Name) { return ReadCatalogTable(Engine_, Name); });
-    return std::make_unique<TProviderCursor>(Engine_, std::move(table), Index);
-  }
-
-private:
-  odbc::TConnection Engine_;
-  provider::TLastTable<TCatalogTable> Last_; // the table ReadTable read last
 };
 
 // Whether Value is already one value in braces as ODBC writes it ("{PostgreSQL Unicode}"): it

@@ -8,6 +8,7 @@
 #include "postgres/ServerCursor.h"
 #include "postgres/Values.h"
 
+#include "provider/CatalogConnection.h"
 #include "provider/CursorAdapter.h"
 #include "provider/Schema.h"
 
@@ -130,23 +131,17 @@ public:
 
 // ---- a connection
 
-class TProviderConnection final : public provider::TConnection {
+class TProviderConnection final
+    : public provider::TCatalogConnection<TConnection, TCatalogTable, TProviderCursor> {
 public:
-  explicit TProviderConnection(const TConnectOptions& Options) : Engine_(Options) {}
+  explicit TProviderConnection(const TConnectOptions& Options) : TCatalogConnection(Options) {}
 
   std::string_view ProviderName() const noexcept override { return postgres::ProviderName; }
-  std::string Describe() const override { return Engine_.Describe(); }
   bool Supports(provider::TCapability) const noexcept override { return true; }
 
   void Execute(std::string_view Sql) override {
-    Engine_.Execute(Sql, "Running SQL on database " + Engine_.Describe());
+    Engine().Execute(Sql, "Running SQL on database " + Engine().Describe());
   }
-  bool InTransaction() const noexcept override { return Engine_.InTransaction(); }
-
-  provider::TTableDef ReadTable(std::string_view Name) override {
-    return postgres::Describe(Last_.Keep(ReadCatalogTable(Engine_, Name)));
-  }
-  std::vector<std::string> TableNames() override { return ReadTableNames(Engine_); }
 
   std::unique_ptr<provider::TCommand> Prepare(std::string_view Sql, std::string_view Who) override {
     TTranslatedSql translated = TranslateSql(Sql);
@@ -154,20 +149,9 @@ public:
       provider::RaiseStatementCount(translated.Statements, Who);
     const std::string who(Who);
     return std::make_unique<TProviderCommand>(
-        Engine_, Engine_.Prepare(translated.Sql, "Preparing the SQL of " + who),
+        Engine(), Engine().Prepare(translated.Sql, "Preparing the SQL of " + who),
         std::move(translated.Names), who);
   }
-
-  std::unique_ptr<provider::TCursor> OpenCursor(const provider::TTableDef& Table,
-                                                std::string_view Index) override {
-    TCatalogTable table = Last_.Take(
-        Table.Name, [&](const std::string& Name) { return ReadCatalogTable(Engine_, Name); });
-    return std::make_unique<TProviderCursor>(Engine_, std::move(table), Index);
-  }
-
-private:
-  postgres::TConnection Engine_;
-  provider::TLastTable<TCatalogTable> Last_; // the table ReadTable read last
 };
 
 } // namespace
