@@ -190,27 +190,17 @@ public:
     std::vector<rtl::Variant> values;
     for (const TValue& v : Locator)
       values.push_back(BookmarkValue(v));
-    if (values.size() == 1)
-      return values[0];
-    return values.empty() ? rtl::Variant() : rtl::VarArrayOf(values);
+    return provider::LocatorBookmark(std::move(values));
   }
   bool GotoBookmark(const db::TBookmark& Bookmark) override {
-    std::vector<TValue> locator;
     const std::span<const int> columns = Cursor().LocatorColumns();
-    const auto add = [&](const rtl::Variant& Value) {
-      const size_t i = locator.size();
-      const db::TFieldType hint = i < columns.size()
-                                      ? Fields()[static_cast<size_t>(columns[i])].Type
-                                      : db::TFieldType::ftUnknown;
-      locator.push_back(ParamOf(Value, hint, static_cast<int>(i) + 1));
-    };
-    if (Bookmark.IsArray()) {
-      for (const rtl::Variant& v : rtl::VarArrayElements(Bookmark))
-        add(v);
-    } else {
-      add(Bookmark);
-    }
-    return Cursor().GotoLocator(locator);
+    return Cursor().GotoLocator(
+        provider::LocatorOf<TValue>(Bookmark, [&](const rtl::Variant& Value, size_t i) {
+          const db::TFieldType hint = i < columns.size()
+                                          ? Fields()[static_cast<size_t>(columns[i])].Type
+                                          : db::TFieldType::ftUnknown;
+          return ParamOf(Value, hint, static_cast<int>(i) + 1);
+        }));
   }
 };
 

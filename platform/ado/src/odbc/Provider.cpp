@@ -133,28 +133,17 @@ public:
     const std::span<const int> columns = Cursor().LocatorColumns();
     for (size_t i = 0; i < Locator.size(); ++i)
       values.push_back(VariantOf(Locator[i], Fields()[size_t(columns[i])]));
-    if (values.size() == 1)
-      return values[0];
-    return values.empty() ? rtl::Variant() : rtl::VarArrayOf(values);
+    return provider::LocatorBookmark(std::move(values));
   }
   bool GotoBookmark(const db::TBookmark& Bookmark) override {
     const std::span<const int> columns = Cursor().LocatorColumns();
-    std::vector<TValue> locator;
-    const auto add = [&](const rtl::Variant& Value) {
-      const size_t i = locator.size();
-      if (i < columns.size())
-        locator.push_back(ValueOf(Value, &Cursor().Table().Columns[size_t(columns[i])].Type,
-                                  static_cast<int>(i + 1)));
-      else
-        locator.emplace_back(); // one value too many: names no row
-    };
-    if (Bookmark.IsArray()) {
-      for (const rtl::Variant& v : rtl::VarArrayElements(Bookmark))
-        add(v);
-    } else {
-      add(Bookmark);
-    }
-    return Cursor().GotoLocator(locator);
+    return Cursor().GotoLocator(
+        provider::LocatorOf<TValue>(Bookmark, [&](const rtl::Variant& Value, size_t i) {
+          if (i >= columns.size())
+            return TValue(); // one value too many: names no row
+          return ValueOf(Value, &Cursor().Table().Columns[size_t(columns[i])].Type,
+                         static_cast<int>(i + 1));
+        }));
   }
 };
 

@@ -37,9 +37,7 @@ db::TBookmark LocatorBookmark(std::span<const TParam> Locator) {
   std::vector<rtl::Variant> values;
   for (const TParam& p : Locator)
     values.push_back(p.Null ? rtl::Variant::Null() : rtl::Variant(p.Text));
-  if (values.size() == 1)
-    return values[0];
-  return values.empty() ? rtl::Variant() : rtl::VarArrayOf(values);
+  return provider::LocatorBookmark(std::move(values));
 }
 
 // ---- a statement
@@ -118,14 +116,10 @@ public:
     return LocatorBookmark(Locator);
   }
   bool GotoBookmark(const db::TBookmark& Bookmark) override {
-    std::vector<TParam> locator;
-    if (Bookmark.IsArray()) {
-      for (const rtl::Variant& v : rtl::VarArrayElements(Bookmark))
-        locator.push_back(ParamOf(v, db::TFieldType::ftString, 1));
-    } else {
-      locator.push_back(ParamOf(Bookmark, db::TFieldType::ftString, 1));
-    }
-    return Cursor().GotoLocator(locator);
+    return Cursor().GotoLocator(
+        provider::LocatorOf<TParam>(Bookmark, [](const rtl::Variant& Value, size_t) {
+          return ParamOf(Value, db::TFieldType::ftString, 1);
+        }));
   }
 };
 

@@ -27,6 +27,8 @@
 
 #include "provider/Provider.h"
 
+#include "rtl/Variant.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +36,28 @@
 #include <vector>
 
 namespace ado::provider {
+
+// The bookmark of the row whose locator values are Values: the one value, or an array of them
+// (none: no row).
+inline db::TBookmark LocatorBookmark(std::vector<rtl::Variant> Values) {
+  if (Values.size() == 1)
+    return std::move(Values[0]);
+  return Values.empty() ? rtl::Variant() : rtl::VarArrayOf(Values);
+}
+
+// The locator Bookmark names, the way back from LocatorBookmark: Convert(Value, Position) of
+// each of its values (an array's elements, else Bookmark itself), Position counting from 0.
+template <class TRaw, class TConvert>
+std::vector<TRaw> LocatorOf(const db::TBookmark& Bookmark, TConvert&& Convert) {
+  std::vector<TRaw> locator;
+  if (Bookmark.IsArray()) {
+    for (const rtl::Variant& v : rtl::VarArrayElements(Bookmark))
+      locator.push_back(Convert(v, locator.size()));
+  } else {
+    locator.push_back(Convert(Bookmark, 0));
+  }
+  return locator;
+}
 
 template <class TSelf, class TEngineCursor, class TRaw> class TCursorAdapter : public TCursor {
 public:
