@@ -3,11 +3,11 @@
 #include "mariadb/LibMariaDb.h"
 
 #include "provider/DateText.h"
+#include "provider/FieldValues.h"
 
 #include "rtl/Exception.h"
 
 #include <charconv>
-#include <limits>
 #include <string>
 
 namespace ado::mariadb {
@@ -120,8 +120,7 @@ TValue ParamOf(const rtl::Variant& Value, TFieldType Hint, int Param) {
   case rtl::TVarType::Array:
     break;
   }
-  throw rtl::EConvertError("parameter " + std::to_string(Param) +
-                           ": an array cannot be bound as one value");
+  provider::RaiseArrayParam(Param);
 }
 
 rtl::Variant VariantOf(const TValue& Value, const provider::TFieldKind& Kind) {
@@ -130,24 +129,13 @@ rtl::Variant VariantOf(const TValue& Value, const provider::TFieldKind& Kind) {
     return rtl::Variant::Null();
   case TKind::Integer:
     switch (Kind.Type) {
-    case TFieldType::ftBoolean:
-      return rtl::Variant(Value.Int != 0);
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-      if (Value.Int >= std::numeric_limits<int32_t>::min() &&
-          Value.Int <= std::numeric_limits<int32_t>::max())
-        return rtl::Variant(static_cast<int32_t>(Value.Int));
-      return rtl::Variant(Value.Int);
-    case TFieldType::ftFloat:
-      return rtl::Variant(static_cast<double>(Value.Int));
     case TFieldType::ftString:
     case TFieldType::ftFixedChar:
     case TFieldType::ftWideString:
     case TFieldType::ftMemo:
       return rtl::Variant(std::to_string(Value.Int));
     default:
-      return rtl::Variant(Value.Int);
+      return provider::IntegerVariant(Value.Int, Kind);
     }
   case TKind::Unsigned: // beyond the signed range: only its digits hold it exactly
     return rtl::Variant(std::to_string(static_cast<uint64_t>(Value.Int)));
@@ -161,13 +149,12 @@ rtl::Variant VariantOf(const TValue& Value, const provider::TFieldKind& Kind) {
   const std::string_view text = Value.Bytes;
   switch (Kind.Type) {
   case TFieldType::ftBCD:
-  case TFieldType::ftCurrency:
-    try {
-      return rtl::Variant(rtl::TDecimal::Parse(text).Rescaled(static_cast<uint8_t>(Kind.Size)));
-    } catch (const rtl::Exception&) {
-      // beyond 64 bits: kept as text
-    }
+  case TFieldType::ftCurrency: {
+    rtl::Variant value;
+    if (provider::DecimalVariant(text, Kind, value))
+      return value;
     break;
+  }
   case TFieldType::ftFloat: {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

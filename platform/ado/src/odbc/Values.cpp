@@ -1,6 +1,7 @@
 #include "odbc/Values.h"
 
 #include "provider/DateText.h"
+#include "provider/FieldValues.h"
 
 #include "rtl/Exception.h"
 
@@ -212,8 +213,7 @@ TValue ValueOf(const rtl::Variant& Value, const TSqlType* Hint, int Param) {
   case rtl::TVarType::Array:
     break;
   }
-  throw rtl::EConvertError("parameter " + std::to_string(Param) +
-                           ": an array cannot be bound as one value");
+  provider::RaiseArrayParam(Param);
 }
 
 rtl::Variant VariantOf(const TValue& Value, const provider::TFieldKind& Kind) {
@@ -221,30 +221,14 @@ rtl::Variant VariantOf(const TValue& Value, const provider::TFieldKind& Kind) {
   case TClass::Null:
     return rtl::Variant::Null();
   case TClass::Integer:
-    switch (Kind.Type) {
-    case TFieldType::ftBoolean:
-      return rtl::Variant(Value.Integer != 0);
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-      if (Value.Integer >= INT32_MIN && Value.Integer <= INT32_MAX)
-        return rtl::Variant(static_cast<int32_t>(Value.Integer));
-      return rtl::Variant(Value.Integer);
-    case TFieldType::ftFloat:
-      return rtl::Variant(static_cast<double>(Value.Integer));
-    default:
-      return rtl::Variant(Value.Integer);
-    }
+    return provider::IntegerVariant(Value.Integer, Kind);
   case TClass::Float:
     return rtl::Variant(Value.Float);
   case TClass::Text:
     if (Kind.Type == TFieldType::ftBCD || Kind.Type == TFieldType::ftCurrency) {
-      try {
-        return rtl::Variant(
-            rtl::TDecimal::Parse(Value.Bytes).Rescaled(static_cast<uint8_t>(Kind.Size)));
-      } catch (const rtl::Exception&) {
-        // beyond 64 bits or the scale: kept as text
-      }
+      rtl::Variant value;
+      if (provider::DecimalVariant(Value.Bytes, Kind, value))
+        return value;
     } else if (Kind.Type == TFieldType::ftFloat) {
       char* end = nullptr;
       const double number = std::strtod(Value.Bytes.c_str(), &end);

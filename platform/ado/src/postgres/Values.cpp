@@ -1,6 +1,7 @@
 #include "postgres/Values.h"
 
 #include "provider/DateText.h"
+#include "provider/FieldValues.h"
 
 #include "rtl/Exception.h"
 
@@ -116,8 +117,7 @@ TParam ParamOf(const rtl::Variant& Value, TFieldType Hint, int Param) {
   case rtl::TVarType::Array:
     break;
   }
-  throw rtl::EConvertError("parameter " + std::to_string(Param) +
-                           ": an array cannot be bound as one value");
+  provider::RaiseArrayParam(Param);
 }
 
 rtl::Variant VariantOf(std::string_view Text, const provider::TFieldKind& Kind) {
@@ -150,13 +150,12 @@ rtl::Variant VariantOf(std::string_view Text, const provider::TFieldKind& Kind) 
     break;
   }
   case TFieldType::ftBCD:
-  case TFieldType::ftCurrency:
-    try {
-      return rtl::Variant(rtl::TDecimal::Parse(text).Rescaled(static_cast<uint8_t>(Kind.Size)));
-    } catch (const rtl::Exception&) {
-      // NaN, or beyond 64 bits: kept as text
-    }
+  case TFieldType::ftCurrency: {
+    rtl::Variant value;
+    if (provider::DecimalVariant(text, Kind, value))
+      return value;
     break;
+  }
   case TFieldType::ftDate:
   case TFieldType::ftTime:
   case TFieldType::ftDateTime: {
