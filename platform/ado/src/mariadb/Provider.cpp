@@ -10,6 +10,7 @@
 #include "provider/CatalogConnection.h"
 #include "provider/CursorAdapter.h"
 #include "provider/Schema.h"
+#include "provider/SqlNames.h"
 
 #include "db/DatabaseError.h"
 #include "rtl/Message.h"
@@ -25,13 +26,8 @@ namespace {
 
 using provider::TFieldKind;
 
-bool IdentStart(char C) {
-  return std::isalpha(static_cast<unsigned char>(C)) || C == '_' ||
-         static_cast<unsigned char>(C) >= 0x80;
-}
-bool IdentPart(char C) {
-  return IdentStart(C) || std::isdigit(static_cast<unsigned char>(C));
-}
+using provider::IdentPart;
+using provider::IdentStart;
 
 // A bookmark: the row key's values as they came (one Variant, or an array of them); integers as
 // integers, everything else as its bytes, exact.

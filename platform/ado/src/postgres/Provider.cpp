@@ -11,6 +11,7 @@
 #include "provider/CatalogConnection.h"
 #include "provider/CursorAdapter.h"
 #include "provider/Schema.h"
+#include "provider/SqlNames.h"
 
 #include "db/DatabaseError.h"
 #include "rtl/Strings.h"
@@ -24,13 +25,8 @@ namespace {
 
 using provider::TFieldKind;
 
-bool IdentStart(char C) {
-  return std::isalpha(static_cast<unsigned char>(C)) || C == '_' ||
-         static_cast<unsigned char>(C) >= 0x80;
-}
-bool IdentPart(char C) {
-  return IdentStart(C) || std::isdigit(static_cast<unsigned char>(C));
-}
+using provider::IdentPart;
+using provider::IdentStart;
 
 // A bookmark: the server's text of the locator's values, exact (a String, or an array of them).
 db::TBookmark LocatorBookmark(std::span<const TParam> Locator) {
