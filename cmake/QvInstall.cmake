@@ -5,9 +5,10 @@
 #   - every library made with qv_library (recorded by it) into the libraries' folder, and every
 #     module made with qv_module into QV_INSTALL_MODULEDIR; the versioned files and the modules
 #     in the component "runtime", the unversioned link names in "development";
-#   - each library's public headers and its generated export header under
-#     include/quorvel/<library>/ and include/quorvel/, so that nothing collides with another
-#     package's headers in a system include folder ("development");
+#   - each library's public headers and its generated export header in its folder
+#     include/quorvel/<folder>/, included as <quorvel/<folder>/...> from the include folder
+#     itself (/usr/include for a system install), so that nothing collides with another
+#     package's headers nor with a user's own ("development");
 #   - the programs qvhost and qvform, where they exist, with their manual pages and qvhost's
 #     bash completion ("tools"); the Qt Designer plugin, where it exists, installs itself into
 #     Qt's plugin folder ("designer");
@@ -154,7 +155,7 @@ function(qv_pkg_config target)
   file(WRITE ${pc}
     "prefix=\${pcfiledir}/${up}\n"
     "libdir=\${prefix}/${folder}\n"
-    "includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}/quorvel\n\n"
+    "includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}\n\n"
     "Name: ${file}\n"
     "Description: Quorvel components: the ${target} library (headers are C++20)\n"
     "Version: ${PROJECT_VERSION}\n"
@@ -213,12 +214,13 @@ function(qv_install)
     endif()
     install(TARGETS ${library} EXPORT QuorvelTargets
       LIBRARY DESTINATION ${destination} COMPONENT ${component} NAMELINK_COMPONENT development
-      INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel)
+      INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
     get_target_property(headers ${library} QV_HEADER_DIR)
+    get_target_property(folder ${library} QV_HEADER_FOLDER)
     get_target_property(export_header ${library} QV_EXPORT_HEADER)
-    install(DIRECTORY ${headers}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel
+    install(DIRECTORY ${headers}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
       COMPONENT development FILES_MATCHING PATTERN "*.h")
-    install(FILES ${export_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel
+    install(FILES ${export_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel/${folder}
       COMPONENT development)
     qv_pkg_config(${library})
 

@@ -1,6 +1,10 @@
-# qv_library(NAME EXPORT_PREFIX SOURCES... [DEPENDS libs...])
-# Builds one shared library of the tree: hidden visibility, its own export macro
-# (<EXPORT_PREFIX>_EXPORT in <name>_export.h), public headers under include/.
+# qv_library(NAME EXPORT_PREFIX prefix [HEADER_FOLDER folder] SOURCES... [DEPENDS libs...])
+# Builds one shared library of the tree: hidden visibility, public headers in
+# include/quorvel/<folder>/ (the folder is the library's name unless HEADER_FOLDER says
+# otherwise), its own export macro <EXPORT_PREFIX>_EXPORT in the export header generated beside
+# them, include/quorvel/<folder>/Export.h of the build folder. Users and the library's own
+# sources alike include them as <quorvel/<folder>/...>: nothing the library installs or puts on
+# an include path can meet a user's own folder or export header of the same name.
 #
 # The library's file carries the project's prefix and a shared-object name versioned from the
 # project's version: the target rtl builds libquorvel-rtl.so.1.14. A library named after the
@@ -14,7 +18,12 @@ set(QV_LIBRARY_PREFIX quorvel-)
 set(QV_SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 
 function(qv_library name)
-  cmake_parse_arguments(QV "" "EXPORT_PREFIX" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(QV "" "EXPORT_PREFIX;HEADER_FOLDER" "SOURCES;DEPENDS;PRIVATE_DEPENDS"
+                        ${ARGN})
+  if(NOT QV_HEADER_FOLDER)
+    set(QV_HEADER_FOLDER ${name})
+  endif()
+  set(export_header ${CMAKE_CURRENT_BINARY_DIR}/include/quorvel/${QV_HEADER_FOLDER}/Export.h)
   add_library(${name} SHARED ${QV_SOURCES})
   add_library(Quorvel::${name} ALIAS ${name})
   set(file ${QV_LIBRARY_PREFIX}${name})
@@ -28,7 +37,7 @@ function(qv_library name)
   target_compile_features(${name} PUBLIC cxx_std_20)
   generate_export_header(${name}
     BASE_NAME ${QV_EXPORT_PREFIX}
-    EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/include/${name}_export.h)
+    EXPORT_FILE_NAME ${export_header})
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
     $<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}/include>)
@@ -36,7 +45,8 @@ function(qv_library name)
   set_property(GLOBAL APPEND PROPERTY QV_LIBRARIES ${name})
   set_target_properties(${name} PROPERTIES
     QV_HEADER_DIR ${CMAKE_CURRENT_SOURCE_DIR}/include
-    QV_EXPORT_HEADER ${CMAKE_CURRENT_BINARY_DIR}/include/${name}_export.h
+    QV_HEADER_FOLDER ${QV_HEADER_FOLDER}
+    QV_EXPORT_HEADER ${export_header}
     QV_EXPORT_MACRO ${QV_EXPORT_PREFIX}_EXPORT)
   target_link_libraries(${name} PUBLIC ${QV_DEPENDS} PRIVATE ${QV_PRIVATE_DEPENDS})
   # Every library needs the C library by name, as the system's do, though it calls none of its

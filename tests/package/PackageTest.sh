@@ -25,15 +25,18 @@ prefix=$work/prefix
 for file in ./lib/libquorvel-rtl.so.1.14 ./lib/libQuorvel7.so.1.14 \
             ./lib/quorvel/modules/libQuorvelIB7.so ./lib/quorvel/modules/libQuorvelAdo7.so \
             ./lib/quorvel/modules/libQuorvelClient7.so ./bin/qvhost \
-            ./include/quorvel/rtl/Class.h ./include/quorvel/rtl_export.h \
-            ./include/quorvel/QuorvelIB7/QvlIBSet.h ./include/quorvel/QuorvelIB7_export.h \
+            ./include/quorvel/rtl/Class.h ./include/quorvel/rtl/Export.h \
+            ./include/quorvel/QuorvelIB7/QvlIBSet.h ./include/quorvel/QuorvelIB7/Export.h \
+            ./include/quorvel/vcl-qt/QtWidgetSet.h ./include/quorvel/vcl-qt/Export.h \
             ./lib/cmake/Quorvel/QuorvelConfig.cmake ./lib/cmake/Quorvel/QuorvelConfigVersion.cmake \
             ./lib/pkgconfig/quorvel-rtl.pc ./lib/pkgconfig/QuorvelIB7.pc \
             ./lib/libquorvel-qtfind.so.1.14 ./include/quorvel/qtfind/FindPanelWidget.h \
             ./include/quorvel/qtfind/QVAddition.h ./lib/pkgconfig/quorvel-qtfind.pc; do
   expect "$file" "$work/installed"
 done
-refuse '^\./include/[^q]' "$work/installed"  # every header under include/quorvel
+# Every header in a library's folder under include/quorvel/, none beside them nor elsewhere.
+grep -v '^\./include/quorvel/[^/]*/' "$work/installed" >"$work/installed-elsewhere" || true
+refuse '^\./include/|\.(h|hh|hpp)$' "$work/installed-elsewhere"
 refuse '/src/|\.cpp$' "$work/installed"
 # Every file that loads libraries finds them relative to itself, never in the build tree nor in
 # the current folder.
@@ -86,7 +89,50 @@ CMAKE
   >"$work/paths.log" 2>&1 || { cat "$work/paths.log" >&2; fail "the prefix's package configuration"; }
 expect "-- path Quorvel_MODULE_DIR=$prefix/lib/quorvel/modules" "$work/paths.log"
 expect "-- path QuorvelIB7.location=$prefix/lib/quorvel/modules/libQuorvelIB7.so" "$work/paths.log"
-expect "-- path rtl.include=$prefix/include/quorvel" "$work/paths.log"
+expect "-- path rtl.include=$prefix/include" "$work/paths.log"
+refuse "include=.*/include/." "$work/paths.log"
+
+step "a program with its own db library and export header, against the prefix"
+# Its folder db/ and its db_export.h (generate_export_header of its target db) stand on the
+# include path before the package's; each header included finds its own.
+mkdir -p "$work/own-db-src/db" "$work/own-db-src/app"
+cat >"$work/own-db-src/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(OwnDb LANGUAGES CXX)
+include(GenerateExportHeader)
+find_package(Quorvel 1.14 REQUIRED COMPONENTS db)
+add_library(db SHARED db/DataSet.cpp)
+set_target_properties(db PROPERTIES CXX_VISIBILITY_PRESET hidden)
+generate_export_header(db)
+target_include_directories(db PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+add_executable(own_db app/main.cpp)
+target_link_libraries(own_db PRIVATE db Quorvel::db)
+CMAKE
+cat >"$work/own-db-src/db/DataSet.h" <<'CPP'
+#pragma once
+#include "db_export.h"
+DB_EXPORT const char* OwnDataSetName();
+CPP
+cat >"$work/own-db-src/db/DataSet.cpp" <<'CPP'
+#include "db/DataSet.h"
+const char* OwnDataSetName() { return "own"; }
+CPP
+cat >"$work/own-db-src/app/main.cpp" <<'CPP'
+#include "db/DataSet.h"
+#include "db_export.h"
+#include <cstdio>
+#include <quorvel/db/DataSet.h>
+#include <quorvel/db/Export.h>
+#include <quorvel/db/FieldType.h>
+int main() {
+  std::printf("%s %s\n", OwnDataSetName(), db::FieldTypeName(db::TFieldType::ftString));
+}
+CPP
+"$cmake" -S "$work/own-db-src" -B "$work/own-db" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  >"$work/own-db.log" 2>&1 && "$cmake" --build "$work/own-db" >>"$work/own-db.log" 2>&1 ||
+  { cat "$work/own-db.log" >&2; fail "the program with its own db does not build"; }
+LD_LIBRARY_PATH=$prefix/lib "$work/own-db/own_db" >"$work/own-db.out"
+expect 'own String' "$work/own-db.out"
 
 step "the examples against the installed package"
 "$cmake" -S "$src/examples" -B "$work/examples" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -206,6 +252,8 @@ done
 expect "./$libdir/libQuorvel7.so.1.14.0" "$base.files"
 expect "./$libdir/quorvel/modules/libQuorvelIB7.so" "$modules.files"
 expect './usr/include/quorvel/QuorvelIB7/QvlIBSet.h' "$dev.files"
+expect './usr/include/quorvel/QuorvelIB7/Export.h' "$dev.files"
+refuse '^\./usr/include/|\.(h|hh|hpp)$' <(grep -v -e '^\./usr/include/quorvel/[^/]*/' -e '/$' "$dev.files")
 expect "./$libdir/cmake/Quorvel/QuorvelConfig.cmake" "$dev.files"
 expect "./$libdir/pkgconfig/quorvel-rtl.pc" "$dev.files"
 expect "./$libdir/libquorvel-rtl.so" "$dev.files"

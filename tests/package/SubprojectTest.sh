@@ -35,7 +35,7 @@ add_executable(app app.cpp)
 target_link_libraries(app PRIVATE Quorvel::rtl)
 install(TARGETS app)
 CMAKE
-  printf '#include "rtl/Message.h"\n#include <cstdio>\nint main() { std::puts(rtl::Quoted("taken").c_str()); }\n' \
+  printf '#include <cstdio>\n#include <quorvel/rtl/Message.h>\nint main() { std::puts(rtl::Quoted("taken").c_str()); }\n' \
     >"$project/app.cpp"
   "$cmake" -S "$project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$build.log"
   "$cmake" --build "$build" -j "$jobs" --target app >>"$build.log"
