@@ -1,17 +1,18 @@
 // The ADO module's row of the module frame: its name and description, the modules it
 // requires, every unit it uses in start order (its own unit QvlAdoSet last), the classes its
 // Register puts on the palette, and the unit QvlAdoSet's visible Register, start-up and
-// clean-up. The frame (frame/Frame.h) does the rest; the picture label is in CMakeLists.txt.
-#include "QuorvelAdo7/QvlAdoSet.h"
+// clean-up. The frame (quorvel/frame/Frame.h) does the rest; the picture label is in
+// CMakeLists.txt.
+#include <quorvel/QuorvelAdo7/QvlAdoSet.h>
 
 #include "HostFamily.h"
 
-#include "Quorvel7/Qvldata.h"
-#include "Quorvel7/Unit.h"
-#include "ado/Unit.h"
-#include "db/Unit.h"
-#include "frame/Frame.h"
-#include "vcl/Palette.h"
+#include <quorvel/Quorvel7/Qvldata.h>
+#include <quorvel/Quorvel7/Unit.h>
+#include <quorvel/ado/Unit.h>
+#include <quorvel/db/Unit.h>
+#include <quorvel/frame/Frame.h>
+#include <quorvel/vcl/Palette.h>
 
 namespace QvlAdoSet {
 

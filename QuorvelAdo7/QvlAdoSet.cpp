@@ -1,8 +1,8 @@
 // The ADO find unit: keyed search through Seek on ADO data sets, and the current index as the
 // ADO data set describes it.
-#include "QuorvelAdo7/QvlAdoSet.h"
+#include <quorvel/QuorvelAdo7/QvlAdoSet.h>
 
-#include "ado/ADODB.h"
+#include <quorvel/ado/ADODB.h>
 
 namespace QvlAdoSet {
 namespace {

@@ -2,17 +2,17 @@
 // description, the modules it requires, every unit it uses in start order (its
 // own unit QvlClientSet last), the classes its Register puts on the palette,
 // and the unit QvlClientSet's visible Register, start-up and clean-up. The
-// frame (frame/Frame.h) does the rest; the picture label is in CMakeLists.txt.
-#include "QuorvelClient7/QvlClientSet.h"
+// frame (quorvel/frame/Frame.h) does the rest; the picture label is in CMakeLists.txt.
+#include <quorvel/QuorvelClient7/QvlClientSet.h>
 
 #include "HostFamily.h"
 
-#include "Quorvel7/Qvldata.h"
-#include "Quorvel7/Unit.h"
-#include "clientdata/Unit.h"
-#include "db/Unit.h"
-#include "frame/Frame.h"
-#include "vcl/Palette.h"
+#include <quorvel/Quorvel7/Qvldata.h>
+#include <quorvel/Quorvel7/Unit.h>
+#include <quorvel/clientdata/Unit.h>
+#include <quorvel/db/Unit.h>
+#include <quorvel/frame/Frame.h>
+#include <quorvel/vcl/Palette.h>
 
 namespace QvlClientSet {
 

@@ -1,9 +1,9 @@
 // The client data set find unit: keyed search through the search key of client data sets.
-#include "QuorvelClient7/QvlClientSet.h"
+#include <quorvel/QuorvelClient7/QvlClientSet.h>
 
-#include "clientdata/ClientDataSet.h"
-#include "rtl/Class.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/clientdata/ClientDataSet.h>
+#include <quorvel/rtl/Class.h>
+#include <quorvel/rtl/ScopeGuard.h>
 
 namespace QvlClientSet {
 namespace {

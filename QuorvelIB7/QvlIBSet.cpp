@@ -1,8 +1,8 @@
 // The InterBase find unit: keyed search through Locate on InterBase data sets.
-#include "QuorvelIB7/QvlIBSet.h"
+#include <quorvel/QuorvelIB7/QvlIBSet.h>
 
-#include "interbase/IBQuery.h"
-#include "rtl/Exception.h"
+#include <quorvel/interbase/IBQuery.h>
+#include <quorvel/rtl/Exception.h>
 
 namespace QvlIBSet {
 namespace {

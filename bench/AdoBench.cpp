@@ -17,9 +17,9 @@
 // its page cache included), and the page cache's budget (page_cache_MB).
 #include "KeyProbes.h"
 
-#include "QuorvelAdo7/QvlAdoSet.h"
-#include "ado/ADODB.h"
 #include "support/TempFolder.h"
+#include <quorvel/QuorvelAdo7/QvlAdoSet.h>
+#include <quorvel/ado/ADODB.h>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -4,8 +4,8 @@
 
 #include "KeyProbes.h"
 
-#include "QuorvelAdo7/QvlAdoSet.h"
-#include "ado/ADODB.h"
+#include <quorvel/QuorvelAdo7/QvlAdoSet.h>
+#include <quorvel/ado/ADODB.h>
 
 #include <benchmark/benchmark.h>
 

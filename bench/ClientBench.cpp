@@ -10,8 +10,8 @@
 // bytes per record per index.
 #include "KeyProbes.h"
 
-#include "QuorvelClient7/QvlClientSet.h"
-#include "clientdata/ClientDataSet.h"
+#include <quorvel/QuorvelClient7/QvlClientSet.h>
+#include <quorvel/clientdata/ClientDataSet.h>
 
 #include <benchmark/benchmark.h>
 

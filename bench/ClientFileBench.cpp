@@ -12,8 +12,8 @@
 // - ClientSave/N: SaveToFile of the data set. Its floor FileWriteFloor/N writes the same bytes
 //   with the same care: a fresh temporary file, flushed to disk, renamed over the target, the
 //   folder flushed.
-#include "clientdata/ClientDataSet.h"
 #include "support/TempFolder.h"
+#include <quorvel/clientdata/ClientDataSet.h>
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 //   qv_client_file check FILE    reads FILE's bytes and checks every section's checksum, as any
 //                                reader must (with the load's CRC routine, libdeflate's): the
 //                                floor of a process that loads the file
-#include "clientdata/ClientDataSet.h"
+#include <quorvel/clientdata/ClientDataSet.h>
 
 #include <libdeflate.h>
 

@@ -3,8 +3,8 @@
 // client API and fetches its N rows, which is the least any reader of the engine must pay. The
 // database (a million rows) is made once per run in a temporary folder and removed at exit.
 #include "FirebirdBenchSupport.h"
-#include "interbase/IBDatabase.h"
-#include "interbase/IBQuery.h"
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBQuery.h>
 
 #include <benchmark/benchmark.h>
 

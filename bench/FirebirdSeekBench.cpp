@@ -17,10 +17,10 @@
 // The tables are made once per run in a temporary folder (the UNICODE_CI ones when their
 // cases first run) and removed at exit.
 #include "FirebirdBenchSupport.h"
-#include "QuorvelIB7/QvlIBSet.h"
-#include "interbase/IBDatabase.h"
-#include "interbase/IBQuery.h"
-#include "interbase/IBTable.h"
+#include <quorvel/QuorvelIB7/QvlIBSet.h>
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBQuery.h>
+#include <quorvel/interbase/IBTable.h>
 
 #include <benchmark/benchmark.h>
 

@@ -21,15 +21,15 @@
 #include "support/KeyedRows.h"
 #include "support/TempFolder.h"
 
-#include "Quorvel7/QvlFace.h"
-#include "QuorvelAdo7/QvlAdoSet.h"
-#include "QuorvelClient7/QvlClientSet.h"
-#include "QuorvelIB7/QvlIBSet.h"
-#include "ado/ADODB.h"
-#include "clientdata/ClientDataSet.h"
-#include "interbase/IBDatabase.h"
-#include "interbase/IBTable.h"
-#include "vcl/WidgetSet.h"
+#include <quorvel/Quorvel7/QvlFace.h>
+#include <quorvel/QuorvelAdo7/QvlAdoSet.h>
+#include <quorvel/QuorvelClient7/QvlClientSet.h>
+#include <quorvel/QuorvelIB7/QvlIBSet.h>
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/clientdata/ClientDataSet.h>
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBTable.h>
+#include <quorvel/vcl/WidgetSet.h>
 
 #include <benchmark/benchmark.h>
 

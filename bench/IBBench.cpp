@@ -9,8 +9,8 @@
 // the same probes in the same order).
 #include "KeyProbes.h"
 
-#include "QuorvelIB7/QvlIBSet.h"
-#include "interbase/IBCustomDataSet.h"
+#include <quorvel/QuorvelIB7/QvlIBSet.h>
+#include <quorvel/interbase/IBCustomDataSet.h>
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // rows, one in ten absent, each case and its floor the same probes in the same order.
 #pragma once
 
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include <benchmark/benchmark.h>
 

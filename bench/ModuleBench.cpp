@@ -3,13 +3,13 @@
 // unloads them; DlopenFloor opens and closes the same files with the system loader alone. The
 // modules are copies no other part of the program maps, so both really map and unmap them;
 // the libraries they require are mapped already, as in the host.
-#include "Quorvel7/Unit.h"
-#include "ado/Unit.h"
-#include "clientdata/Unit.h"
-#include "db/Unit.h"
-#include "interbase/Unit.h"
-#include "rtl/Module.h"
-#include "vcl/Palette.h"
+#include <quorvel/Quorvel7/Unit.h>
+#include <quorvel/ado/Unit.h>
+#include <quorvel/clientdata/Unit.h>
+#include <quorvel/db/Unit.h>
+#include <quorvel/interbase/Unit.h>
+#include <quorvel/rtl/Module.h>
+#include <quorvel/vcl/Palette.h>
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>

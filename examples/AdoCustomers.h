@@ -4,8 +4,8 @@
 
 #include "Customers.h"
 
-#include "ado/ADODB.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <filesystem>
 #include <fstream>

@@ -5,7 +5,7 @@
 // not there; without one, the program makes it in a temporary folder and removes it at the end.
 #include "AdoCustomers.h"
 
-#include "QuorvelAdo7/QvlAdoSet.h"
+#include <quorvel/QuorvelAdo7/QvlAdoSet.h>
 
 #include <cstdio>
 #include <exception>

@@ -3,7 +3,7 @@
 
 #include "Customers.h"
 
-#include "clientdata/ClientDataSet.h"
+#include <quorvel/clientdata/ClientDataSet.h>
 
 namespace examples {
 

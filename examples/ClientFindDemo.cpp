@@ -6,7 +6,7 @@
 // program makes it in a temporary folder and removes it at the end.
 #include "ClientCustomers.h"
 
-#include "QuorvelClient7/QvlClientSet.h"
+#include <quorvel/QuorvelClient7/QvlClientSet.h>
 
 #include <cstdio>
 #include <string>

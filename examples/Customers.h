@@ -3,9 +3,9 @@
 // record, see the record), and a scratch folder that goes away with the program.
 #pragma once
 
-#include "Quorvel7/Qvlset.h"
-#include "db/DataSet.h"
-#include "vcl/Component.h"
+#include <quorvel/Quorvel7/Qvlset.h>
+#include <quorvel/db/DataSet.h>
+#include <quorvel/vcl/Component.h>
 
 #include <cerrno>
 #include <cstdio>

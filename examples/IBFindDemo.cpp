@@ -6,11 +6,11 @@
 // not there; without one, the program makes it in a temporary folder and removes it at the end.
 #include "Customers.h"
 
-#include "QuorvelIB7/QvlIBSet.h"
-#include "interbase/IBDatabase.h"
-#include "interbase/IBQuery.h"
-#include "interbase/IBTable.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/QuorvelIB7/QvlIBSet.h>
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBQuery.h>
+#include <quorvel/interbase/IBTable.h>
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <cstdio>
 #include <string>

@@ -9,11 +9,11 @@
 // the package's modules folder (Quorvel_MODULE_DIR, given by the build).
 #include "ClientCustomers.h"
 
-#include "Quorvel7/Qvlset.h"
-#include "rtl/Class.h"
-#include "rtl/Module.h"
-#include "vcl/Component.h"
-#include "vcl/Palette.h"
+#include <quorvel/Quorvel7/Qvlset.h>
+#include <quorvel/rtl/Class.h>
+#include <quorvel/rtl/Module.h>
+#include <quorvel/vcl/Component.h>
+#include <quorvel/vcl/Palette.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -11,10 +11,10 @@
 // and quits; without either the window stays until it is closed.
 #include "AdoCustomers.h"
 
-#include "qtfind/FindDialogWidget.h"
-#include "qtfind/FindModules.h"
-#include "qtfind/FindPanelWidget.h"
-#include "vcl-qt/DataSetModel.h"
+#include <quorvel/qtfind/FindDialogWidget.h>
+#include <quorvel/qtfind/FindModules.h>
+#include <quorvel/qtfind/FindPanelWidget.h>
+#include <quorvel/vcl-qt/DataSetModel.h>
 
 #include <QAction>
 #include <QApplication>

@@ -9,10 +9,10 @@
 #include "FindCheck.h"
 #include "FuzzInput.h"
 
-#include "QuorvelAdo7/QvlAdoSet.h"
-#include "ado/ADODB.h"
-#include "rtl/Exception.h"
 #include "support/TempFolder.h"
+#include <quorvel/QuorvelAdo7/QvlAdoSet.h>
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/rtl/Exception.h>
 
 #include <fstream>
 #include <memory>

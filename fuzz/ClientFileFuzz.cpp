@@ -2,8 +2,8 @@
 // that leaves the data set as it was; a file that loads saves and loads again to the same
 // records, bit for bit. With the first byte odd, every section's checksum is recomputed first,
 // so that mutations get past the checks into the parsers behind them.
-#include "clientdata/ClientDataSet.h"
-#include "rtl/Exception.h"
+#include <quorvel/clientdata/ClientDataSet.h>
+#include <quorvel/rtl/Exception.h>
 
 #include <unistd.h>
 #include <zlib.h>

@@ -6,8 +6,8 @@
 #include "FuzzSecret.h"
 
 #include "ConnectionString.h"
-#include "ado/ADODB.h"
-#include "rtl/Exception.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/rtl/Exception.h>
 
 #include <cctype>
 #include <cstdio>

@@ -3,9 +3,9 @@
 // its text and back to the same value.
 #include "FuzzInput.h"
 
-#include "db/DataSet.h"
-#include "db/Field.h"
-#include "rtl/Exception.h"
+#include <quorvel/db/DataSet.h>
+#include <quorvel/db/Field.h>
+#include <quorvel/rtl/Exception.h>
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 #include "FuzzSecret.h"
 
 #include "IBDatabaseParams.h"
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <cstdlib>
 #include <string>

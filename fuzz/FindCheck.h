@@ -7,11 +7,11 @@
 
 #include "FuzzInput.h"
 
-#include "Quorvel7/Qvlindex.h"
-#include "db/DataSet.h"
-#include "db/Locate.h"
-#include "rtl/Exception.h"
-#include "rtl/Variant.h"
+#include <quorvel/Quorvel7/Qvlindex.h>
+#include <quorvel/db/DataSet.h>
+#include <quorvel/db/Locate.h>
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Variant.h>
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // the end gives zeros and empty text, so every input is a valid program for a target.
 #pragma once
 
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -13,14 +13,14 @@
 #include "FindCheck.h"
 #include "FuzzInput.h"
 
-#include "QuorvelIB7/QvlIBSet.h"
-#include "db/Compare.h"
-#include "db/FieldDef.h"
-#include "interbase/IBDatabase.h"
-#include "interbase/IBQuery.h"
-#include "interbase/IBTable.h"
-#include "rtl/Exception.h"
 #include "support/TempFolder.h"
+#include <quorvel/QuorvelIB7/QvlIBSet.h>
+#include <quorvel/db/Compare.h>
+#include <quorvel/db/FieldDef.h>
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBQuery.h>
+#include <quorvel/interbase/IBTable.h>
+#include <quorvel/rtl/Exception.h>
 
 #include <memory>
 #include <optional>

@@ -7,12 +7,12 @@
 #include "FindCheck.h"
 #include "FuzzInput.h"
 
-#include "QuorvelClient7/QvlClientSet.h"
+#include <quorvel/QuorvelClient7/QvlClientSet.h>
 
-#include "clientdata/ClientDataSet.h"
-#include "db/Compare.h"
-#include "db/Locate.h"
-#include "rtl/Exception.h"
+#include <quorvel/clientdata/ClientDataSet.h>
+#include <quorvel/db/Compare.h>
+#include <quorvel/db/Locate.h>
+#include <quorvel/rtl/Exception.h>
 
 #include <cstdlib>
 #include <string>

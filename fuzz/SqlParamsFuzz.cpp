@@ -1,9 +1,9 @@
 // The SQL parameter scanner: any statement text parses into parameters without escaping
 // anything but platform errors, every parameter has a name, and the same text parses the same
 // way twice.
-#include "interbase/IBQuery.h"
+#include <quorvel/interbase/IBQuery.h>
 
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <cstdlib>
 #include <string>

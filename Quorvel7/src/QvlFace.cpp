@@ -1,10 +1,10 @@
 // The find panel's face, the panel's window hooks that make it, and the find dialog's modal run.
-#include "Quorvel7/QvlFace.h"
+#include <quorvel/Quorvel7/QvlFace.h>
 
-#include "Quorvel7/Qvlset.h"
-#include "rtl/Exception.h"
-#include "vcl/Forms.h"
-#include "vcl/WidgetSet.h"
+#include <quorvel/Quorvel7/Qvlset.h>
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/vcl/Forms.h>
+#include <quorvel/vcl/WidgetSet.h>
 
 #include <algorithm>
 

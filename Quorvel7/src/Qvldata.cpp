@@ -1,10 +1,10 @@
 // The registered data-access families: a few slots of constant-initialized atomics, so that
 // loading the base module runs nothing and an abort on another thread reads them safely. An
 // abort in flight holds the family's module: taking a family out waits for it.
-#include "Quorvel7/Qvldata.h"
+#include <quorvel/Quorvel7/Qvldata.h>
 
-#include "db/DatabaseError.h"
-#include "rtl/Message.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Message.h>
 
 #include <algorithm>
 #include <array>

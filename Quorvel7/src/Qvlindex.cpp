@@ -1,9 +1,9 @@
 // Index descriptions: the list of index fields and how it is answered from a data set.
-#include "Quorvel7/Qvlindex.h"
+#include <quorvel/Quorvel7/Qvlindex.h>
 
-#include "db/Sql.h"
-#include "rtl/Exception.h"
-#include "rtl/Message.h"
+#include <quorvel/db/Sql.h>
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Message.h>
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // The find framework: the generic searches of the find index, the find panels that keep the
 // typed key values, and the find dialog.
-#include "Quorvel7/Qvlset.h"
+#include <quorvel/Quorvel7/Qvlset.h>
 
-#include "Quorvel7/QvlFace.h"
-#include "db/Locate.h"
-#include "rtl/Exception.h"
+#include <quorvel/Quorvel7/QvlFace.h>
+#include <quorvel/db/Locate.h>
+#include <quorvel/rtl/Exception.h>
 
 namespace Qvlset {
 namespace {

@@ -1,5 +1,5 @@
 // The base module's units: constant data, so that loading the base module runs nothing.
-#include "Quorvel7/Unit.h"
+#include <quorvel/Quorvel7/Unit.h>
 
 namespace Qvlindex {
 constinit const rtl::TUnit QvlindexUnit{"Qvlindex", nullptr, nullptr};

@@ -5,8 +5,8 @@
 #include "ModuleLookup.h"
 #include "VersionCommand.h"
 
-#include "rtl/Message.h"
-#include "rtl/Module.h"
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Module.h>
 
 #include <QSettings>
 #include <QString>

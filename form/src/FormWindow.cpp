@@ -5,9 +5,9 @@
 #include "ErrorReport.h"
 #include "IndexChoice.h"
 
-#include "Quorvel7/QvlFace.h"
-#include "rtl/Exception.h"
-#include "vcl/Component.h"
+#include <quorvel/Quorvel7/QvlFace.h>
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/vcl/Component.h>
 
 #include <QAction>
 #include <QApplication>

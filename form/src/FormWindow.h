@@ -20,10 +20,10 @@
 // into Qt's event loop.
 #pragma once
 
-#include "vcl-qt/DataSetModel.h"
+#include <quorvel/vcl-qt/DataSetModel.h>
 
-#include "Quorvel7/Qvlset.h"
-#include "vcl-qt/QtWidgetSet.h"
+#include <quorvel/Quorvel7/Qvlset.h>
+#include <quorvel/vcl-qt/QtWidgetSet.h>
 
 #include <QMainWindow>
 

@@ -1,10 +1,10 @@
 // Choosing the index of a data set of each family.
 #include "IndexChoice.h"
 
-#include "ado/ADODB.h"
-#include "clientdata/ClientDataSet.h"
-#include "interbase/IBCustomDataSet.h"
-#include "interbase/IBTable.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/clientdata/ClientDataSet.h>
+#include <quorvel/interbase/IBCustomDataSet.h>
+#include <quorvel/interbase/IBTable.h>
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 // the form tells the families apart.
 #pragma once
 
-#include "db/DataSet.h"
+#include <quorvel/db/DataSet.h>
 
 #include <cstdint>
 #include <string>

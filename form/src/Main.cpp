@@ -18,7 +18,7 @@
 #include "SignalQuit.h"
 #include "TypeKeys.h"
 
-#include "vcl/WidgetSet.h"
+#include <quorvel/vcl/WidgetSet.h>
 
 #include <CLI/CLI.hpp>
 

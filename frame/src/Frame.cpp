@@ -1,10 +1,10 @@
 // The module frame's table, registration and entry points; compiled into each module, where
 // the row file supplies ModuleRow and the generated pictures ModulePictures.
-#include "frame/Frame.h"
+#include <quorvel/frame/Frame.h>
 
-#include "qvframe_export.h"
+#include <quorvel/frame/Export.h>
 
-#include "vcl/Palette.h"
+#include <quorvel/vcl/Palette.h>
 
 namespace frame {
 

@@ -1,6 +1,6 @@
 // The palette pictures as stored bitmaps: encoding, decoding with every field checked, the
 // .bmp file header, and drawing in a terminal.
-#include "frame/Picture.h"
+#include <quorvel/frame/Picture.h>
 
 namespace frame {
 

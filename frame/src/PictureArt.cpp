@@ -1,8 +1,8 @@
 // The palette pictures' text art: reading the shapes, drawing them, and composing each
 // module's panel and dialog picture from the shared shapes and the module's label.
-#include "frame/Picture.h"
+#include <quorvel/frame/Picture.h>
 
-#include "rtl/Message.h"
+#include <quorvel/rtl/Message.h>
 
 #include <algorithm>
 #include <fstream>

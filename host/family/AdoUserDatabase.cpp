@@ -3,10 +3,10 @@
 #include "HostFamily.h"
 #include "SampleCustomers.h"
 
-#include "ado/ADODB.h"
-#include "db/DatabaseError.h"
-#include "rtl/ScopeGuard.h"
-#include "rtl/Strings.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/ScopeGuard.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <cstdlib>
 #include <cstring>

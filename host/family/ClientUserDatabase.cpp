@@ -2,7 +2,7 @@
 #include "HostFamily.h"
 #include "SampleCustomers.h"
 
-#include "clientdata/ClientDataSet.h"
+#include <quorvel/clientdata/ClientDataSet.h>
 
 #include <filesystem>
 

@@ -3,7 +3,7 @@
 // in a library of its own that links only its family, and only the family's module links it.
 #pragma once
 
-#include "Quorvel7/Qvldata.h"
+#include <quorvel/Quorvel7/Qvldata.h>
 
 namespace hostfamily {
 

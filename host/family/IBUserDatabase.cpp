@@ -3,10 +3,10 @@
 #include "HostFamily.h"
 #include "SampleCustomers.h"
 
-#include "interbase/IBDatabase.h"
-#include "interbase/IBQuery.h"
-#include "interbase/IBTable.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBQuery.h>
+#include <quorvel/interbase/IBTable.h>
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <cstdlib>
 #include <cstring>

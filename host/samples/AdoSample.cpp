@@ -3,8 +3,8 @@
 #include "SampleCustomers.h"
 #include "SampleMaking.h"
 
-#include "ado/ADODB.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <fstream>
 

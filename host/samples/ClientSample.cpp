@@ -2,7 +2,7 @@
 #include "SampleCustomers.h"
 #include "SampleMaking.h"
 
-#include "clientdata/ClientDataSet.h"
+#include <quorvel/clientdata/ClientDataSet.h>
 
 namespace samples {
 

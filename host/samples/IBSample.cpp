@@ -3,9 +3,9 @@
 #include "SampleCustomers.h"
 #include "SampleMaking.h"
 
-#include "interbase/IBDatabase.h"
-#include "interbase/IBQuery.h"
-#include "interbase/IBTable.h"
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBQuery.h>
+#include <quorvel/interbase/IBTable.h>
 
 namespace samples {
 

@@ -4,7 +4,7 @@
 #include "SampleCustomers.h"
 #include "SampleMaking.h"
 
-#include "rtl/Message.h"
+#include <quorvel/rtl/Message.h>
 
 #include <cerrno>
 #include <cstdio>

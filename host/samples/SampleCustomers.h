@@ -6,8 +6,8 @@
 // answers an open data set of that family ordered by BY_NAME, ready for a find component.
 #pragma once
 
-#include "db/DataSet.h"
-#include "rtl/Exception.h"
+#include <quorvel/db/DataSet.h>
+#include <quorvel/rtl/Exception.h>
 
 #include <filesystem>
 #include <memory>

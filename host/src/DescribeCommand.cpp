@@ -7,8 +7,8 @@
 #include "Suggest.h"
 #include "Terminal.h"
 
-#include "db/FieldType.h"
-#include "rtl/Message.h"
+#include <quorvel/db/FieldType.h>
+#include <quorvel/rtl/Message.h>
 
 #include <algorithm>
 

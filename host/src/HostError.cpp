@@ -1,7 +1,7 @@
 // The host's failures and their exit statuses.
 #include "HostError.h"
 
-#include "rtl/Module.h"
+#include <quorvel/rtl/Module.h>
 
 namespace host {
 

@@ -3,7 +3,7 @@
 // from a miss and a miss from a failure.
 #pragma once
 
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <exception>
 

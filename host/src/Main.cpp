@@ -21,9 +21,9 @@
 #include "Terminal.h"
 #include "VersionCommand.h"
 
-#include "Quorvel7/Qvldata.h"
+#include <quorvel/Quorvel7/Qvldata.h>
 
-#include "rtl/Message.h"
+#include <quorvel/rtl/Message.h>
 
 #include <CLI/CLI.hpp>
 

@@ -4,8 +4,8 @@
 #include "HostError.h"
 #include "Suggest.h"
 
-#include "rtl/Message.h"
-#include "rtl/Module.h"
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Module.h>
 
 #include <algorithm>
 #include <filesystem>

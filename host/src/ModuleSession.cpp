@@ -4,8 +4,8 @@
 #include "HostError.h"
 #include "ModuleLookup.h"
 
-#include "rtl/Message.h"
-#include "vcl/Palette.h"
+#include <quorvel/rtl/Message.h>
+#include <quorvel/vcl/Palette.h>
 
 #include <algorithm>
 

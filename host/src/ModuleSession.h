@@ -6,8 +6,8 @@
 
 #include "UserDatabase.h"
 
-#include "rtl/Class.h"
-#include "rtl/Module.h"
+#include <quorvel/rtl/Class.h>
+#include <quorvel/rtl/Module.h>
 
 #include <string>
 

@@ -5,10 +5,10 @@
 #include "ModuleSession.h"
 #include "VersionCommand.h"
 
-#include "frame/Picture.h"
-#include "rtl/Message.h"
-#include "rtl/Module.h"
-#include "vcl/Palette.h"
+#include <quorvel/frame/Picture.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Module.h>
+#include <quorvel/vcl/Palette.h>
 
 #include <filesystem>
 #include <fstream>

@@ -2,7 +2,7 @@
 #include "Progress.h"
 
 #include "HostError.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <cerrno>
 #include <csignal>

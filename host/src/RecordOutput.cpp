@@ -5,9 +5,9 @@
 #include "Suggest.h"
 #include "Terminal.h"
 
-#include "db/DataSet.h"
-#include "db/FieldType.h"
-#include "rtl/Message.h"
+#include <quorvel/db/DataSet.h>
+#include <quorvel/db/FieldType.h>
+#include <quorvel/rtl/Message.h>
 
 #include <nlohmann/json.hpp>
 

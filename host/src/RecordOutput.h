@@ -2,7 +2,7 @@
 // values: numbers as numbers, Null as null, dates in ISO 8601) or CSV (a header and one row).
 #pragma once
 
-#include "db/Field.h"
+#include <quorvel/db/Field.h>
 
 #include <ostream>
 #include <string>

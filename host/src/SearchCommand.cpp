@@ -4,11 +4,11 @@
 #include "HostError.h"
 #include "ModuleSession.h"
 #include "Progress.h"
-#include "Quorvel7/Qvlset.h"
 #include "Terminal.h"
+#include <quorvel/Quorvel7/Qvlset.h>
 
-#include "rtl/Class.h"
-#include "rtl/Message.h"
+#include <quorvel/rtl/Class.h>
+#include <quorvel/rtl/Message.h>
 
 #include <cstdio>
 #include <filesystem>

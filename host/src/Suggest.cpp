@@ -2,8 +2,8 @@
 #include "Suggest.h"
 
 #include "HostError.h"
-#include "rtl/Message.h"
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
 #include <utility>

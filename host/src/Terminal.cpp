@@ -2,7 +2,7 @@
 #include "Terminal.h"
 
 #include "HostError.h"
-#include "rtl/Message.h"
+#include <quorvel/rtl/Message.h>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

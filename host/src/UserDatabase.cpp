@@ -6,8 +6,8 @@
 #include "Suggest.h"
 #include "Terminal.h"
 
-#include "rtl/Message.h"
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
 #include <filesystem>

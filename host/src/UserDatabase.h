@@ -7,8 +7,8 @@
 
 #include "SampleCustomers.h"
 
-#include "Quorvel7/Qvldata.h"
-#include "db/DataSet.h"
+#include <quorvel/Quorvel7/Qvldata.h>
+#include <quorvel/db/DataSet.h>
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 
 #include "ModuleLookup.h"
 
-#include "rtl/Module.h"
+#include <quorvel/rtl/Module.h>
 
 #include <filesystem>
 

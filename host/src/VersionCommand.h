@@ -3,7 +3,7 @@
 // it, so that neither the module nor its family's engine loads.
 #pragma once
 
-#include "rtl/Module.h"
+#include <quorvel/rtl/Module.h>
 
 #include <ostream>
 #include <string>

@@ -1,7 +1,7 @@
 // The registry of data-access families: names are unique, and taking a family out waits for
 // an abort that is still calling into it, since its module may be unloaded next.
-#include "Quorvel7/Qvldata.h"
-#include "db/DatabaseError.h"
+#include <quorvel/Quorvel7/Qvldata.h>
+#include <quorvel/db/DatabaseError.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The base find framework on a data set of no family: the index description follows the data
 // set, the generic exact and nearest searches, and the panels' and dialog's factories.
-#include "Quorvel7/Qvlset.h"
 #include "support/MemoryDataSet.h"
 #include "support/ModuleFindChecks.h"
+#include <quorvel/Quorvel7/Qvlset.h>
 
 #include <gtest/gtest.h>
 

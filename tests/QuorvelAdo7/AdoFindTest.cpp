@@ -2,11 +2,11 @@
 // that records them; and the searches on real SQLite tables through the panel and the dialog,
 // the base search's fallback, closed data sets, index definitions and options, factories, and
 // names and keys that hold quotes, spaces and SQL.
-#include "QuorvelAdo7/QvlAdoSet.h"
 #include "VariantPrinter.h"
-#include "ado/ADODB.h"
 #include "support/MemoryDataSet.h"
 #include "support/ModuleFindChecks.h"
+#include <quorvel/QuorvelAdo7/QvlAdoSet.h>
+#include <quorvel/ado/ADODB.h>
 
 #include "support/TempFolder.h"
 

@@ -2,10 +2,10 @@
 // index field in index order, then GotoKey or GotoNearest), checked on a data set that records
 // them, and the results on real client data sets, the ending of key editing on failure
 // included.
-#include "QuorvelClient7/QvlClientSet.h"
-#include "clientdata/ClientDataSet.h"
 #include "support/MemoryDataSet.h"
 #include "support/ModuleFindChecks.h"
+#include <quorvel/QuorvelClient7/QvlClientSet.h>
+#include <quorvel/clientdata/ClientDataSet.h>
 
 #include <gtest/gtest.h>
 

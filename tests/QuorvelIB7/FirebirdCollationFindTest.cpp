@@ -5,9 +5,9 @@
 // composed or decomposed is the same), on the keyed and on the buffered cursor. The keyed
 // cursor answers with a few statements on the index and fetches a handful of rows, however
 // many the table holds.
-#include "QuorvelIB7/QvlIBSet.h"
-#include "interbase/IBTable.h"
 #include "interbase/client/IBComponentDatabase.h"
+#include <quorvel/QuorvelIB7/QvlIBSet.h>
+#include <quorvel/interbase/IBTable.h>
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // the base module's nearest search when Locate finds nothing; every case on the buffered and
 // on the keyed cursor, whose answers must be the same records, and again on a TIBQuery ordered
 // by the index's fields (its index definitions those the table reads) in both modes.
-#include "QuorvelIB7/QvlIBSet.h"
-#include "interbase/IBDatabase.h"
-#include "interbase/IBQuery.h"
-#include "interbase/IBTable.h"
 #include "interbase/client/IBTempFolder.h"
+#include <quorvel/QuorvelIB7/QvlIBSet.h>
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBQuery.h>
+#include <quorvel/interbase/IBTable.h>
 
 #include <gtest/gtest.h>
 

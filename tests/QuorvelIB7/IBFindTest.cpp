@@ -1,9 +1,9 @@
 // The InterBase find unit: the exact Locate call each search makes, checked on a data set that
 // records it, and the results on real buffered rows, fallback to the base search included.
-#include "QuorvelIB7/QvlIBSet.h"
-#include "interbase/IBCustomDataSet.h"
 #include "support/MemoryDataSet.h"
 #include "support/ModuleFindChecks.h"
+#include <quorvel/QuorvelIB7/QvlIBSet.h>
+#include <quorvel/interbase/IBCustomDataSet.h>
 
 #include <gtest/gtest.h>
 

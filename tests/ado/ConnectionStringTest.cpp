@@ -2,7 +2,7 @@
 // a malformed part (the key, never a value, never a password-like key's name).
 #include "ConnectionString.h"
 
-#include "ado/ADODB.h"
+#include <quorvel/ado/ADODB.h>
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "support/FieldValues.h"
 #include "support/Raises.h"
 
-#include "ado/ADODB.h"
-#include "ado/ADOError.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/ado/ADOError.h>
 
 #include <dlfcn.h>
 #include <sqlite3.h>

@@ -4,11 +4,11 @@
 #include "AdoTestSupport.h"
 #include "VariantPrinter.h"
 
-#include "ado/ADOError.h"
 #include "sqlite/Error.h"
 #include "sqlite/Values.h"
+#include <quorvel/ado/ADOError.h>
 
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <sqlite3.h>
 

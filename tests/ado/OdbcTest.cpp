@@ -11,10 +11,10 @@
 #include "support/Raises.h"
 
 #include "ConnectionString.h"
-#include "ado/ADODB.h"
-#include "ado/ADOError.h"
 #include "odbc/Provider.h"
 #include "provider/Provider.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/ado/ADOError.h>
 
 #include <dlfcn.h>
 

@@ -5,8 +5,8 @@
 // move with the engine's error and leaves the cursor where it was.
 #include "AdoTestSupport.h"
 
-#include "ado/ADOError.h"
 #include "sqlite/ServerCursor.h"
+#include <quorvel/ado/ADOError.h>
 
 #include <sqlite3.h>
 

@@ -6,7 +6,7 @@
 #include "sqlite/Provider.h"
 #include "sqlite/Schema.h"
 
-#include "db/DatabaseError.h"
+#include <quorvel/db/DatabaseError.h>
 
 #include <functional>
 

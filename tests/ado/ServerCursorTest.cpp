@@ -20,8 +20,8 @@
 #include "provider/Provider.h"
 #include "sqlite/ServerCursor.h"
 
-#include "db/DatabaseError.h"
-#include "db/Sql.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/db/Sql.h>
 
 #include <sqlite3.h>
 

@@ -3,8 +3,8 @@
 // another data set, bookmarks and long text.
 #include "ClientTestSupport.h"
 
-#include "db/Compare.h"
 #include "support/MemoryDataSet.h"
+#include <quorvel/db/Compare.h>
 
 #include <gtest/gtest.h>
 

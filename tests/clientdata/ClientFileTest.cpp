@@ -3,7 +3,7 @@
 // broke while the data set keeps what it had. Damaged files are built here byte by byte from
 // the layout in platform/clientdata/FORMAT.md.
 #include "ClientTestSupport.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "support/TempFolder.h"
 
-#include "clientdata/ClientDataSet.h"
+#include <quorvel/clientdata/ClientDataSet.h>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // no helpers; and where no helper can start, the owner runs everything.
 #include "Crew.h"
 #include "ClientTestSupport.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <gtest/gtest.h>
 

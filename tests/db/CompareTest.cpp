@@ -1,7 +1,7 @@
 // The order of field values that Locate, the find search and in-memory indexes share: Null
 // first, numbers by value whatever their Variant types, text by bytes or by case folding, and
 // an order that stays total (antisymmetric and transitive) over values of mixed kinds.
-#include "db/Compare.h"
+#include <quorvel/db/Compare.h>
 
 #include "VariantPrinter.h"
 

@@ -1,7 +1,7 @@
 // The data set's state machine and cursor over rows held in memory: opening and closing, the
 // fields made on open, First/Next/Prior/Last with Bof and Eof, RecNo, bookmarks, and field
 // values refused outside the edit states.
-#include "db/DataSet.h"
+#include <quorvel/db/DataSet.h>
 
 #include "VariantPrinter.h"
 #include "support/MemoryDataSet.h"

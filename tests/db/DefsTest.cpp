@@ -1,8 +1,8 @@
 // Field and index definitions: names unique without ASCII case, refusals that name what was
 // wrong, field lists split as Locate and the find indexes read them, and index lookup by fields.
-#include "db/DataSet.h"
-#include "db/ObjectName.h"
-#include "db/Sql.h"
+#include <quorvel/db/DataSet.h>
+#include <quorvel/db/ObjectName.h>
+#include <quorvel/db/Sql.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // TField::Coerce as one table: what each field type makes of the values it is given, Null and
 // Empty, the range of the small integer types, text length counted in characters, decimal
 // places, and dates cut to the day. A refusal names the field and the value.
-#include "db/Field.h"
+#include <quorvel/db/Field.h>
 
 #include "VariantPrinter.h"
-#include "rtl/Exception.h"
 #include "support/MemoryDataSet.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The keyset step rule: for every way an index may sort a column (ascending or descending, NULLs
 // first or last, NULLs allowed or not), the parts it names for "after the key" (or before)
 // hold exactly the values that follow the key in that order, nearest part first.
-#include "db/Keyset.h"
+#include <quorvel/db/Keyset.h>
 
 #include <gtest/gtest.h>
 

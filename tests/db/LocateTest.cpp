@@ -3,8 +3,8 @@
 // exactly, dates, case-insensitive matching by Unicode folding, partial keys, no key fields, no
 // match leaving the record where it was, and the errors for unknown fields, closed data sets and
 // key counts that do not fit.
-#include "db/Locate.h"
-#include "db/DataSet.h"
+#include <quorvel/db/DataSet.h>
+#include <quorvel/db/Locate.h>
 
 #include "VariantPrinter.h"
 #include "support/MemoryDataSet.h"

@@ -3,11 +3,11 @@
 // the application where each search went, and an inactive face for what they cannot serve.
 #include "QtApp.h"
 
-#include "qtfind/FindDialogWidget.h"
-#include "qtfind/FindModules.h"
-#include "qtfind/FindPanelWidget.h"
+#include <quorvel/qtfind/FindDialogWidget.h>
+#include <quorvel/qtfind/FindModules.h>
+#include <quorvel/qtfind/FindPanelWidget.h>
 
-#include "clientdata/ClientDataSet.h"
+#include <quorvel/clientdata/ClientDataSet.h>
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 
 #include "ui_FindForm.h"
 
-#include "qtfind/FindModules.h"
+#include <quorvel/qtfind/FindModules.h>
 
 #include <QLineEdit>
 #include <QSignalSpy>

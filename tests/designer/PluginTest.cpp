@@ -4,10 +4,10 @@
 #include "PluginLoad.h"
 #include "QtApp.h"
 
-#include "frame/Picture.h"
-#include "qtfind/FindDialogWidget.h"
-#include "qtfind/FindPanelWidget.h"
-#include "rtl/Module.h"
+#include <quorvel/frame/Picture.h>
+#include <quorvel/qtfind/FindDialogWidget.h>
+#include <quorvel/qtfind/FindPanelWidget.h>
+#include <quorvel/rtl/Module.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -59,7 +59,7 @@ TEST_F(PluginTest, ListsTheSixComponentsOfThePageInTheirOrder) {
     EXPECT_EQ(entry.group(), QStringLiteral("QV Addition"));
     EXPECT_EQ(entry.toolTip(), QString::fromLatin1(c.Description));
     EXPECT_EQ(entry.whatsThis(), QString::fromLatin1(c.Description));
-    EXPECT_EQ(entry.includeFile(), QStringLiteral("qtfind/QVAddition.h"));
+    EXPECT_EQ(entry.includeFile(), QStringLiteral("quorvel/qtfind/QVAddition.h"));
     EXPECT_FALSE(entry.isContainer());
     EXPECT_TRUE(entry.domXml().contains(QStringLiteral("<widget class=\"%1\"").arg(c.Name)));
     EXPECT_TRUE(entry.domXml().contains(QStringLiteral("<string>%1</string>").arg(c.Module)));

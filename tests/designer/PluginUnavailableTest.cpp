@@ -4,7 +4,7 @@
 #include "PluginLoad.h"
 #include "QtApp.h"
 
-#include "qtfind/FindWidget.h"
+#include <quorvel/qtfind/FindWidget.h>
 
 #include <fstream>
 

@@ -5,7 +5,7 @@
 
 #include "support/TempFolder.h"
 
-#include "ado/ADODB.h"
+#include <quorvel/ado/ADODB.h>
 
 #include <QApplication>
 

@@ -5,9 +5,9 @@
 // a client data set in memory; the modules' faces are tried in the form tests.
 #include "QtFixture.h"
 
-#include "Quorvel7/QvlFace.h"
-#include "Quorvel7/Qvlset.h"
-#include "clientdata/ClientDataSet.h"
+#include <quorvel/Quorvel7/QvlFace.h>
+#include <quorvel/Quorvel7/Qvlset.h>
+#include <quorvel/clientdata/ClientDataSet.h>
 
 #include <QLabel>
 #include <QLineEdit>

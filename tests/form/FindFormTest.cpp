@@ -10,12 +10,12 @@
 #include "FormSession.h"
 #include "HostError.h"
 #include "IndexChoice.h"
-#include "Quorvel7/QvlFace.h"
 #include "SampleCustomers.h"
 #include "SignalQuit.h"
-#include "clientdata/ClientDataSet.h"
 #include "support/OdbcDrivers.h"
 #include "support/TempFolder.h"
+#include <quorvel/Quorvel7/QvlFace.h>
+#include <quorvel/clientdata/ClientDataSet.h>
 
 #include <QAction>
 #include <QComboBox>

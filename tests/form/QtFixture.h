@@ -5,7 +5,7 @@
 #pragma once
 
 #include "TypeKeys.h"
-#include "vcl-qt/QtWidgetSet.h"
+#include <quorvel/vcl-qt/QtWidgetSet.h>
 
 #include <QApplication>
 #include <QPointer>

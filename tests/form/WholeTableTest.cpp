@@ -9,21 +9,21 @@
 #include "QtFixture.h"
 
 #include "FormWindow.h"
-#include "QuorvelAdo7/QvlAdoSet.h"
-#include "QuorvelClient7/QvlClientSet.h"
-#include "QuorvelIB7/QvlIBSet.h"
-#include "ado/ADODB.h"
-#include "clientdata/ClientDataSet.h"
-#include "interbase/IBDatabase.h"
-#include "interbase/IBQuery.h"
-#include "interbase/IBTable.h"
-#include "rtl/ScopeGuard.h"
 #include "support/FirebirdKeyedRows.h"
 #include "support/FirebirdRowsWalked.h"
 #include "support/FirebirdServer.h"
 #include "support/KeyedRows.h"
 #include "support/PostgresCluster.h"
 #include "support/TempFolder.h"
+#include <quorvel/QuorvelAdo7/QvlAdoSet.h>
+#include <quorvel/QuorvelClient7/QvlClientSet.h>
+#include <quorvel/QuorvelIB7/QvlIBSet.h>
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/clientdata/ClientDataSet.h>
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBQuery.h>
+#include <quorvel/interbase/IBTable.h>
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <QHeaderView>
 #include <QLineEdit>

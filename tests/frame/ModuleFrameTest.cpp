@@ -5,10 +5,10 @@
 #include "DynamicSymbols.h"
 #include "support/TempFolder.h"
 
-#include "frame/Picture.h"
-#include "rtl/Module.h"
-#include "rtl/Strings.h"
-#include "vcl/Palette.h"
+#include <quorvel/frame/Picture.h>
+#include <quorvel/rtl/Module.h>
+#include <quorvel/rtl/Strings.h>
+#include <quorvel/vcl/Palette.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The module runtime against tiny modules built only in this build tree: the loader's
 // refusals (each closing what it opened), the start-up order, units shared by two modules,
 // a start-up that raises, and what unloading leaves behind.
-#include "rtl/Module.h"
+#include <quorvel/rtl/Module.h>
 
 #include "modules/TestUnits.h"
 

@@ -1,9 +1,9 @@
 // The component palette: pages in the order first used, classes in registration order, the
 // refusals that register nothing, the vcl unit bringing the palette up and down, and a
 // module's classes leaving the palette when the module is unloaded.
-#include "vcl/Palette.h"
+#include <quorvel/vcl/Palette.h>
 
-#include "vcl/Component.h"
+#include <quorvel/vcl/Component.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The palette pictures: the text art as the repo holds it, the stored bitmap's layout field by
 // field (header, 16-colour table, size, bottom-up rows, the lower-left pixel, the navy label),
 // the decoder's refusals, and the pictures a module carries as resources.
-#include "frame/Picture.h"
+#include <quorvel/frame/Picture.h>
 
-#include "rtl/Module.h"
+#include <quorvel/rtl/Module.h>
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "HostError.h"
 #include "ModuleLookup.h"
 
-#include "frame/Picture.h"
-#include "rtl/Module.h"
-#include "vcl/Palette.h"
+#include <quorvel/frame/Picture.h>
+#include <quorvel/rtl/Module.h>
+#include <quorvel/vcl/Palette.h>
 
 #include <filesystem>
 #include <fstream>

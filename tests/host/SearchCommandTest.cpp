@@ -6,13 +6,13 @@
 #include "SearchCommand.h"
 #include "SampleCommand.h"
 #include "SampleCustomers.h"
-#include "ado/ADODB.h"
+#include <quorvel/ado/ADODB.h>
 
 #include "Environment.h"
 #include "HostError.h"
-#include "rtl/Module.h"
 #include "support/TempFolder.h"
-#include "vcl/Palette.h"
+#include <quorvel/rtl/Module.h>
+#include <quorvel/vcl/Palette.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The users' databases of the host's program tests. The SQL is fixed text of the test.
 #include "UserFixtures.h"
 
-#include "ado/ADODB.h"
-#include "clientdata/ClientDataSet.h"
-#include "interbase/IBDatabase.h"
-#include "interbase/IBQuery.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/clientdata/ClientDataSet.h>
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBQuery.h>
 
 #include <cstdio>
 #include <fstream>

@@ -1,6 +1,6 @@
 // The buffered InterBase-family data set: batches fetched on demand, the buffer's order, and
 // rows supplied by the application.
-#include "interbase/IBCustomDataSet.h"
+#include <quorvel/interbase/IBCustomDataSet.h>
 
 #include <gtest/gtest.h>
 

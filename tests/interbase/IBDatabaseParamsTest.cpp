@@ -2,7 +2,7 @@
 // messages give the line's number and no text of the line.
 #include "IBDatabaseParams.h"
 
-#include "db/DatabaseError.h"
+#include <quorvel/db/DatabaseError.h>
 
 #include <gtest/gtest.h>
 

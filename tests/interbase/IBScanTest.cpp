@@ -2,7 +2,7 @@
 // or two words and longer, rows that differ from the key in one byte anywhere, Null and empty
 // values, and matches in later batches; the fields of a search resolved again when the data set
 // reopens with other fields, and keys of more fields than a matcher keeps in place.
-#include "interbase/IBCustomDataSet.h"
+#include <quorvel/interbase/IBCustomDataSet.h>
 
 #include <gtest/gtest.h>
 

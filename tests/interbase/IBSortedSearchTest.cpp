@@ -2,9 +2,9 @@
 // answer equals the scan's over the same rows in the same order, more rows are fetched only
 // while every buffered row sorts before the key, and appending a row out of the order makes
 // the order unknown (the scan answers again).
-#include "interbase/IBCustomDataSet.h"
+#include <quorvel/interbase/IBCustomDataSet.h>
 
-#include "db/Compare.h"
+#include <quorvel/db/Compare.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // descendants, false for other classes and for no object), casts that follow it (the asserting
 // one dies on a wrong class in debug builds), and dynamic operations found at the nearest class
 // that defines them.
-#include "rtl/Class.h"
+#include <quorvel/rtl/Class.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Variant conversions as one table: text to numbers, dates and Booleans and back, numbers
 // between their types, Empty and Null. A conversion that cannot hold the value raises
 // EConvertError whose message names the value and the type asked for.
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include "VariantPrinter.h"
-#include "rtl/Exception.h"
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <gtest/gtest.h>
 

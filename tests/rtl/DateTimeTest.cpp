@@ -1,6 +1,6 @@
 // Date-time serials: the fixed points of the day count, and calendar dates and times of day
 // that come back unchanged from their serial, leap days and dates before day 0 included.
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include <gtest/gtest.h>
 

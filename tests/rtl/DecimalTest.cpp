@@ -1,8 +1,8 @@
 // Exact decimals: reading and writing text, rescaling with rounding half away from zero,
 // comparison across scales, and the limits of the 64-bit unscaled value.
-#include "rtl/Decimal.h"
+#include <quorvel/rtl/Decimal.h>
 
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <gtest/gtest.h>
 

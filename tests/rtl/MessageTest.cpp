@@ -1,6 +1,6 @@
 // The message formatter: short text in brackets as it is; long text cut to a bounded prefix
 // that never splits a UTF-8 sequence, with the whole length; control bytes made visible.
-#include "rtl/Message.h"
+#include <quorvel/rtl/Message.h>
 
 #include <gtest/gtest.h>
 

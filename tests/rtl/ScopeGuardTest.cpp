@@ -1,6 +1,6 @@
 // The scope guard: its action runs once when the scope ends, normally or by an exception, and
 // not at all once released.
-#include "rtl/ScopeGuard.h"
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Text without case by Unicode full case folding: the German sharp s, the Turkish dotless and
 // dotted i (which default folding keeps apart from i), Greek final sigma, and the order of
 // folded text.
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Strings.h>
 
 #include <gtest/gtest.h>
 

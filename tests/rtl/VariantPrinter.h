@@ -1,7 +1,7 @@
 // Lets GoogleTest show variants in failure messages as a user reads them, with their type.
 #pragma once
 
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include <ostream>
 

@@ -1,9 +1,9 @@
 // Variants as values: copies of strings and arrays stay independent of the original (the shared
 // block is detached on write), array bounds and element access in one or more dimensions, and
 // the variant errors raised for arrays used as what they are not.
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include "support/Raises.h"
 

@@ -8,9 +8,9 @@
 #include "support/PostgresCluster.h"
 #include "support/TempFolder.h"
 
-#include "QuorvelAdo7/QvlAdoSet.h"
 #include "VariantPrinter.h"
-#include "ado/ADODB.h"
+#include <quorvel/QuorvelAdo7/QvlAdoSet.h>
+#include <quorvel/ado/ADODB.h>
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 #include "mariadb/Schema.h"
 #include "mariadb/ServerCursor.h"
 
-#include "ado/ADODB.h"
-#include "ado/ADOError.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/ado/ADOError.h>
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 
 #include "VariantPrinter.h"
 
-#include "ado/ADODB.h"
-#include "ado/ADOError.h"
 #include "provider/Provider.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/ado/ADOError.h>
 
 #include <gtest/gtest.h>
 

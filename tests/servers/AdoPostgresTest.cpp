@@ -13,8 +13,8 @@
 
 #include "VariantPrinter.h"
 
-#include "ado/ADODB.h"
-#include "ado/ADOError.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/ado/ADOError.h>
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "client/IBStatement.h"
 #include "client/IBTransaction.h"
 
-#include "interbase/IBDatabase.h"
-#include "interbase/IBError.h"
-#include "interbase/IBQuery.h"
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBError.h>
+#include <quorvel/interbase/IBQuery.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>

@@ -13,7 +13,7 @@
 #include "SampleCustomers.h"
 #include "host/Program.h"
 
-#include "ado/ADODB.h"
+#include <quorvel/ado/ADODB.h>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -2,7 +2,7 @@
 // PostgreSQL alike.
 #pragma once
 
-#include "ado/ADODB.h"
+#include <quorvel/ado/ADODB.h>
 
 #include <memory>
 #include <string>

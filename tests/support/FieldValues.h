@@ -2,8 +2,8 @@
 // by comparing the column they read with the one they expect.
 #pragma once
 
-#include "db/DataSet.h"
-#include "rtl/Variant.h"
+#include <quorvel/db/DataSet.h>
+#include <quorvel/rtl/Variant.h>
 
 #include <string>
 #include <vector>

@@ -4,8 +4,8 @@
 // key on ID is made before them and so is not measured.
 #pragma once
 
-#include "interbase/IBDatabase.h"
-#include "interbase/IBQuery.h"
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBQuery.h>
 
 #include <cstdint>
 #include <string>

@@ -4,8 +4,8 @@
 // tables.
 #pragma once
 
-#include "interbase/IBDatabase.h"
-#include "interbase/IBQuery.h"
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBQuery.h>
 
 #include <cstdint>
 #include <string>

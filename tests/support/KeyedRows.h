@@ -3,8 +3,8 @@
 // seven digits (unique, in ID order), indexed on K.
 #pragma once
 
-#include "ado/ADODB.h"
-#include "clientdata/ClientDataSet.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/clientdata/ClientDataSet.h>
 
 #include <cstdint>
 #include <cstdio>

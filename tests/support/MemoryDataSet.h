@@ -8,7 +8,7 @@
 // user adds before opening it. Rows are converted to the fields' types when it opens.
 #pragma once
 
-#include "db/DataSet.h"
+#include <quorvel/db/DataSet.h>
 
 #include <cstdint>
 #include <string>

@@ -4,9 +4,9 @@
 // beside the checks of what is the module's own.
 #pragma once
 
-#include "Quorvel7/Qvlset.h"
-#include "db/DataSet.h"
-#include "rtl/Class.h"
+#include <quorvel/Quorvel7/Qvlset.h>
+#include <quorvel/db/DataSet.h>
+#include <quorvel/rtl/Class.h>
 
 #include <gtest/gtest.h>
 

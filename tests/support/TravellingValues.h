@@ -4,9 +4,9 @@
 
 #include "VariantPrinter.h"
 
-#include "ado/ADODB.h"
-#include "db/DataSet.h"
-#include "rtl/Variant.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/db/DataSet.h>
+#include <quorvel/rtl/Variant.h>
 
 #include <gtest/gtest.h>
 

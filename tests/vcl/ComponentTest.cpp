@@ -2,9 +2,9 @@
 // free notification reaches the other side whichever dies first and leaves nothing dangling,
 // names are identifiers unique within their owner, and classes with a factory are created by
 // class reference.
-#include "vcl/Component.h"
+#include <quorvel/vcl/Component.h>
 
-#include "vcl/Panel.h"
+#include <quorvel/vcl/Panel.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Controls and panels: a parent's list of child controls and each child's parent stay true when
 // either side is destroyed first, whether the parent also owns its children or not.
-#include "vcl/Controls.h"
+#include <quorvel/vcl/Controls.h>
 
-#include "vcl/Panel.h"
+#include <quorvel/vcl/Panel.h>
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // parent that has one, keeps the window in step with its state, and gives it back children
 // first. A recording widget set stands in for a real one: the order of these calls is the
 // contract a real widget set relies on.
-#include "vcl/WidgetSet.h"
+#include <quorvel/vcl/WidgetSet.h>
 
-#include "vcl/Forms.h"
-#include "vcl/Panel.h"
-#include "vcl/StdCtrls.h"
+#include <quorvel/vcl/Forms.h>
+#include <quorvel/vcl/Panel.h>
+#include <quorvel/vcl/StdCtrls.h>
 
 #include <gtest/gtest.h>
 

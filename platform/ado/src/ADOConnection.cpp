@@ -1,13 +1,13 @@
 // The ADO connection: the connection string, opening and closing the database file, and the
 // data sets that read through it.
-#include "ado/ADODB.h"
+#include <quorvel/ado/ADODB.h>
 
 #include "ConnectionString.h"
 #include "provider/Provider.h"
 
-#include "ado/ADOError.h"
-#include "db/DatabaseError.h"
-#include "rtl/Message.h"
+#include <quorvel/ado/ADOError.h>
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Message.h>
 
 #include <utility>
 

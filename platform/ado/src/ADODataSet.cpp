@@ -1,14 +1,14 @@
 // The ADO data sets: opening a table or a statement on a client or server cursor, the current
 // index and the table's index definitions, keyed seeks, and the descendants that say what to
 // read (TADOTable, TADOQuery, TADODataSet).
-#include "ado/ADODB.h"
+#include <quorvel/ado/ADODB.h>
 
 #include "RecordSource.h"
 #include "provider/Provider.h"
 
-#include "db/DatabaseError.h"
-#include "db/ObjectName.h"
-#include "rtl/Message.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/db/ObjectName.h>
+#include <quorvel/rtl/Message.h>
 
 namespace ado {
 

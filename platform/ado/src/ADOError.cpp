@@ -1,6 +1,6 @@
 // The anchor of the ADO family's engine error: its constructor and destructor live here so
 // that its type information exists once, in this library, for every catcher.
-#include "ado/ADOError.h"
+#include <quorvel/ado/ADOError.h>
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 // the secret pieces and the display are made from the places of every part.
 #include "ConnectionString.h"
 
-#include "ado/ADODB.h"
-#include "rtl/Message.h"
+#include <quorvel/ado/ADODB.h>
+#include <quorvel/rtl/Message.h>
 
 #include <algorithm>
 #include <utility>

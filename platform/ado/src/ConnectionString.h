@@ -1,11 +1,11 @@
 // The connection string's reader and the guard that keeps its secrets out of messages.
 // TADOConnection reads its string through them when it opens; they open nothing themselves, so
 // the library's tests and fuzz targets reach them directly (exported for that, not part of the
-// public headers; the display of a string, ShownConnectionString, is public in ado/ADODB.h).
-// All are pure functions of their text, linear in its length.
+// public headers; the display of a string, ShownConnectionString, is public in
+// quorvel/ado/ADODB.h). All are pure functions of their text, linear in its length.
 #pragma once
 
-#include "ado_export.h"
+#include <quorvel/ado/Export.h>
 
 #include "provider/Provider.h"
 

@@ -2,7 +2,7 @@
 // table or a statement) and the server cursor on a table.
 #include "RecordSource.h"
 
-#include "rtl/ScopeGuard.h"
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <utility>
 

@@ -5,8 +5,8 @@
 
 #include "provider/Provider.h"
 
-#include "ado/ADOTypes.h"
-#include "db/DataSet.h"
+#include <quorvel/ado/ADOTypes.h>
+#include <quorvel/db/DataSet.h>
 
 #include <memory>
 #include <span>

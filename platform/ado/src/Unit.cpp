@@ -1,5 +1,5 @@
 // The ado library's unit: constant data, so that loading the library runs nothing.
-#include "ado/Unit.h"
+#include <quorvel/ado/Unit.h>
 
 namespace ado {
 

@@ -1,10 +1,10 @@
 // Building the indexes of a client data set's records.
 #include "ClientData.h"
 
-#include "db/DatabaseError.h"
+#include <quorvel/db/DatabaseError.h>
 
-#include "rtl/Message.h"
 #include <algorithm>
+#include <quorvel/rtl/Message.h>
 
 namespace cds {
 

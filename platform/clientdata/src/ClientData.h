@@ -5,8 +5,8 @@
 #include "ClientIndex.h"
 #include "RecordStore.h"
 
-#include "db/FieldDef.h"
-#include "db/IndexDefs.h"
+#include <quorvel/db/FieldDef.h>
+#include <quorvel/db/IndexDefs.h>
 
 #include <memory>
 #include <string>

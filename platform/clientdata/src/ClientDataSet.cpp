@@ -1,13 +1,13 @@
 // Client data sets: the data set's hooks over the record store, index maintenance on post and
 // delete, the choice of index, keyed search, and filling from other data sets and files.
-#include "clientdata/ClientDataSet.h"
+#include <quorvel/clientdata/ClientDataSet.h>
 
 #include "ClientData.h"
 #include "ClientFile.h"
 
-#include "db/DatabaseError.h"
-#include "db/ObjectName.h"
-#include "rtl/Message.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/db/ObjectName.h>
+#include <quorvel/rtl/Message.h>
 
 namespace cds {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "ClientData.h"
 
-#include "db/FieldDef.h"
-#include "db/IndexDefs.h"
+#include <quorvel/db/FieldDef.h>
+#include <quorvel/db/IndexDefs.h>
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 // The anchor of the client data set file error: its constructor and destructor live here so
 // that its type information exists once, in this library, for every catcher.
-#include "clientdata/ClientFileError.h"
+#include <quorvel/clientdata/ClientFileError.h>
 
 #include <utility>
 

@@ -8,9 +8,9 @@
 #include "Crew.h"
 #include "FileAccess.h"
 
-#include "clientdata/ClientFileError.h"
-#include "db/DatabaseError.h"
-#include "rtl/Message.h"
+#include <quorvel/clientdata/ClientFileError.h>
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Message.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -7,8 +7,8 @@
 #include "Crew.h"
 #include "FileAccess.h"
 
-#include "clientdata/ClientFileError.h"
-#include "rtl/Message.h"
+#include <quorvel/clientdata/ClientFileError.h>
+#include <quorvel/rtl/Message.h>
 
 #include <algorithm>
 #include <cstring>

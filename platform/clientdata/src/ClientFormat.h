@@ -7,8 +7,8 @@
 
 #include "Crc32.h"
 
-#include "db/FieldDef.h"
-#include "db/IndexDefs.h"
+#include <quorvel/db/FieldDef.h>
+#include <quorvel/db/IndexDefs.h>
 
 #include <cstddef>
 #include <cstdint>

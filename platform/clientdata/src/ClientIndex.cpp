@@ -3,10 +3,10 @@
 #include "LargeArray.h"
 #include "SearchByHalves.h"
 
-#include "db/Compare.h"
-#include "db/DatabaseError.h"
-#include "rtl/Message.h"
-#include "rtl/Strings.h"
+#include <quorvel/db/Compare.h>
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
 

@@ -8,9 +8,9 @@
 #include "Crew.h"
 #include "RecordStore.h"
 
-#include "db/FieldDef.h"
-#include "db/IndexDefs.h"
-#include "rtl/Variant.h"
+#include <quorvel/db/FieldDef.h>
+#include <quorvel/db/IndexDefs.h>
+#include <quorvel/rtl/Variant.h>
 
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@
 // (some 14 GB/s here, against zlib's 3), by tables elsewhere, and always equal to zlib's value.
 #pragma once
 
-#include "clientdata_export.h"
+#include <quorvel/clientdata/Export.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 // microseconds.
 #pragma once
 
-#include "clientdata_export.h"
+#include <quorvel/clientdata/Export.h>
 
 #include <atomic>
 #include <condition_variable>

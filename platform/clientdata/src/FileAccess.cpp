@@ -1,8 +1,8 @@
 // Files read and written whole: a private temporary file, flushed, then renamed over the target.
 #include "FileAccess.h"
 
-#include "clientdata/ClientFileError.h"
-#include "rtl/Message.h"
+#include <quorvel/clientdata/ClientFileError.h>
+#include <quorvel/rtl/Message.h>
 
 #include <cerrno>
 #include <csignal>

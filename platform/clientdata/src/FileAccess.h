@@ -25,7 +25,7 @@
 // A target that is a symbolic link is replaced by the new file, not written through.
 #pragma once
 
-#include "clientdata_export.h"
+#include <quorvel/clientdata/Export.h>
 
 #include <cstddef>
 #include <cstdint>

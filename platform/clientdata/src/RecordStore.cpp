@@ -1,8 +1,8 @@
 // The record store: columns of slots, the text arena and the natural order.
 #include "RecordStore.h"
 
-#include "db/Compare.h"
-#include "rtl/Exception.h"
+#include <quorvel/db/Compare.h>
+#include <quorvel/rtl/Exception.h>
 
 #include <algorithm>
 #include <atomic>

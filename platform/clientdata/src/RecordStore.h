@@ -11,8 +11,8 @@
 
 #include "LargeArray.h"
 
-#include "db/FieldDef.h"
-#include "rtl/Variant.h"
+#include <quorvel/db/FieldDef.h>
+#include <quorvel/rtl/Variant.h>
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,5 @@
 // The clientdata library's unit: constant data, so that loading the library runs nothing.
-#include "clientdata/Unit.h"
+#include <quorvel/clientdata/Unit.h>
 
 namespace cds {
 

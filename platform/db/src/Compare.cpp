@@ -1,7 +1,7 @@
 // The order of field values.
-#include "db/Compare.h"
+#include <quorvel/db/Compare.h>
 
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Strings.h>
 
 #include <cmath>
 

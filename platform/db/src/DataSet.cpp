@@ -1,9 +1,9 @@
 // The data set's state machine, cursor flags, fields and searches, over the family's hooks.
-#include "db/DataSet.h"
+#include <quorvel/db/DataSet.h>
 
-#include "rtl/Exception.h"
-#include "rtl/Message.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/ScopeGuard.h>
 
 namespace db {
 

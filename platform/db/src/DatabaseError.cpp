@@ -1,5 +1,5 @@
 // The data-access error's anchor and the one helper that formats its messages.
-#include "db/DatabaseError.h"
+#include <quorvel/db/DatabaseError.h>
 
 #include <string>
 

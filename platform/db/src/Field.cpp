@@ -1,10 +1,10 @@
 // Fields: reading and writing through the data set, and the conversion of any value to the
 // field's type.
-#include "db/Field.h"
+#include <quorvel/db/Field.h>
 
-#include "db/DataSet.h"
-#include "rtl/Exception.h"
-#include "rtl/Message.h"
+#include <quorvel/db/DataSet.h>
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Message.h>
 
 #include <cmath>
 #include <limits>

@@ -1,11 +1,11 @@
 // Field definitions and field-name lists.
-#include "db/FieldDef.h"
+#include <quorvel/db/FieldDef.h>
 
-#include "db/DatabaseError.h"
-#include "db/ObjectName.h"
-#include "rtl/Exception.h"
-#include "rtl/Message.h"
-#include "rtl/Strings.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/db/ObjectName.h>
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Strings.h>
 
 namespace db {
 

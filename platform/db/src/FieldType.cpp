@@ -1,5 +1,5 @@
 // Names and Variant types of the field types.
-#include "db/FieldType.h"
+#include <quorvel/db/FieldType.h>
 
 namespace db {
 

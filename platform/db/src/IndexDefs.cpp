@@ -1,12 +1,12 @@
 // Index definition lists.
-#include "db/IndexDefs.h"
+#include <quorvel/db/IndexDefs.h>
 
-#include "db/DataSet.h"
-#include "db/DatabaseError.h"
-#include "db/FieldDef.h"
-#include "db/ObjectName.h"
-#include "rtl/Exception.h"
-#include "rtl/Message.h"
+#include <quorvel/db/DataSet.h>
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/db/FieldDef.h>
+#include <quorvel/db/ObjectName.h>
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Message.h>
 
 namespace db {
 

@@ -1,5 +1,5 @@
-// The keyset step rule shared by the families' engine cursors (see db/Keyset.h).
-#include "db/Keyset.h"
+// The keyset step rule shared by the families' engine cursors (see quorvel/db/Keyset.h).
+#include <quorvel/db/Keyset.h>
 
 namespace db {
 

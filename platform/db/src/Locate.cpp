@@ -1,10 +1,10 @@
 // The key matchers: one search's conditions, compiled once and tested per record.
-#include "db/Locate.h"
+#include <quorvel/db/Locate.h>
 
-#include "db/Compare.h"
-#include "db/Field.h"
-#include "rtl/Exception.h"
-#include "rtl/Strings.h"
+#include <quorvel/db/Compare.h>
+#include <quorvel/db/Field.h>
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 // The NUL check on object names.
-#include "db/ObjectName.h"
+#include <quorvel/db/ObjectName.h>
 
-#include "db/DatabaseError.h"
-#include "rtl/Message.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Message.h>
 
 #include <string>
 

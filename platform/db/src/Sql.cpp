@@ -1,5 +1,5 @@
 // Quoting of SQL identifiers.
-#include "db/Sql.h"
+#include <quorvel/db/Sql.h>
 
 namespace db {
 

@@ -1,5 +1,5 @@
 // The db library's unit: constant data, so that loading the library runs nothing.
-#include "db/Unit.h"
+#include <quorvel/db/Unit.h>
 
 namespace db {
 

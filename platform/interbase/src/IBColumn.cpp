@@ -1,8 +1,8 @@
 // The buffer's columns: text in one arena per column, other values as variants.
 #include "IBColumn.h"
 
-#include "db/Compare.h"
-#include "rtl/Strings.h"
+#include <quorvel/db/Compare.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
 #include <bit>

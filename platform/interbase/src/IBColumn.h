@@ -4,8 +4,8 @@
 // kept as variants.
 #pragma once
 
-#include "db/Locate.h"
-#include "rtl/Variant.h"
+#include <quorvel/db/Locate.h>
+#include <quorvel/rtl/Variant.h>
 
 #include <cstdint>
 #include <cstring>

@@ -4,8 +4,8 @@
 
 #include "client/IBSqlda.h"
 
-#include "db/FieldDef.h"
-#include "rtl/Variant.h"
+#include <quorvel/db/FieldDef.h>
+#include <quorvel/rtl/Variant.h>
 
 namespace ib {
 

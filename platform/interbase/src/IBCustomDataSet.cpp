@@ -1,10 +1,10 @@
 // The buffered InterBase-family data set: a cursor over rows held column by column, fetched
 // from the engine in batches as the cursor or a search moves past the rows buffered so far.
-#include "interbase/IBCustomDataSet.h"
+#include <quorvel/interbase/IBCustomDataSet.h>
 
 #include "IBColumn.h"
-#include "db/ObjectName.h"
-#include "rtl/Exception.h"
+#include <quorvel/db/ObjectName.h>
+#include <quorvel/rtl/Exception.h>
 
 #include <algorithm>
 #include <numeric>

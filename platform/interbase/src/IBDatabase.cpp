@@ -1,15 +1,15 @@
 // The connection components: TIBDatabase over the engine layer's connection, TIBTransaction
 // over its transaction, and the bookkeeping that closes data sets when the database closes or
 // their transaction ends.
-#include "interbase/IBDatabase.h"
+#include <quorvel/interbase/IBDatabase.h>
 
 #include "IBDatabaseParams.h"
 #include "client/IBConnection.h"
 #include "client/IBTransaction.h"
-#include "interbase/IBQuery.h"
+#include <quorvel/interbase/IBQuery.h>
 
-#include "db/DatabaseError.h"
-#include "rtl/Strings.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
 #include <charconv>

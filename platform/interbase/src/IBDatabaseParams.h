@@ -3,7 +3,7 @@
 // targets reach it directly (exported for that, not part of the public headers).
 #pragma once
 
-#include "interbase_export.h"
+#include <quorvel/interbase/Export.h>
 
 #include "client/IBConnection.h"
 

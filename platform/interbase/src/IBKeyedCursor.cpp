@@ -6,14 +6,14 @@
 #include "IBKeyedCursor.h"
 
 #include "client/IBStatement.h"
-#include "interbase/IBDatabase.h"
-#include "interbase/IBError.h"
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBError.h>
 
-#include "db/Compare.h"
-#include "db/DatabaseError.h"
-#include "db/Field.h"
-#include "db/Keyset.h"
-#include "rtl/Strings.h"
+#include <quorvel/db/Compare.h>
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/db/Field.h>
+#include <quorvel/db/Keyset.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -283,8 +283,8 @@ std::string TIBKeyedCursor::KeyCondition(const std::vector<rtl::Variant>& Key, b
                                          std::vector<rtl::Variant>& Params, bool OffIndex) const {
   // Lexicographic over the index fields, in the index's order: field I comes after (or before)
   // Key[I], or equals it and the rest decides; the last field may also equal it when AtOrAfter.
-  // What "after" holds on one field is the keyset rule's (db/Keyset.h), the engine sorting Null
-  // first ascending and last descending.
+  // What "after" holds on one field is the keyset rule's (quorvel/db/Keyset.h), the engine sorting
+  // Null first ascending and last descending.
   std::string sql;
   size_t open = 0;
   const size_t n = std::min(Key.size(), Keys_.size());

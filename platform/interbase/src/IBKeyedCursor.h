@@ -10,7 +10,7 @@
 
 #include "IBRecordSource.h"
 
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include <cstdint>
 #include <map>

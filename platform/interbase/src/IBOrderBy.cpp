@@ -3,7 +3,7 @@
 #include "IBOrderBy.h"
 
 #include "IBSqlLexer.h"
-#include "interbase/IBQuery.h"
+#include <quorvel/interbase/IBQuery.h>
 
 #include <cstdint>
 #include <string>

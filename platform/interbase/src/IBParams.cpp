@@ -2,11 +2,11 @@
 #include "IBParamPlaces.h"
 
 #include "IBSqlLexer.h"
-#include "interbase/IBQuery.h"
+#include <quorvel/interbase/IBQuery.h>
 
-#include "db/DatabaseError.h"
-#include "db/FieldDef.h"
-#include "rtl/Exception.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/db/FieldDef.h>
+#include <quorvel/rtl/Exception.h>
 
 namespace ib {
 

@@ -1,13 +1,13 @@
 // The query: its SQL, its named parameters bound at each run, and its keyed cursor over the
 // derived table of its rows where its trailing ORDER BY allows one.
-#include "interbase/IBQuery.h"
+#include <quorvel/interbase/IBQuery.h>
 
 #include "IBKeyedCursor.h"
 #include "IBOrderBy.h"
 #include "IBParamPlaces.h"
 #include "client/IBStatement.h"
 
-#include "db/DatabaseError.h"
+#include <quorvel/db/DatabaseError.h>
 
 #include <algorithm>
 #include <map>

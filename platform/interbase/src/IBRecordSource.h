@@ -4,7 +4,7 @@
 // so that each of its hooks is written once; the buffer under both is TIBCustomDataSet's.
 #pragma once
 
-#include "interbase/IBQuery.h"
+#include <quorvel/interbase/IBQuery.h>
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 // The engine's SQL lexemes (see IBSqlLexer.h).
 #include "IBSqlLexer.h"
 
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Strings.h>
 
 namespace ib {
 

@@ -1,15 +1,15 @@
 // Data sets over statements: preparing, executing and describing a statement of the engine
 // layer, and filling the buffer of TIBCustomDataSet from its cursor a batch at a time.
-#include "interbase/IBQuery.h"
+#include <quorvel/interbase/IBQuery.h>
 
 #include "IBColumnDescription.h"
 #include "IBKeyedCursor.h"
 #include "client/IBConnection.h"
 #include "client/IBStatement.h"
 #include "client/IBTransaction.h"
-#include "interbase/IBDatabase.h"
+#include <quorvel/interbase/IBDatabase.h>
 
-#include "db/DatabaseError.h"
+#include <quorvel/db/DatabaseError.h>
 
 #include <string>
 

@@ -1,23 +1,23 @@
 // A table as a data set: the SELECT of its rows in the current index's order, and its index
 // definitions read from the database's metadata (RDB$INDICES and RDB$INDEX_SEGMENTS, with the
 // collation of each key column telling whether the index ignores case), once per snapshot.
-#include "interbase/IBTable.h"
+#include <quorvel/interbase/IBTable.h>
 
 #include "IBKeyedCursor.h"
 
 #include "client/IBRowEstimate.h"
 #include "client/IBStatement.h"
-#include "interbase/IBDatabase.h"
+#include <quorvel/interbase/IBDatabase.h>
 
-#include "db/Compare.h"
-#include "db/DatabaseError.h"
-#include "db/Field.h"
-#include "db/Locate.h"
-#include "db/ObjectName.h"
-#include "db/Sql.h"
-#include "rtl/Message.h"
-#include "rtl/ScopeGuard.h"
-#include "rtl/Strings.h"
+#include <quorvel/db/Compare.h>
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/db/Field.h>
+#include <quorvel/db/Locate.h>
+#include <quorvel/db/ObjectName.h>
+#include <quorvel/db/Sql.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/ScopeGuard.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
 #include <cstdio>

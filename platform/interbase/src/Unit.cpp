@@ -1,5 +1,5 @@
 // The interbase library's unit: constant data, so that loading the library runs nothing.
-#include "interbase/Unit.h"
+#include <quorvel/interbase/Unit.h>
 
 namespace ib {
 

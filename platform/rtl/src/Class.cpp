@@ -1,5 +1,5 @@
 // Metaclass walks: dynamic-operation lookup along the parent chain (membership is inline).
-#include "rtl/Class.h"
+#include <quorvel/rtl/Class.h>
 
 namespace rtl {
 

@@ -1,10 +1,10 @@
 // Exact decimal arithmetic for the engines' scaled integers; comparisons widen to 128 bits so
 // that values of any two scales compare exactly.
-#include "rtl/Decimal.h"
+#include <quorvel/rtl/Decimal.h>
 
-#include "rtl/Exception.h"
-#include "rtl/Message.h"
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The exception hierarchy's anchors: one out-of-line destructor per class keeps each vtable
 // and type information in this library, so that catching works across libraries.
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 // The message formatter: brackets, a bounded prefix on a UTF-8 boundary, escaped control bytes.
-#include "rtl/Message.h"
+#include <quorvel/rtl/Message.h>
 
 namespace rtl {
 

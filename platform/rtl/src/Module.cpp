@@ -1,7 +1,7 @@
 // The module runtime: unit start-up and clean-up counted across modules, and the runtime's
 // list of loaded modules. The loader itself is in ModuleLoader.cpp. The runtime's state is
 // built on first use, never at load time, and it holds nothing once the last module is gone.
-#include "rtl/Module.h"
+#include <quorvel/rtl/Module.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The module loader: maps a module file with its required modules, checks each step on its
 // own, and keeps the runtime's list of loaded modules. Every failure closes what was opened
 // and names the file and what was missing in brackets.
-#include "rtl/Module.h"
+#include <quorvel/rtl/Module.h>
 
-#include "rtl/Message.h"
+#include <quorvel/rtl/Message.h>
 
 #include <dlfcn.h>
 #include <link.h>

@@ -1,7 +1,7 @@
 // Reading a module file's note without mapping the file: the ELF header, the program headers
 // and the note segments, each checked against the file's size before it is used.
-#include "rtl/Message.h"
-#include "rtl/Module.h"
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Module.h>
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Lookup of a module's named resources.
-#include "rtl/Resource.h"
+#include <quorvel/rtl/Resource.h>
 
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Strings.h>
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The rtl library's unit: constant data, so that loading rtl runs nothing.
-#include "rtl/Module.h"
+#include <quorvel/rtl/Module.h>
 
 namespace rtl {
 

@@ -1,5 +1,5 @@
 // Case folding through ICU; the only place in the platform that speaks to ICU's string API.
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Strings.h>
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

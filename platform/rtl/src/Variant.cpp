@@ -1,9 +1,9 @@
 // Variant storage: construction, copy and release of the reference-counted payloads, and the
 // variant-array operations.
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include "VariantRep.h"
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <algorithm>
 #include <cstring>

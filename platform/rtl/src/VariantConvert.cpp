@@ -1,11 +1,11 @@
 // Variant conversions between the scalar types, and the calendar arithmetic of date-times.
 // Text is read and written in one fixed, locale-free form: numbers as C literals, dates as
 // "YYYY-MM-DD", times as "HH:MM:SS[.mmm]", Booleans as "True"/"False".
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
-#include "rtl/Exception.h"
-#include "rtl/Message.h"
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The heap representation behind array variants; private to this library.
 #pragma once
 
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include <atomic>
 #include <utility>

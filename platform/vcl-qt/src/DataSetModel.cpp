@@ -1,7 +1,7 @@
 // The grid's model: a window of records around the data set's current record.
-#include "vcl-qt/DataSetModel.h"
+#include <quorvel/vcl-qt/DataSetModel.h>
 
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The Qt widgets behind the seam, and the way the user's events go back to the controls.
-#include "vcl-qt/QtWidgetSet.h"
+#include <quorvel/vcl-qt/QtWidgetSet.h>
 
 #include <QDialog>
 #include <QKeyEvent>

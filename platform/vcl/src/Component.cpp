@@ -1,10 +1,10 @@
 // Component ownership and notification: inserting into and removing from an owner, free
 // notifications in both directions, and destruction of what a component owns.
-#include "vcl/Component.h"
+#include <quorvel/vcl/Component.h>
 
-#include "rtl/Exception.h"
-#include "rtl/Message.h"
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
 

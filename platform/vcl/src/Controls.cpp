@@ -1,10 +1,10 @@
 // Controls: geometry, parent and child lists, enabled and focus state, and the window a
 // windowed control gets from the widget set when one is installed.
-#include "vcl/Controls.h"
+#include <quorvel/vcl/Controls.h>
 
-#include "rtl/Exception.h"
-#include "rtl/Message.h"
-#include "vcl/WidgetSet.h"
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/vcl/WidgetSet.h>
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Forms: top-level windows and their modal runs.
-#include "vcl/Forms.h"
+#include <quorvel/vcl/Forms.h>
 
-#include "vcl/WidgetSet.h"
+#include <quorvel/vcl/WidgetSet.h>
 
 namespace vcl {
 

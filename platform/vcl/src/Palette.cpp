@@ -1,12 +1,12 @@
 // The component palette's pages and the vcl unit that brings the palette up and down. The
 // palette is held in a function-local slot that the unit's start-up fills and its clean-up
 // empties, so that loading vcl creates nothing.
-#include "vcl/Palette.h"
+#include <quorvel/vcl/Palette.h>
 
-#include "vcl/Component.h"
+#include <quorvel/vcl/Component.h>
 
-#include "rtl/Message.h"
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
 #include <optional>

@@ -1,5 +1,5 @@
 // The plain panel: a custom control with a default size.
-#include "vcl/Panel.h"
+#include <quorvel/vcl/Panel.h>
 
 namespace vcl {
 

@@ -1,7 +1,7 @@
 // TPersistent's assignment protocol: Assign asks the source, the source's AssignTo refuses.
-#include "vcl/Persistent.h"
+#include <quorvel/vcl/Persistent.h>
 
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <string>
 

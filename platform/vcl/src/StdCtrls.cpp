@@ -1,8 +1,8 @@
 // The standard controls: their window classes and what they do with the widget set's messages.
-#include "vcl/StdCtrls.h"
+#include <quorvel/vcl/StdCtrls.h>
 
-#include "vcl/Forms.h"
-#include "vcl/WidgetSet.h"
+#include <quorvel/vcl/Forms.h>
+#include <quorvel/vcl/WidgetSet.h>
 
 namespace vcl {
 

@@ -1,5 +1,5 @@
 // The widget set in use: one pointer the program sets, constant-initialized to none.
-#include "vcl/WidgetSet.h"
+#include <quorvel/vcl/WidgetSet.h>
 
 namespace vcl {
 

@@ -4,8 +4,8 @@
 // initialized.
 #include "TestUnits.h"
 
-#include "vcl/Component.h"
-#include "vcl/Palette.h"
+#include <quorvel/vcl/Component.h>
+#include <quorvel/vcl/Palette.h>
 
 #include <span>
 

@@ -3,8 +3,8 @@
 // the order in which the runtime ran them.
 #pragma once
 
-#include "rtl/Exception.h"
-#include "rtl/Module.h"
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Module.h>
 
 #include <string>
 #include <vector>

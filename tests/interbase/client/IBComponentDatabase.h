@@ -8,8 +8,8 @@
 #include "IBExec.h"
 #include "IBTempFolder.h"
 
-#include "interbase/IBDatabase.h"
-#include "interbase/IBQuery.h"
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBQuery.h>
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "client/IBEmbedded.h"
 
-#include "interbase/IBError.h"
+#include <quorvel/interbase/IBError.h>
 
-#include "db/DatabaseError.h"
+#include <quorvel/db/DatabaseError.h>
 
 #include <ibase.h>
 

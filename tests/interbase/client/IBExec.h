@@ -2,8 +2,8 @@
 // tests' database fixtures and the Firebird benchmarks' set-up share.
 #pragma once
 
-#include "interbase/IBDatabase.h"
-#include "interbase/IBQuery.h"
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBQuery.h>
 
 #include <string>
 #include <utility>

@@ -2,7 +2,7 @@
 // to stop an open or a fetch by raising, which leaves an open table closed.
 #include "IBComponentDatabase.h"
 
-#include "interbase/IBTable.h"
+#include <quorvel/interbase/IBTable.h>
 
 #include <stdexcept>
 

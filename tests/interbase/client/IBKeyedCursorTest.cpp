@@ -7,11 +7,11 @@
 // by the engine where it orders as the platform compares, else left to the scan.
 #include "IBComponentDatabase.h"
 
-#include "db/Field.h"
-#include "db/Locate.h"
-#include "interbase/IBTable.h"
-#include "rtl/Strings.h"
 #include "support/FirebirdRowsWalked.h"
+#include <quorvel/db/Field.h>
+#include <quorvel/db/Locate.h>
+#include <quorvel/interbase/IBTable.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
 #include <cstdio>

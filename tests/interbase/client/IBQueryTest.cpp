@@ -3,11 +3,11 @@
 // stay data, batches fetched as the cursor moves) and the errors they raise.
 #include "IBComponentDatabase.h"
 
-#include "interbase/IBError.h"
+#include <quorvel/interbase/IBError.h>
 
-#include "db/DatabaseError.h"
-#include "rtl/Exception.h"
-#include "rtl/Strings.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <ibase.h>
 

@@ -5,8 +5,8 @@
 #include "IBComponentDatabase.h"
 
 #include "client/IBRowEstimate.h"
-#include "interbase/IBTable.h"
 #include "support/FirebirdRowsWalked.h"
+#include <quorvel/interbase/IBTable.h>
 
 #include <string>
 

@@ -19,7 +19,7 @@
 
 #include "support/ChildProcess.h"
 
-#include "rtl/ScopeGuard.h"
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <cerrno>
 #include <csignal>

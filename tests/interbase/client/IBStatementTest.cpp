@@ -3,10 +3,10 @@
 // statement kinds that return rows without a cursor, and the plan the engine tells.
 #include "IBTestDatabase.h"
 
-#include "interbase/IBError.h"
+#include <quorvel/interbase/IBError.h>
 
-#include "db/DatabaseError.h"
-#include "rtl/Exception.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Exception.h>
 
 #include <ibase.h>
 

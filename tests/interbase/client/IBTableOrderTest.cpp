@@ -3,7 +3,7 @@
 // Null keys and keys past either end.
 #include "IBComponentDatabase.h"
 
-#include "interbase/IBTable.h"
+#include <quorvel/interbase/IBTable.h>
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include "IBComponentDatabase.h"
 
 #include "client/IBStatement.h"
-#include "interbase/IBDatabase.h"
-#include "interbase/IBError.h"
-#include "interbase/IBTable.h"
+#include <quorvel/interbase/IBDatabase.h>
+#include <quorvel/interbase/IBError.h>
+#include <quorvel/interbase/IBTable.h>
 
-#include "db/DatabaseError.h"
+#include <quorvel/db/DatabaseError.h>
 
 #include <string>
 #include <string_view>

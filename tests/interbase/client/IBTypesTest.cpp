@@ -3,9 +3,9 @@
 // the engine converts or refuses on the way in.
 #include "IBTestDatabase.h"
 
-#include "interbase/IBError.h"
+#include <quorvel/interbase/IBError.h>
 
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <ibase.h>
 

@@ -2,9 +2,9 @@
 
 #include "mariadb/LibMariaDb.h"
 
-#include "ado/ADOError.h"
 #include "provider/Secrets.h"
-#include "rtl/Message.h"
+#include <quorvel/ado/ADOError.h>
+#include <quorvel/rtl/Message.h>
 
 #include <string>
 

@@ -3,8 +3,8 @@
 #include "mariadb/Error.h"
 #include "mariadb/LibMariaDb.h"
 
-#include "rtl/Message.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <cstdlib>
 #include <cstring>

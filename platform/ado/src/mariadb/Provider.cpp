@@ -12,10 +12,10 @@
 #include "provider/Schema.h"
 #include "provider/SqlNames.h"
 
-#include "db/DatabaseError.h"
-#include "rtl/Message.h"
-#include "rtl/ScopeGuard.h"
-#include "rtl/Strings.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/ScopeGuard.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <cctype>
 #include <utility>

@@ -32,7 +32,7 @@
 
 #include "provider/KeysetCursor.h"
 
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include <cstdint>
 #include <functional>

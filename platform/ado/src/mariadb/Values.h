@@ -9,7 +9,7 @@
 
 #include "provider/Provider.h"
 
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 namespace ado::mariadb {
 

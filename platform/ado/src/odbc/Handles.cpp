@@ -3,7 +3,7 @@
 #include "odbc/Error.h"
 #include "odbc/LibOdbc.h"
 
-#include "rtl/ScopeGuard.h"
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <algorithm>
 #include <cctype>

@@ -13,10 +13,10 @@
 #include "provider/Schema.h"
 #include "provider/Secrets.h"
 
-#include "db/DatabaseError.h"
-#include "db/FieldDef.h"
-#include "rtl/ScopeGuard.h"
-#include "rtl/Strings.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/db/FieldDef.h>
+#include <quorvel/rtl/ScopeGuard.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <optional>
 #include <utility>

@@ -5,7 +5,7 @@
 
 #include "provider/Schema.h"
 
-#include "db/FieldDef.h"
+#include <quorvel/db/FieldDef.h>
 
 #include <algorithm>
 #include <map>

@@ -4,8 +4,8 @@
 
 #include "provider/KeysetSql.h"
 
-#include "db/DatabaseError.h"
-#include "rtl/Message.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Message.h>
 
 #include <utility>
 

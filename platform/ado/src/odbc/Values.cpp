@@ -3,7 +3,7 @@
 #include "provider/DateText.h"
 #include "provider/FieldValues.h"
 
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <charconv>
 #include <cmath>

@@ -11,7 +11,7 @@
 
 #include "provider/Provider.h"
 
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include <sql.h>
 #include <sqlext.h>

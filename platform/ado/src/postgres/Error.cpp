@@ -2,9 +2,9 @@
 #include "postgres/LibPq.h"
 #include "postgres/Provider.h"
 
-#include "ado/ADOError.h"
 #include "provider/Secrets.h"
-#include "rtl/Message.h"
+#include <quorvel/ado/ADOError.h>
+#include <quorvel/rtl/Message.h>
 
 #include <string>
 

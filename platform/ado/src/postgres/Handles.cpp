@@ -3,7 +3,7 @@
 #include "postgres/Error.h"
 #include "postgres/LibPq.h"
 
-#include "rtl/Message.h"
+#include <quorvel/rtl/Message.h>
 
 #include <cstdlib>
 #include <utility>

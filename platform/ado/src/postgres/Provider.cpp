@@ -13,8 +13,8 @@
 #include "provider/Schema.h"
 #include "provider/SqlNames.h"
 
-#include "db/DatabaseError.h"
-#include "rtl/Strings.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <cctype>
 #include <utility>

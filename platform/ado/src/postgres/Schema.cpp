@@ -4,7 +4,7 @@
 
 #include "provider/Schema.h"
 
-#include "db/Sql.h"
+#include <quorvel/db/Sql.h>
 
 #include <charconv>
 #include <map>

@@ -4,9 +4,9 @@
 
 #include "provider/KeysetSql.h"
 
-#include "db/DatabaseError.h"
-#include "db/Sql.h"
-#include "rtl/Message.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/db/Sql.h>
+#include <quorvel/rtl/Message.h>
 
 #include <charconv>
 #include <utility>

@@ -36,8 +36,8 @@
 
 #include "provider/KeysetCursor.h"
 
-#include "ado/ADOTypes.h"
-#include "rtl/Variant.h"
+#include <quorvel/ado/ADOTypes.h>
+#include <quorvel/rtl/Variant.h>
 
 #include <cstdint>
 #include <functional>

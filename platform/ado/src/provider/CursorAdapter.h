@@ -27,7 +27,7 @@
 
 #include "provider/Provider.h"
 
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include <span>
 #include <string>

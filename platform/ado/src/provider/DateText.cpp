@@ -1,6 +1,6 @@
 #include "provider/DateText.h"
 
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // one writing for every such provider.
 #pragma once
 
-#include "db/FieldType.h"
-#include "rtl/Variant.h"
+#include <quorvel/db/FieldType.h>
+#include <quorvel/rtl/Variant.h>
 
 #include <string>
 #include <string_view>

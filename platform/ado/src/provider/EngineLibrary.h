@@ -4,7 +4,7 @@
 // provider's table of them, and the library kept for the life of the process once whole.
 #pragma once
 
-#include "rtl/Message.h"
+#include <quorvel/rtl/Message.h>
 
 #include <dlfcn.h>
 

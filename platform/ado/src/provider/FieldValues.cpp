@@ -1,6 +1,6 @@
 #include "provider/FieldValues.h"
 
-#include "rtl/Exception.h"
+#include <quorvel/rtl/Exception.h>
 
 #include <limits>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "provider/Provider.h"
 
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include <cstdint>
 #include <string_view>

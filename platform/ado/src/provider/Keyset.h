@@ -1,8 +1,8 @@
-// Keyset steps for the providers' server cursors: the rule (db/Keyset.h, shared with the other
-// family's engine cursor) under the names the seam and the providers use.
+// Keyset steps for the providers' server cursors: the rule (quorvel/db/Keyset.h, shared with the
+// other family's engine cursor) under the names the seam and the providers use.
 #pragma once
 
-#include "db/Keyset.h"
+#include <quorvel/db/Keyset.h>
 
 namespace ado::provider {
 

@@ -37,10 +37,10 @@
 #include "provider/Keyset.h"
 #include "provider/Provider.h"
 
-#include "ado/ADOTypes.h"
-#include "rtl/Message.h"
-#include "rtl/ScopeGuard.h"
-#include "rtl/Variant.h"
+#include <quorvel/ado/ADOTypes.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/ScopeGuard.h>
+#include <quorvel/rtl/Variant.h>
 
 #include <cstdint>
 #include <span>

@@ -7,10 +7,10 @@
 #include "postgres/Provider.h"
 #include "sqlite/Provider.h"
 
-#include "db/DatabaseError.h"
-#include "db/FieldDef.h"
-#include "rtl/Message.h"
-#include "rtl/Strings.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/db/FieldDef.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
 #include <charconv>

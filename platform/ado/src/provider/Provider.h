@@ -23,11 +23,11 @@
 // (IsSecretKey): a provider names keys in its messages, never their secret values.
 #pragma once
 
-#include "ado/ADOTypes.h"
 #include "provider/Secrets.h"
-#include "db/DataSet.h"
-#include "db/FieldType.h"
-#include "rtl/Variant.h"
+#include <quorvel/ado/ADOTypes.h>
+#include <quorvel/db/DataSet.h>
+#include <quorvel/db/FieldType.h>
+#include <quorvel/rtl/Variant.h>
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 // The wording shared by the providers' readers of a table's structure (see Schema.h).
 #include "provider/Schema.h"
 
-#include "db/DatabaseError.h"
-#include "rtl/Message.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Message.h>
 
 namespace ado::provider {
 

@@ -7,7 +7,7 @@
 
 #include "provider/Provider.h"
 
-#include "db/FieldDef.h"
+#include <quorvel/db/FieldDef.h>
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The family's secret words and the message cleaner (see Secrets.h).
 #include "provider/Secrets.h"
 
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
 #include <array>

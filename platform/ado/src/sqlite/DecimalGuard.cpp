@@ -6,9 +6,9 @@
 
 #include "sqlite/Handles.h"
 
-#include "db/DatabaseError.h"
-#include "rtl/Message.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <sqlite3.h>
 

@@ -3,7 +3,7 @@
 
 #include "sqlite/Provider.h"
 
-#include "ado/ADOError.h"
+#include <quorvel/ado/ADOError.h>
 
 #include <sqlite3.h>
 

@@ -4,8 +4,8 @@
 
 #include "sqlite/Error.h"
 
-#include "rtl/Message.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <sqlite3.h>
 

@@ -3,7 +3,7 @@
 // the moves of its server cursors. Nothing outside the engine layer sees an engine handle.
 #pragma once
 
-#include "db/Sql.h"
+#include <quorvel/db/Sql.h>
 
 #include <chrono>
 #include <cstdint>

@@ -11,9 +11,9 @@
 #include "provider/CursorAdapter.h"
 #include "provider/Schema.h"
 
-#include "db/DatabaseError.h"
-#include "rtl/Message.h"
-#include "rtl/Strings.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <sqlite3.h>
 

@@ -5,8 +5,8 @@
 
 #include "provider/Schema.h"
 
-#include "rtl/Message.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <sqlite3.h>
 

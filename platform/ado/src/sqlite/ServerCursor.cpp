@@ -5,10 +5,10 @@
 
 #include "provider/Provider.h"
 
-#include "rtl/Message.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/ScopeGuard.h>
 
-#include "db/DatabaseError.h"
+#include <quorvel/db/DatabaseError.h>
 
 #include <sqlite3.h>
 

@@ -33,7 +33,7 @@
 
 #include "provider/KeysetCursor.h"
 
-#include "ado/ADOTypes.h"
+#include <quorvel/ado/ADOTypes.h>
 
 #include <cstdint>
 #include <functional>

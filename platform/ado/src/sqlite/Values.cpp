@@ -5,8 +5,8 @@
 #include "sqlite/Error.h"
 #include "sqlite/Handles.h"
 
-#include "rtl/Exception.h"
-#include "rtl/Strings.h"
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <sqlite3.h>
 

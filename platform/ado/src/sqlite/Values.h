@@ -4,8 +4,8 @@
 // came (a cursor position).
 #pragma once
 
-#include "db/FieldType.h"
-#include "rtl/Variant.h"
+#include <quorvel/db/FieldType.h>
+#include <quorvel/rtl/Variant.h>
 
 #include <cstdint>
 #include <string>

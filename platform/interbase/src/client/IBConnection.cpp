@@ -8,7 +8,7 @@
 #include "IBEngineSection.h"
 #include "IBStatus.h"
 
-#include "db/DatabaseError.h"
+#include <quorvel/db/DatabaseError.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // embedded engine inside this process; "host:path" goes to a server.
 #pragma once
 
-#include "interbase_export.h"
+#include <quorvel/interbase/Export.h>
 
 #include "IBHandles.h"
 

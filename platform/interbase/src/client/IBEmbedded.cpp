@@ -4,8 +4,8 @@
 
 #include "IBEngineSection.h"
 
-#include "db/DatabaseError.h"
-#include "rtl/ScopeGuard.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <firebird/Interface.h>
 #include <ibase.h>

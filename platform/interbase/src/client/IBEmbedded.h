@@ -12,7 +12,7 @@
 // opens a database shared and coordinates with the others through the folder.
 #pragma once
 
-#include "interbase_export.h"
+#include <quorvel/interbase/Export.h>
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 // The engine error's constructor and the anchor of its type information in this library.
-#include "interbase/IBError.h"
+#include <quorvel/interbase/IBError.h>
 
 #include <utility>
 

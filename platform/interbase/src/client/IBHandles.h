@@ -4,7 +4,7 @@
 // explicitly (Detach, Commit, Rollback, Free) where a failure must be seen.
 #pragma once
 
-#include "rtl/ScopeGuard.h"
+#include <quorvel/rtl/ScopeGuard.h>
 
 #include <ibase.h>
 

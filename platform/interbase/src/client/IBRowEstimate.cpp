@@ -3,7 +3,7 @@
 
 #include "IBStatement.h"
 
-#include "db/Sql.h"
+#include <quorvel/db/Sql.h>
 
 #include <algorithm>
 #include <cmath>

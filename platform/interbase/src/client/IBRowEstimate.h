@@ -4,7 +4,7 @@
 // integers, whose ends an index gives in a few probes of it.
 #pragma once
 
-#include "interbase_export.h"
+#include <quorvel/interbase/Export.h>
 
 #include <cstdint>
 #include <string>

@@ -5,8 +5,8 @@
 #include "IBHandles.h"
 #include "IBStatus.h"
 
-#include "db/DatabaseError.h"
-#include "rtl/Exception.h"
+#include <quorvel/db/DatabaseError.h>
+#include <quorvel/rtl/Exception.h>
 
 #include <cmath>
 #include <cstdlib>

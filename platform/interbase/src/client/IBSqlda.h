@@ -8,9 +8,9 @@
 // of any type as Null. Text is in the connection's character set, UTF-8 by default.
 #pragma once
 
-#include "interbase_export.h"
+#include <quorvel/interbase/Export.h>
 
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include <ibase.h>
 

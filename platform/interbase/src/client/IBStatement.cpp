@@ -5,7 +5,7 @@
 #include "IBStatus.h"
 #include "IBTransaction.h"
 
-#include "db/DatabaseError.h"
+#include <quorvel/db/DatabaseError.h>
 
 #include <string>
 #include <vector>

@@ -3,12 +3,12 @@
 // text is only ever the statement the program wrote.
 #pragma once
 
-#include "interbase_export.h"
+#include <quorvel/interbase/Export.h>
 
 #include "IBHandles.h"
 #include "IBSqlda.h"
 
-#include "rtl/Variant.h"
+#include <quorvel/rtl/Variant.h>
 
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 // isc_sqlcode, and raises the family's error from it.
 #include "IBStatus.h"
 
-#include "interbase/IBError.h"
+#include <quorvel/interbase/IBError.h>
 
 #include <string>
 

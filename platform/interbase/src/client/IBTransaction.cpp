@@ -4,7 +4,7 @@
 #include "IBConnection.h"
 #include "IBStatus.h"
 
-#include "db/DatabaseError.h"
+#include <quorvel/db/DatabaseError.h>
 
 #include <charconv>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // "nowait").
 #pragma once
 
-#include "interbase_export.h"
+#include <quorvel/interbase/Export.h>
 
 #include "IBHandles.h"
 

@@ -4,10 +4,10 @@
 #include "Pictures.h"
 #include "SampleData.h"
 
-#include "Quorvel7/Qvlset.h"
-#include "qtfind/FindDialogWidget.h"
-#include "qtfind/FindPanelWidget.h"
-#include "rtl/Module.h"
+#include <quorvel/Quorvel7/Qvlset.h>
+#include <quorvel/qtfind/FindDialogWidget.h>
+#include <quorvel/qtfind/FindPanelWidget.h>
+#include <quorvel/rtl/Module.h>
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -2,11 +2,11 @@
 // "QV Addition", offered in Designer's widget box group of that name. The plugin loads the
 // three modules as a host does (qtfind::TFindModules) and asks the palette which components
 // they registered; each becomes one entry, with the component's palette picture as its icon,
-// its module's description as tooltip and "What's this", and the header qtfind/QVAddition.h,
-// which declares a Qt widget class of the component's name, for uic's generated code. A
-// module that cannot be loaded becomes one entry of its own, named after the module with
-// "Unavailable", greyed, whose tooltip says why; what it makes is an inactive widget saying
-// the same, so that Designer goes on without the module.
+// its module's description as tooltip and "What's this", and the header
+// quorvel/qtfind/QVAddition.h, which declares a Qt widget class of the component's name, for uic's
+// generated code. A module that cannot be loaded becomes one entry of its own, named after the
+// module with "Unavailable", greyed, whose tooltip says why; what it makes is an inactive widget
+// saying the same, so that Designer goes on without the module.
 //
 // A component placed on a form shows its face as at run time, bound to a sample data set:
 // the panel its boxes, "Find" and "Nearest"; the dialog its picture and name. Its properties
@@ -16,8 +16,8 @@
 // widgets made from them drop their components first.
 #pragma once
 
-#include "db/DataSet.h"
-#include "qtfind/FindModules.h"
+#include <quorvel/db/DataSet.h>
+#include <quorvel/qtfind/FindModules.h>
 
 #include <QObject>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
@@ -49,7 +49,7 @@ public:
   QString group() const override { return QString::fromUtf8(qtfind::AdditionPage); }
   QString toolTip() const override { return Facts_.Description; }
   QString whatsThis() const override { return Facts_.Description; }
-  QString includeFile() const override { return QStringLiteral("qtfind/QVAddition.h"); }
+  QString includeFile() const override { return QStringLiteral("quorvel/qtfind/QVAddition.h"); }
   QIcon icon() const override { return Facts_.Icon; }
   bool isContainer() const override { return false; }
   QWidget* createWidget(QWidget* Parent) override;

@@ -1,8 +1,8 @@
 // Palette pictures decoded into Qt images.
 #include "Pictures.h"
 
-#include "frame/Picture.h"
-#include "rtl/Module.h"
+#include <quorvel/frame/Picture.h>
+#include <quorvel/rtl/Module.h>
 
 #include <QImage>
 

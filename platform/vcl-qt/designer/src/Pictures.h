@@ -1,7 +1,7 @@
 // The palette pictures as Qt pixmaps, for the widget box.
 #pragma once
 
-#include "rtl/Class.h"
+#include <quorvel/rtl/Class.h>
 
 #include <QPixmap>
 

@@ -1,7 +1,7 @@
 // The design-time sample data set.
 #include "SampleData.h"
 
-#include "clientdata/ClientDataSet.h"
+#include <quorvel/clientdata/ClientDataSet.h>
 
 namespace qvdesigner {
 

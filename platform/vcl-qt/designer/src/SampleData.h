@@ -2,7 +2,7 @@
 // index on two of them, so that the panel's face has its boxes on the form being designed.
 #pragma once
 
-#include "db/DataSet.h"
+#include <quorvel/db/DataSet.h>
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // Making a module's component by class reference as the class it must be.
 #pragma once
 
-#include "rtl/Exception.h"
-#include "vcl/Component.h"
+#include <quorvel/rtl/Exception.h>
+#include <quorvel/vcl/Component.h>
 
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
 // The find dialog widget: the module's dialog, run over the application's window.
-#include "qtfind/FindDialogWidget.h"
+#include <quorvel/qtfind/FindDialogWidget.h>
 
 #include "CreateAs.h"
 
-#include "Quorvel7/QvlFace.h"
-#include "rtl/ScopeGuard.h"
-#include "vcl-qt/QtWidgetSet.h"
+#include <quorvel/Quorvel7/QvlFace.h>
+#include <quorvel/rtl/ScopeGuard.h>
+#include <quorvel/vcl-qt/QtWidgetSet.h>
 
 #include <QPainter>
 

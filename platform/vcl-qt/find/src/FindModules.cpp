@@ -1,10 +1,10 @@
 // Finding, loading and holding the add-on modules for the find widgets.
-#include "qtfind/FindModules.h"
+#include <quorvel/qtfind/FindModules.h>
 
-#include "rtl/Message.h"
-#include "vcl-qt/QtWidgetSet.h"
-#include "vcl/Palette.h"
-#include "vcl/WidgetSet.h"
+#include <quorvel/rtl/Message.h>
+#include <quorvel/vcl-qt/QtWidgetSet.h>
+#include <quorvel/vcl/Palette.h>
+#include <quorvel/vcl/WidgetSet.h>
 
 #include <dlfcn.h>
 

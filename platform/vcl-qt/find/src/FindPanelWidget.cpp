@@ -1,10 +1,10 @@
 // The find panel widget: the module's panel with its window inside a Qt widget.
-#include "qtfind/FindPanelWidget.h"
+#include <quorvel/qtfind/FindPanelWidget.h>
 
 #include "CreateAs.h"
 
-#include "Quorvel7/QvlFace.h"
-#include "vcl-qt/QtWidgetSet.h"
+#include <quorvel/Quorvel7/QvlFace.h>
+#include <quorvel/vcl-qt/QtWidgetSet.h>
 
 #include <QEvent>
 #include <QLabel>

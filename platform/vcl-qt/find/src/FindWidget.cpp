@@ -1,12 +1,12 @@
 // The find widgets' common part: the component's class, its module, the data set and the
 // reason a widget is inactive.
-#include "qtfind/FindWidget.h"
+#include <quorvel/qtfind/FindWidget.h>
 
-#include "qtfind/FindModules.h"
+#include <quorvel/qtfind/FindModules.h>
 
-#include "rtl/Message.h"
-#include "vcl-qt/QtWidgetSet.h"
-#include "vcl/WidgetSet.h"
+#include <quorvel/rtl/Message.h>
+#include <quorvel/vcl-qt/QtWidgetSet.h>
+#include <quorvel/vcl/WidgetSet.h>
 
 #include <string>
 
