@@ -5,9 +5,9 @@
 // search, selects the record found in the grid, scrolls it into view, and paints what changed.
 // FormKeystrokeAdo searches an SQLite file through a server cursor on the key's index;
 // FormKeystrokeClient a client data set in memory indexed on the key; FormKeystrokeIB an
-// embedded Firebird table through TIBTable's keyed cursor on the key's index. FormRepaintFloor paints a
-// table view of the form grid's size over a model that computes its 1,000,000 rows, after a
-// plain jump to a row: no search, no data set. The keys searched are spread over the table.
+// embedded Firebird table through TIBTable's keyed cursor on the key's index. FormRepaintFloor
+// paints a table view of the form grid's size over a model that computes its 1,000,000 rows, after
+// a plain jump to a row: no search, no data set. The keys searched are spread over the table.
 // FormScroll pages down (and, at the end, up) through the table, FormJumpToEnd jumps between
 // its ends with Ctrl+End and Ctrl+Home; each step reads the grid's window there and repaints.
 // FormStart makes the form over the open data set, shows it and paints its first rows: what a

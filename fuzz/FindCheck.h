@@ -71,9 +71,9 @@ inline int64_t Where(db::TDataSet& Set) {
 
 // Whether the current record's value of Fields[I] matches Value (by prefix when Partial) as
 // the engine decides it, for a search over Fields; nothing where the platform decides.
-using TEngineMatch = std::function<std::optional<bool>(
-    std::span<const Qvlindex::TIndexFieldDef> Fields, size_t I, const rtl::Variant& Value,
-    bool Partial)>;
+using TEngineMatch =
+    std::function<std::optional<bool>(std::span<const Qvlindex::TIndexFieldDef> Fields, size_t I,
+                                      const rtl::Variant& Value, bool Partial)>;
 
 // True when the current record's leading Fields match Values, text without case where a field
 // says so and by prefix when Partial; a field whose match Engine decides, as it says.

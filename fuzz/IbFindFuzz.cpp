@@ -230,8 +230,8 @@ qvfuzz::TEngineMatch CollationMatch(std::span<const Qvlindex::TIndexFieldDef> Or
 
 // The N and I of the engine's first row at or after Values (of N, then I; Null first) in the
 // order of N and I, or nothing when every row is before; raises as the fields' SearchKey.
-std::optional<std::vector<Variant>>
-EngineNearest(std::span<const Qvlindex::TIndexFieldDef> Fields, std::span<const Variant> Values) {
+std::optional<std::vector<Variant>> EngineNearest(std::span<const Qvlindex::TIndexFieldDef> Fields,
+                                                  std::span<const Variant> Values) {
   std::vector<Variant> key;
   for (size_t i = 0; i < Fields.size() && i < Values.size(); ++i)
     key.push_back(Fields[i].Field->SearchKey(Values[i]));
@@ -283,8 +283,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         return 0;
       }
       if (found)
-        QVFUZZ_CHECK(!set.Eof() && qvfuzz::Matches(Searched(fields, key), SearchedValues(key),
-                                                   false, collation));
+        QVFUZZ_CHECK(!set.Eof() &&
+                     qvfuzz::Matches(Searched(fields, key), SearchedValues(key), false, collation));
       else
         QVFUZZ_CHECK(qvfuzz::Where(set) == start);
       break;
@@ -321,8 +321,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         return 0;
       }
       if (partial) {
-        QVFUZZ_CHECK(!set.Eof() && qvfuzz::Matches(Searched(fields, key), SearchedValues(key),
-                                                   true, collation));
+        QVFUZZ_CHECK(!set.Eof() &&
+                     qvfuzz::Matches(Searched(fields, key), SearchedValues(key), true, collation));
         qvfuzz::MoveTo(set, steps);
       } else {
         QVFUZZ_CHECK(qvfuzz::Where(set) == start);
@@ -333,8 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         return 0;
       }
       if (partial)
-        QVFUZZ_CHECK(
-            qvfuzz::Matches(Searched(fields, key), SearchedValues(key), true, collation));
+        QVFUZZ_CHECK(qvfuzz::Matches(Searched(fields, key), SearchedValues(key), true, collation));
       else if (engine && *engine)
         QVFUZZ_CHECK(!set.Eof() &&
                      db::CompareValues(set.FieldByName("N").Value(), (**engine)[0], false) == 0 &&

@@ -69,10 +69,10 @@ TEST_F(FindFramework, GenericFindKeySearchesTheLeadingFieldsThatHaveValues) {
   EXPECT_TRUE(index.FindKey(VarArrayOf({"WIEN"})));
   EXPECT_EQ(Note(), "w3");
   EXPECT_FALSE(index.FindKey(VarArrayOf({"Berlin", "9"})));
-  EXPECT_EQ(Note(), "w3");                                  // the record stays
+  EXPECT_EQ(Note(), "w3"); // the record stays
   // A value the field cannot hold: the field's error, as the nearest search raises it.
   EXPECT_THROW(index.FindKey(VarArrayOf({"Berlin", "x"})), rtl::EConvertError);
-  EXPECT_TRUE(index.FindKey(VarArrayOf({})));               // no values: the first record
+  EXPECT_TRUE(index.FindKey(VarArrayOf({}))); // no values: the first record
   EXPECT_EQ(Note(), "b1");
   EXPECT_THROW(index.FindKey(Variant("Berlin")), rtl::EVariantError);
 }

@@ -1,6 +1,6 @@
-// A table on the buffered cursor opened in the order of an index on numbers: Locate on the index field searches the
-// buffered rows by halves and fetches only as far as the key, ascending and descending, with
-// Null keys and keys past either end.
+// A table on the buffered cursor opened in the order of an index on numbers: Locate on the index
+// field searches the buffered rows by halves and fetches only as far as the key, ascending and
+// descending, with Null keys and keys past either end.
 #include "IBComponentDatabase.h"
 
 #include <quorvel/interbase/IBTable.h>

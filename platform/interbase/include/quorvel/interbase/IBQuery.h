@@ -319,12 +319,12 @@ private:
   // be (see above).
   void OpenKeyed(const std::vector<TIBOrderColumn>& Order);
 
-  std::string SQL_;                      // as the program wrote it
-  std::string EngineSql_;                // what the engine prepares: ":NAME" places made '?'
-  std::vector<int> Places_;              // for each '?' of EngineSql_, the index of its parameter
-  TIBParams Params_;                     // the named parameters
-  bool ParamCheck_ = true;               // parameters are read from SQL_
-  int64_t RowsAffected_ = -1;            // of the last ExecSQL
+  std::string SQL_;           // as the program wrote it
+  std::string EngineSql_;     // what the engine prepares: ":NAME" places made '?'
+  std::vector<int> Places_;   // for each '?' of EngineSql_, the index of its parameter
+  TIBParams Params_;          // the named parameters
+  bool ParamCheck_ = true;    // parameters are read from SQL_
+  int64_t RowsAffected_ = -1; // of the last ExecSQL
 };
 
 } // namespace ib

@@ -131,9 +131,9 @@ protected:
   // in the same transaction, neither ended nor retained since, reading one snapshot), then
   // prepares SELECT * FROM "table" ORDER BY the current index's fields (quoted, DESC where the
   // index says; on the keyed cursor, its first window's run: SELECT FIRST ? SKIP ? *), run when
-  // a row is first read; the buffer is known to be in the order of the leading ones that are not text, so a
-  // Locate on them searches by halves. Raises db::EDatabaseError naming an index field the table
-  // lacks, EIBInterBaseError for a table the database lacks.
+  // a row is first read; the buffer is known to be in the order of the leading ones that are not
+  // text, so a Locate on them searches by halves. Raises db::EDatabaseError naming an index field
+  // the table lacks, EIBInterBaseError for a table the database lacks.
   void OpenCursor() override;
   std::string StatementText() override;
   // An open table is opened again in the new order, on its first record.
