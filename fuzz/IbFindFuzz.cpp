@@ -197,15 +197,15 @@ std::vector<Variant> SearchedValues(const Variant& Values) {
 }
 
 // True when a search over Fields runs on the leading fields of Order (the set's index fields)
-// and starts with N without case: then N's collation decides.
+// and its field I is N without case: then N's collation decides that field.
 bool CollationDecides(std::span<const Qvlindex::TIndexFieldDef> Fields,
-                      std::span<const Qvlindex::TIndexFieldDef> Order) {
-  if (Fields.empty() || Fields.size() > Order.size())
+                      std::span<const Qvlindex::TIndexFieldDef> Order, size_t I) {
+  if (I >= Fields.size() || Fields.size() > Order.size())
     return false;
   for (size_t i = 0; i < Fields.size(); ++i)
     if (Fields[i].Field != Order[i].Field)
       return false;
-  return Fields[0].Field->FieldName() == "N" && Fields[0].CaseInsensitive;
+  return Fields[I].Field->FieldName() == "N" && Fields[I].CaseInsensitive;
 }
 
 // The engine's answer for N's match on the current record, where its collation decides (a
@@ -213,10 +213,10 @@ bool CollationDecides(std::span<const Qvlindex::TIndexFieldDef> Fields,
 qvfuzz::TEngineMatch CollationMatch(std::span<const Qvlindex::TIndexFieldDef> Order) {
   return [Order](std::span<const Qvlindex::TIndexFieldDef> Fields, size_t I, const Variant& Key,
                  bool Partial) -> std::optional<bool> {
-    if (I != 0 || !CollationDecides(Fields, Order) || Key.IsNull() || Key.IsEmpty() ||
-        (Partial && Fields.size() > 1))
+    if (!CollationDecides(Fields, Order, I) || Key.IsNull() || Key.IsEmpty() ||
+        (Partial && I + 1 != Fields.size()))
       return std::nullopt;
-    db::TDataSet& set = Fields[0].Field->DataSet();
+    db::TDataSet& set = Fields[I].Field->DataSet();
     ib::TIBQuery query(nullptr);
     query.SetDatabase(&World().Db);
     query.SetSQL(std::string("SELECT COUNT(*) FROM T WHERE ID = :ID AND N ") +
@@ -302,7 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
           const Variant k = searched[i].Field->SearchKey(values[i]);
           within = within && (k.IsNull() || !searched[i].Field->BeyondTheField(k));
         }
-        if (within && CollationDecides(searched, fields))
+        if (within && CollationDecides(searched, fields, 0))
           engine = EngineNearest(searched, values);
         else
           expected = qvfuzz::NearestId(set, fields, values);
