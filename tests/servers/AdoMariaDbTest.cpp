@@ -153,8 +153,8 @@ protected:
 };
 
 TEST_F(AdoMariaDb, TheConnectionStringReachesTheServerByPortOrSocket) {
-  const std::string socket = "Provider=mariadb;Socket=" + Server->SocketPath() +
-                             ";Database=qv_test;User ID=root;Connect Timeout=5";
+  const std::string socket =
+      "Provider=mariadb;Socket=" + Server->SocketPath() + ";Database=qv_test;User ID=root";
   for (const std::string& text : {Server->ConnectionString(), socket}) {
     SCOPED_TRACE(text.substr(0, 30));
     ado::TADOConnection other(nullptr);

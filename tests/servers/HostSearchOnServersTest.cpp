@@ -45,7 +45,7 @@ TRun RunHost(const qvtest::TTempFolder& Folder, std::vector<std::string> Args,
   launch.Log = Folder.File("qvhost.log");
   std::remove(launch.Log.c_str());
   qvtest::TChildProcess child(launch);
-  const int status = child.Wait(std::chrono::seconds(60));
+  const int status = child.Wait(qvtest::HangLimit);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, qvtest::FileTail(launch.Log, 100000)};
 }
 

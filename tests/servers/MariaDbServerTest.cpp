@@ -29,7 +29,7 @@ std::pair<bool, std::string> TryLogin(const qvtest::TMariaDbServer& Server,
                  qvtest::TMariaDbServer::Database};
   client.Log = Log;
   qvtest::TChildProcess process(client);
-  const int status = process.Wait(std::chrono::seconds(30));
+  const int status = process.Wait(qvtest::HangLimit);
   return {status == 0, qvtest::FileTail(Log)};
 }
 

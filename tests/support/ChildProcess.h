@@ -29,6 +29,10 @@ namespace qvtest {
 
 using namespace std::chrono_literals;
 
+// How long a fixture waits for a child that should end or answer: far beyond what any machine
+// needs, so that it only turns a hang into a failure, never a slow machine into one.
+constexpr std::chrono::minutes HangLimit{5};
+
 // An account a child runs under (the tests run as root in CI, and some servers refuse root).
 struct TAccount {
   std::string Name;

@@ -71,7 +71,7 @@ TFirebirdServer::TFirebirdServer()
       launch.Argv = {ServerProgram};
       launch.Log = Folder_ + "/server.log";
       Process_ = std::make_unique<TChildProcess>(launch);
-      if (WaitUntilListening(Port_, *Process_, 10s))
+      if (WaitUntilListening(Port_, *Process_, HangLimit))
         return;
       Process_->Stop(SIGKILL, 0ms);
       if (attempt == StartAttempts)
@@ -118,7 +118,7 @@ void TFirebirdServer::MakeSecurityDatabase() const {
   launch.Input = script.string();
   launch.Log = Folder_ + "/isql.log";
   try {
-    RunToSuccess(launch, 30s);
+    RunToSuccess(launch, HangLimit);
   } catch (const std::exception& e) {
     fs::remove(script);
     std::string message = e.what();

@@ -58,7 +58,7 @@ TMariaDbServer::TMariaDbServer()
       install.Argv.push_back(user);
     install.DropPrefixes = DroppedVariables;
     install.Log = Folder_ + "/install.log";
-    RunToSuccess(install, 60s);
+    RunToSuccess(install, HangLimit);
     for (int attempt = 1; attempt <= StartAttempts; ++attempt) {
       Port_ = FreeLoopbackPort();
       TLaunch server;
@@ -79,11 +79,13 @@ TMariaDbServer::TMariaDbServer()
       server.DeathSignal = SIGKILL;
       Process_ = std::make_unique<TChildProcess>(server);
       bool ready = false;
-      if (WaitUntilListening(Port_, *Process_, 20s)) {
-        // Listening on the port comes after the socket: the client answers once both are up.
-        for (int i = 0; i < 400 && Process_->Running() && !ready; ++i) {
+      if (WaitUntilListening(Port_, *Process_, HangLimit)) {
+        // Listening on the port comes after the socket: the client answers once both are up,
+        // and is asked again, a few milliseconds apart, for as long as the server runs.
+        const auto hung = std::chrono::steady_clock::now() + HangLimit;
+        while (Process_->Running() && !ready && std::chrono::steady_clock::now() < hung) {
           TChildProcess ping(ClientLaunch("SELECT 1", "mysql"));
-          ready = ping.Wait(10s) == 0;
+          ready = ping.Wait(HangLimit) == 0;
           if (!ready)
             std::this_thread::sleep_for(5ms);
         }
@@ -118,7 +120,7 @@ std::string TMariaDbServer::ConnectionString() const {
 
 void TMariaDbServer::Execute(const std::string& Sql, const std::string& Db) const {
   TChildProcess client(ClientLaunch(Sql, Db));
-  const int status = client.Wait(60s);
+  const int status = client.Wait(HangLimit);
   if (status != 0)
     throw std::runtime_error("[" + Sql.substr(0, 200) +
                              "] failed: " + FileTail(Folder_ + "/client.log"));

@@ -19,9 +19,6 @@ namespace fs = std::filesystem;
 
 const std::string BinFolder = "/usr/lib/postgresql/15/bin";
 constexpr int StartAttempts = 5;
-// How long a server may take to start before it counts as hung: no verdict on speed, only a
-// bound on a test that would never end.
-constexpr std::chrono::minutes HangLimit{5};
 
 // The account the server runs under: "postgres" when this process is root (the server refuses
 // root), else this process's own.
@@ -86,8 +83,8 @@ struct TPgConn {
 
 PGconn* ConnectSuperuser(const std::string& Socket, int Port, const std::string& Db) {
   const std::string port = std::to_string(Port);
-  const char* keys[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
-  const char* values[] = {Socket.c_str(), port.c_str(), Db.c_str(), "postgres", "10", nullptr};
+  const char* keys[] = {"host", "port", "dbname", "user", nullptr};
+  const char* values[] = {Socket.c_str(), port.c_str(), Db.c_str(), "postgres", nullptr};
   return LibPq().ConnectdbParams(keys, values, 0);
 }
 
@@ -122,7 +119,7 @@ TPostgresCluster::TPostgresCluster()
     initdb.Argv.insert(initdb.Argv.end(),
                        {"-D", Folder_ + "/data", "-U", "postgres", "-A", "trust",
                         "--auth-host=scram-sha-256", "-E", "UTF8", "--locale=C.UTF-8", "-N"});
-    RunToSuccess(initdb, 60s);
+    RunToSuccess(initdb, HangLimit);
     for (int attempt = 1; attempt <= StartAttempts; ++attempt) {
       Port_ = FreeLoopbackPort();
       TLaunch server = ServerLaunch("postgres");
