@@ -258,8 +258,8 @@ TEST(HostSearchOnServers, TheAdoModuleSearchesAndDescribesThroughOdbc) {
 
 // A search waits for the server as few times as it can: its connection's start (SSL refused,
 // startup, two SCRAM messages), one round trip per step of the search: the table list, the
-// table's structure (its name, columns, indexes and collations together; read twice, by the
-// host and by the data set), the first row, the row at the key; and its end. Each statement is
+// table's structure (its name, columns, indexes and collations together; read once, by the
+// host, and handed on to the data set's open), the first row, the row at the key; and its end. Each statement is
 // prepared and run together, never one round trip to prepare and another to run.
 TEST(HostSearchOnServers, APostgreSQLSearchWaitsForTheServerAFixedNumberOfTimes) {
   qvtest::TPostgresCluster& cluster = qvtest::SharedPostgresCluster();
@@ -275,7 +275,7 @@ TEST(HostSearchOnServers, APostgreSQLSearchWaitsForTheServerAFixedNumberOfTimes)
     const TRun run = RunHost(folder, args);
     EXPECT_EQ(run.Status, s.Status) << run.Output;
     EXPECT_NE(run.Output.find(s.Shows), std::string::npos) << run.Output;
-    EXPECT_LE(relay.Turns(), 10) << s.Args.back();
+    EXPECT_LE(relay.Turns(), 9) << s.Args.back();
     EXPECT_GE(relay.Turns(), 5) << s.Args.back(); // the relay saw the session
   }
 }

@@ -83,8 +83,10 @@ void TADOConnection::Close() {
     return;
   // The data sets' cursors go before the file they read.
   const std::vector<TCustomADODataSet*> dataSets = DataSets_;
-  for (TCustomADODataSet* dataSet : dataSets)
+  for (TCustomADODataSet* dataSet : dataSets) {
     dataSet->Close();
+    dataSet->Structure_.reset();
+  }
   Engine_.reset();
 }
 
@@ -95,6 +97,7 @@ provider::TConnection& TADOConnection::Engine() {
 }
 
 void TADOConnection::Execute(const std::string& SQL) {
+  CountStatement();
   Engine().Execute(SQL);
 }
 
@@ -103,14 +106,17 @@ std::vector<std::string> TADOConnection::TableNames() {
 }
 
 void TADOConnection::BeginTrans() {
+  CountStatement();
   Engine().BeginTrans();
 }
 
 void TADOConnection::CommitTrans() {
+  CountStatement();
   Engine().CommitTrans();
 }
 
 void TADOConnection::RollbackTrans() {
+  CountStatement();
   Engine().RollbackTrans();
 }
 

@@ -75,6 +75,7 @@ void TCustomADODataSet::SetConnection(TADOConnection* Value) {
     RemoveFreeNotification(Connection_);
   }
   Connection_ = Value;
+  Structure_.reset();
   if (Connection_ != nullptr) {
     Connection_->AddDataSet(this);
     FreeNotification(Connection_);
@@ -86,6 +87,7 @@ void TCustomADODataSet::Notification(vcl::TComponent* AComponent, vcl::TOperatio
   if (Operation == vcl::TOperation::opRemove && AComponent == Connection_) {
     Close();
     Connection_ = nullptr;
+    Structure_.reset();
   }
 }
 
@@ -105,6 +107,7 @@ void TCustomADODataSet::SetCommand(TCommandType Type, const std::string& Text) {
   CommandType_ = Type;
   CommandText_ = Text;
   IndexDefs_.Clear();
+  Structure_.reset();
 }
 
 TADOConnection& TCustomADODataSet::ConnectedConnection() {
@@ -119,7 +122,8 @@ TADOConnection& TCustomADODataSet::ConnectedConnection() {
 void TCustomADODataSet::InternalOpen() {
   if (CommandText_.empty())
     db::DatabaseError(DisplayName(), TableBased() ? "no table name" : "no SQL");
-  provider::TConnection& engine = ConnectedConnection().Engine();
+  TADOConnection& connection = ConnectedConnection();
+  provider::TConnection& engine = connection.Engine();
   engine.Refresh(); // an open reads what is committed now
   FieldDefs().Clear();
   std::unique_ptr<detail::TRecordSource> source;
@@ -127,7 +131,7 @@ void TCustomADODataSet::InternalOpen() {
   std::vector<int> keyFields;
 
   if (TableBased()) {
-    provider::TTableDef table = engine.ReadTable(CommandText_);
+    provider::TTableDef table = TakeStructure(connection);
     FillIndexDefs(table);
     if (const provider::TIndexInfo* index =
             provider::FollowableIndex(table, IndexName_, DisplayName()))
@@ -149,6 +153,7 @@ void TCustomADODataSet::InternalOpen() {
     }
   } else {
     IndexDefs_.Clear();
+    connection.CountStatement(); // the SQL may be any statement
     if (!IndexName_.empty())
       db::DatabaseError(DisplayName(),
                         "index " + rtl::Quoted(IndexName_) + " not found: SQL has no indexes");
@@ -344,9 +349,22 @@ void TCustomADODataSet::UpdateIndexDefs() {
   }
   if (CommandText_.empty())
     db::DatabaseError(DisplayName(), "no table name");
-  provider::TConnection& engine = ConnectedConnection().Engine();
+  TADOConnection& connection = ConnectedConnection();
+  provider::TConnection& engine = connection.Engine();
   engine.Refresh(); // the structure as committed now
-  FillIndexDefs(engine.ReadTable(CommandText_));
+  auto structure = std::make_unique<provider::TTableDef>(engine.ReadTable(CommandText_));
+  FillIndexDefs(*structure);
+  if (State() == db::TDataSetState::dsInactive) { // for the open that follows
+    Structure_ = std::move(structure);
+    StructureStamp_ = connection.StructureStamp();
+  }
+}
+
+provider::TTableDef TCustomADODataSet::TakeStructure(TADOConnection& Connection) {
+  std::unique_ptr<provider::TTableDef> kept = std::move(Structure_);
+  if (kept != nullptr && StructureStamp_ == Connection.StructureStamp())
+    return std::move(*kept);
+  return Connection.Engine().ReadTable(CommandText_);
 }
 
 void TCustomADODataSet::FillIndexDefs(const provider::TTableDef& Table) {
@@ -395,8 +413,10 @@ int64_t TCustomADODataSet::ExecuteCommand() {
   Close();
   if (CommandText_.empty())
     db::DatabaseError(DisplayName(), "no SQL");
-  provider::TConnection& engine = ConnectedConnection().Engine();
-  std::unique_ptr<provider::TCommand> command = engine.Prepare(CommandText_, DisplayName());
+  TADOConnection& connection = ConnectedConnection();
+  connection.CountStatement();
+  std::unique_ptr<provider::TCommand> command =
+      connection.Engine().Prepare(CommandText_, DisplayName());
   BindParameters(*command, Parameters_, DisplayName());
   return command->Execute();
 }

@@ -12,6 +12,7 @@
 #include <quorvel/ado/ADOTypes.h>
 #include <quorvel/db/DataSet.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,10 +101,17 @@ private:
   friend class TCustomADODataSet;
   void AddDataSet(TCustomADODataSet* DataSet);
   void RemoveDataSet(TCustomADODataSet* DataSet) noexcept;
+  // Counts a statement of the application's (SQL, a transaction's end, an open of a command
+  // text) run on the connection, which may have changed a table's structure.
+  void CountStatement() noexcept { ++Statements_; }
+  // What has changed with each open and with each statement CountStatement counted: a table's
+  // structure read at one value stands while the value stays.
+  uint64_t StructureStamp() const noexcept { return Statements_; }
 
   std::string ConnectionString_;                  // as the application set it
   std::unique_ptr<provider::TConnection> Engine_; // the open database; null when not connected
   std::vector<TCustomADODataSet*> DataSets_;      // whose connection this is; not owned
+  uint64_t Statements_ = 0;                       // opens and statements run, for StructureStamp
 };
 
 // The values of a command's named parameters (":Name", "@Name" or "$Name" in its SQL).
@@ -181,7 +189,9 @@ public:
   std::string CurrentIndexFieldNames() const override;
   db::TIndexDefs* CurrentIndexDefs() override;
   // Reads IndexDefs from the table, connecting the connection when needed. A command text has
-  // no indexes. Raises db::EDatabaseError naming the data set when it has no connection or no
+  // no indexes. Read while the data set is closed, the table's structure is kept for the next
+  // open, which then reads it no more: unless the connection closed or ran any statement of
+  // the application's in between (see TADOConnection::Execute), or the table changed. Raises db::EDatabaseError naming the data set when it has no connection or no
   // table, or the table is not found; EADOError when the engine fails.
   void UpdateIndexDefs() override;
 
@@ -218,6 +228,9 @@ private:
   bool TableBased() const noexcept { return CommandType_ != TCommandType::cmdText; }
   TADOConnection& ConnectedConnection();
   void FillIndexDefs(const provider::TTableDef& Table);
+  // The structure of the table, read from Connection's engine, or the one UpdateIndexDefs read
+  // last when it still stands (see Structure_); either way nothing stays kept after.
+  provider::TTableDef TakeStructure(TADOConnection& Connection);
   // After a seek that found nothing, puts the cursor on the last row before it is used.
   void Settle() const;
 
@@ -233,6 +246,11 @@ private:
   std::vector<int> KeyFields_;                    // the current index's key fields, by position
   std::vector<rtl::Variant> SeekKeys_;            // a seek's values, converted; reused
   mutable bool SeekMissed_ = false; // a seek found nothing: Settle goes to the last row
+  // The table's structure as UpdateIndexDefs read it, kept for the open that follows so that
+  // the two read it once, and the connection's StructureStamp then. The open takes it while
+  // the stamp stands; a new table, another connection or the connection's close drops it.
+  std::unique_ptr<provider::TTableDef> Structure_;
+  uint64_t StructureStamp_ = 0;
 };
 
 // Every row of one table, opened table-direct: on a server cursor it seeks on the table's
