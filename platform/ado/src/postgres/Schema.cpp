@@ -36,9 +36,10 @@ TParam Text(std::string Value) {
 }
 
 // The FROM, WHERE and ORDER BY of the tables a name ($1) may mean: any case, the exact spelling
-// first.
+// first. No join: a fresh session's server plans a join of the catalogs at several times the
+// cost of the lookup.
 constexpr std::string_view NamedTables =
-    "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+    "FROM pg_catalog.pg_class c "
     "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND pg_catalog.pg_table_is_visible(c.oid) "
     "AND lower(c.relname) = lower($1) ORDER BY c.relname = $1 DESC, c.relname";
 
@@ -53,7 +54,9 @@ struct TStructureSql {
 TStructureSql StructureSql() {
   const std::string named(NamedTables);
   const std::string oid = "(SELECT c.oid " + named + " LIMIT 1)";
-  return {"SELECT c.oid, n.nspname, c.relname, c.relkind IN ('r', 'm') " + named + " LIMIT 2",
+  return {"SELECT c.oid, (SELECT n.nspname FROM pg_catalog.pg_namespace n "
+          "WHERE n.oid = c.relnamespace), c.relname, c.relkind IN ('r', 'm') " +
+              named + " LIMIT 2",
           "SELECT attname, atttypid, atttypmod, attnotnull, attnum, attcollation "
           "FROM pg_catalog.pg_attribute WHERE attrelid = " +
               oid + " AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
@@ -175,9 +178,9 @@ TCatalogTable ReadCatalogTable(TConnection& Connection, std::string_view Name) {
 std::vector<std::string> ReadTableNames(TConnection& Connection) {
   TResult rows = Connection.QueryPrepared(
       "SELECT c.relname FROM pg_catalog.pg_class c "
-      "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
       "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND pg_catalog.pg_table_is_visible(c.oid) "
-      "AND n.nspname NOT IN ('pg_catalog', 'information_schema') ORDER BY c.relname",
+      "AND c.relnamespace NOT IN ('pg_catalog'::pg_catalog.regnamespace, "
+      "'information_schema'::pg_catalog.regnamespace) ORDER BY c.relname",
       {}, "Listing the tables of database " + Connection.Describe());
   std::vector<std::string> names;
   for (int r = 0; r < rows.Rows(); ++r)
