@@ -259,8 +259,8 @@ TEST(HostSearchOnServers, TheAdoModuleSearchesAndDescribesThroughOdbc) {
 // A search waits for the server as few times as it can: its connection's start (SSL refused,
 // startup, two SCRAM messages), one round trip per step of the search: the table list, the
 // table's structure (its name, columns, indexes and collations together; read once, by the
-// host, and handed on to the data set's open), the first row, the row at the key; and its end. Each statement is
-// prepared and run together, never one round trip to prepare and another to run.
+// host, and handed on to the data set's open), the first row, the row at the key; and its end. Each
+// statement is prepared and run together, never one round trip to prepare and another to run.
 TEST(HostSearchOnServers, APostgreSQLSearchWaitsForTheServerAFixedNumberOfTimes) {
   qvtest::TPostgresCluster& cluster = qvtest::SharedPostgresCluster();
   qvtest::TTempFolder folder;
@@ -373,6 +373,29 @@ TEST(HostSearchOnServers, TheAdoModuleSearchesAndDescribesAMariaDbDatabase) {
     EXPECT_EQ(refused.Status, 3) << refused.Output;
     EXPECT_NE(refused.Output.find("Access denied"), std::string::npos) << refused.Output;
     EXPECT_EQ(refused.Output.find(wrong), std::string::npos) << refused.Output;
+  }
+}
+
+// A MariaDB search waits for the server a fixed number of times: its connection's login, one
+// round trip per step of the search: the table list, the table's structure (its kind, columns'
+// collations and indexes, then its columns as a statement gives them; read once, by the host,
+// and handed on to the data set's open), the first row, the row at the key; and its end.
+TEST(HostSearchOnServers, AMariaDbSearchWaitsForTheServerAFixedNumberOfTimes) {
+  qvtest::TMariaDbServer& server = qvtest::SharedMariaDbServer();
+  qvtest::TTempFolder folder;
+  MakeMariaDbCustomers(server);
+  for (const TSearch& s : Searches()) {
+    qvtest::TTurnCounter relay(server.Port());
+    std::string text = server.ConnectionString();
+    const std::string port = "Port=" + std::to_string(server.Port());
+    text.replace(text.find(port), port.size(), "Port=" + std::to_string(relay.Port()));
+    std::vector<std::string> args = {"search", "QuorvelAdo7", "--database", text};
+    args.insert(args.end(), s.Args.begin(), s.Args.end());
+    const TRun run = RunHost(folder, args);
+    EXPECT_EQ(run.Status, s.Status) << run.Output;
+    EXPECT_NE(run.Output.find(s.Shows), std::string::npos) << run.Output;
+    EXPECT_LE(relay.Turns(), 7) << s.Args.back();
+    EXPECT_GE(relay.Turns(), 3) << s.Args.back(); // the relay saw the session
   }
 }
 
