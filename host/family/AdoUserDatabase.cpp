@@ -55,13 +55,9 @@ public:
     Table_.IndexDefs().Update();
     TUserDatabase::Table_ = Table;
   }
-  std::vector<std::string> FieldNames() override {
-    // The server cursor describes its records on opening, without reading the table.
-    Table_.SetIndexName("");
-    Table_.Open();
-    const rtl::TScopeExit close([this]() noexcept { Table_.Close(); });
-    return Qvldata::DefinedFieldNames(Table_);
-  }
+  // The field definitions BindTable's read of the index definitions gave: the table is not
+  // opened, so the open on the chosen index still takes the structure read there.
+  std::vector<std::string> FieldNames() override { return Qvldata::DefinedFieldNames(Table_); }
   bool OrdersByAnyFields() const noexcept override { return false; }
   void OpenTable(const std::string& Index, const std::string&) override {
     Table_.SetIndexName(Index);

@@ -67,6 +67,14 @@ const std::vector<TSearch>& Searches() {
   return searches;
 }
 
+// The searches of Searches(), and one whose index is named by its fields, which the host
+// checks against the table's fields before it opens the table.
+std::vector<TSearch> SearchesAndOneByFields() {
+  std::vector<TSearch> searches = Searches();
+  searches.push_back({{"--index-fields", "LAST_NAME;FIRST_NAME", "Müller", "Karl"}, 0, "Bern"});
+  return searches;
+}
+
 TEST(HostSearchOnServers, TheInterBaseModuleSearchesAFirebirdServer) {
   qvtest::TFirebirdServer& server = qvtest::SharedFirebirdServer();
   qvtest::TTempFolder folder;
@@ -265,7 +273,7 @@ TEST(HostSearchOnServers, APostgreSQLSearchWaitsForTheServerAFixedNumberOfTimes)
   qvtest::TPostgresCluster& cluster = qvtest::SharedPostgresCluster();
   qvtest::TTempFolder folder;
   MakePostgresCustomers(cluster);
-  for (const TSearch& s : Searches()) {
+  for (const TSearch& s : SearchesAndOneByFields()) {
     qvtest::TTurnCounter relay(cluster.Port());
     std::string text = cluster.ConnectionString();
     const std::string port = "Port=" + std::to_string(cluster.Port());
@@ -384,7 +392,7 @@ TEST(HostSearchOnServers, AMariaDbSearchWaitsForTheServerAFixedNumberOfTimes) {
   qvtest::TMariaDbServer& server = qvtest::SharedMariaDbServer();
   qvtest::TTempFolder folder;
   MakeMariaDbCustomers(server);
-  for (const TSearch& s : Searches()) {
+  for (const TSearch& s : SearchesAndOneByFields()) {
     qvtest::TTurnCounter relay(server.Port());
     std::string text = server.ConnectionString();
     const std::string port = "Port=" + std::to_string(server.Port());

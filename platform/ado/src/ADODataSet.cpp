@@ -136,13 +136,7 @@ void TCustomADODataSet::InternalOpen() {
     if (const provider::TIndexInfo* index =
             provider::FollowableIndex(table, IndexName_, DisplayName()))
       keyFields = index->KeyFields();
-    for (const provider::TColumnInfo& column : table.Columns) {
-      TFieldKind kind = column.Kind;
-      if (kind.Type == TFieldType::ftUnknown)
-        kind.Type = TFieldType::ftString; // a column of no declared type: shown as text
-      const int size = db::IsStringType(kind.Type) ? column.Length : kind.Size;
-      FieldDefs().Add(column.Name, kind.Type, size, column.NotNull);
-    }
+    FillFieldDefs(table);
     std::unique_ptr<provider::TCursor> cursor = engine.OpenCursor(table, IndexName_);
     if (CursorLocation_ == TCursorLocation::clUseServer &&
         engine.Supports(provider::TCapability::ServerCursor)) {
@@ -355,6 +349,7 @@ void TCustomADODataSet::UpdateIndexDefs() {
   auto structure = std::make_unique<provider::TTableDef>(engine.ReadTable(CommandText_));
   FillIndexDefs(*structure);
   if (State() == db::TDataSetState::dsInactive) { // for the open that follows
+    FillFieldDefs(*structure);
     Structure_ = std::move(structure);
     StructureStamp_ = connection.StructureStamp();
   }
@@ -365,6 +360,17 @@ provider::TTableDef TCustomADODataSet::TakeStructure(TADOConnection& Connection)
   if (kept != nullptr && StructureStamp_ == Connection.StructureStamp())
     return std::move(*kept);
   return Connection.Engine().ReadTable(CommandText_);
+}
+
+void TCustomADODataSet::FillFieldDefs(const provider::TTableDef& Table) {
+  FieldDefs().Clear();
+  for (const provider::TColumnInfo& column : Table.Columns) {
+    TFieldKind kind = column.Kind;
+    if (kind.Type == TFieldType::ftUnknown)
+      kind.Type = TFieldType::ftString; // a column of no declared type: shown as text
+    const int size = db::IsStringType(kind.Type) ? column.Length : kind.Size;
+    FieldDefs().Add(column.Name, kind.Type, size, column.NotNull);
+  }
 }
 
 void TCustomADODataSet::FillIndexDefs(const provider::TTableDef& Table) {

@@ -189,10 +189,11 @@ public:
   std::string CurrentIndexFieldNames() const override;
   db::TIndexDefs* CurrentIndexDefs() override;
   // Reads IndexDefs from the table, connecting the connection when needed. A command text has
-  // no indexes. Read while the data set is closed, the table's structure is kept for the next
-  // open, which then reads it no more: unless the connection closed or ran any statement of
-  // the application's in between (see TADOConnection::Execute), or the table changed. Raises db::EDatabaseError naming the data set when it has no connection or no
-  // table, or the table is not found; EADOError when the engine fails.
+  // no indexes. Read while the data set is closed, the table's structure also gives FieldDefs,
+  // and it is kept for the next open, which then reads it no more: unless the connection
+  // closed or ran any statement of the application's in between (see TADOConnection::Execute),
+  // or the table changed. Raises db::EDatabaseError naming the data set when it has no connection
+  // or no table, or the table is not found; EADOError when the engine fails.
   void UpdateIndexDefs() override;
 
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
@@ -227,6 +228,7 @@ private:
   friend class TADOConnection;
   bool TableBased() const noexcept { return CommandType_ != TCommandType::cmdText; }
   TADOConnection& ConnectedConnection();
+  void FillFieldDefs(const provider::TTableDef& Table);
   void FillIndexDefs(const provider::TTableDef& Table);
   // The structure of the table, read from Connection's engine, or the one UpdateIndexDefs read
   // last when it still stands (see Structure_); either way nothing stays kept after.
