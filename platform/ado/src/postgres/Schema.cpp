@@ -64,13 +64,13 @@ TStructureSql StructureSql() {
           "i.indexprs IS NOT NULL, i.indnkeyatts, i.indkey::text, i.indoption::text, "
           "i.indcollation::text "
           "FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid "
-          "JOIN pg_catalog.pg_am am ON am.oid = ic.relam "
           "WHERE i.indrelid = " +
               oid +
-              " AND am.amname = 'btree' AND i.indisvalid ORDER BY i.indisprimary DESC, ic.oid",
-          "SELECT co.oid, cn.nspname, co.collname, co.collisdeterministic "
-          "FROM pg_catalog.pg_collation co JOIN pg_catalog.pg_namespace cn "
-          "ON cn.oid = co.collnamespace "
+              " AND ic.relam = (SELECT am.oid FROM pg_catalog.pg_am am WHERE am.amname = 'btree') "
+              "AND i.indisvalid ORDER BY i.indisprimary DESC, ic.oid",
+          "SELECT co.oid, (SELECT cn.nspname FROM pg_catalog.pg_namespace cn "
+          "WHERE cn.oid = co.collnamespace), co.collname, co.collisdeterministic "
+          "FROM pg_catalog.pg_collation co "
           "WHERE co.oid IN (SELECT unnest(i.indcollation::pg_catalog.oid[]) "
           "FROM pg_catalog.pg_index i WHERE i.indrelid = " +
               oid + ")"};
