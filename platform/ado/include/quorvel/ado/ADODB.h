@@ -104,14 +104,14 @@ private:
   // Counts a statement of the application's (SQL, a transaction's end, an open of a command
   // text) run on the connection, which may have changed a table's structure.
   void CountStatement() noexcept { ++Statements_; }
-  // What has changed with each open and with each statement CountStatement counted: a table's
-  // structure read at one value stands while the value stays.
+  // A value that changes with each statement CountStatement counts: a table's structure read
+  // at one value stands while the value stays (the connection's close drops it in any case).
   uint64_t StructureStamp() const noexcept { return Statements_; }
 
   std::string ConnectionString_;                  // as the application set it
   std::unique_ptr<provider::TConnection> Engine_; // the open database; null when not connected
   std::vector<TCustomADODataSet*> DataSets_;      // whose connection this is; not owned
-  uint64_t Statements_ = 0;                       // opens and statements run, for StructureStamp
+  uint64_t Statements_ = 0;                       // statements counted, for StructureStamp
 };
 
 // The values of a command's named parameters (":Name", "@Name" or "$Name" in its SQL).
