@@ -9,6 +9,7 @@ set(QV_IB_CLIENT_SOURCES
   src/IBColumnDescription.cpp
   src/IBDatabase.cpp
   src/IBKeyedCursor.cpp
+  src/IBKeyedLastKey.cpp
   src/IBOrderBy.cpp
   src/IBParams.cpp
   src/IBQuery.cpp
@@ -19,6 +20,7 @@ set(QV_IB_CLIENT_SOURCES
   src/client/IBEmbedded.cpp
   src/client/IBEngineSection.cpp
   src/client/IBError.cpp
+  src/client/IBLastKey.cpp
   src/client/IBRowEstimate.cpp
   src/client/IBSqlda.cpp
   src/client/IBStatement.cpp

@@ -3,9 +3,11 @@
 // exact search finds what the collation holds equal to the typed value and the nearest search
 // goes to the first record at or after it in that order ("ß" is not "ss" there; an accent typed
 // composed or decomposed is the same), on the keyed and on the buffered cursor. The keyed
-// cursor answers with a few statements on the index and fetches a handful of rows, however
-// many the table holds.
+// cursor answers with a few statements on the index (and, going to the last record, the probes
+// that find its key) and fetches a handful of rows, however many the table holds: the engine
+// walks no row of the table.
 #include "interbase/client/IBComponentDatabase.h"
+#include "support/FirebirdRowsWalked.h"
 #include <quorvel/QuorvelIB7/QvlIBSet.h>
 #include <quorvel/interbase/IBTable.h>
 
@@ -67,18 +69,28 @@ protected:
   void Type(const std::string& Text) {
     Table.First();
     Table.Next();
+    Walked = qvtest::FirebirdRowsWalked(Db);
     Statements = 0;
     MostRows = 0;
     Panel.ClearKeys();
     Panel.SetKeyText(0, Text);
   }
   std::string Current() { return Table.FieldByName("NAME").AsString(); }
-  // On the keyed cursor, the search since the last Type cost a few statements and a few rows:
-  // it read no table. The buffered cursor reads the rows up to the one it goes to.
-  void ExpectNoTableRead(const std::string& What) const {
+  // On the keyed cursor, the search since the last Type cost a few statements (and where it
+  // went to the last record, ToTheLast, the statements of Last) and a few rows: it read no
+  // table. The buffered cursor reads the rows up to the one it goes to.
+  void ExpectNoTableRead(const std::string& What, bool ToTheLast = false) {
     if (!Table.KeyedCursor())
       return;
-    EXPECT_LE(Statements, 5) << What;
+    const int statements = Statements;
+    EXPECT_EQ(qvtest::FirebirdRowsWalked(Db) - Walked, 0) << What;
+    int last = 0;
+    if (ToTheLast) {
+      Statements = 0;
+      Table.Last();
+      last = Statements;
+    }
+    EXPECT_LE(statements, 5 + last) << What;
     EXPECT_LE(MostRows, 4) << What;
   }
 
@@ -86,12 +98,14 @@ protected:
   QvlIBSet::TQVIBFindPanel Panel{nullptr};
   int Statements = 0;   // run by the table since the last Type
   int64_t MostRows = 0; // the most rows the table's buffer held since
+  int64_t Walked = 0;   // the rows the engine had walked of a table at the last Type
 };
 
 TEST_P(FirebirdCollationFind, NearestSearch) {
   struct TCase {
     const char* Key;
     const char* Nearest;
+    bool Beyond = false; // every record comes before the key: the last is the nearest
   };
   const TCase cases[] = {
       {"Meyer", "Meyer"},              // present
@@ -103,7 +117,7 @@ TEST_P(FirebirdCollationFind, NearestSearch) {
       {"Bauer", "Bauer"},              // the first
       {"Zo\u00EB", "Zo\u00EB"},        // the last
       {"Zoe\u0308", "Zo\u00EB"},       // the last, its accent decomposed
-      {"Zz", "Zo\u00EB"},              // beyond the last: the last
+      {"Zz", "Zo\u00EB", true},        // beyond the last: the last
       {"STRASSE", "strasse"},          // "ss" is not "ß"
       {"STRA\u1E9EE", "Stra\u00DFe"},  // a capital sharp s is the sharp s
       {"strass", "strasse"},           // a prefix
@@ -119,7 +133,7 @@ TEST_P(FirebirdCollationFind, NearestSearch) {
       Type(c.Key);
       Panel.FindNearest();
       EXPECT_EQ(Current(), c.Nearest) << what;
-      ExpectNoTableRead(what);
+      ExpectNoTableRead(what, c.Beyond);
     }
   }
 }

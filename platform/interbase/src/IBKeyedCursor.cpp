@@ -216,10 +216,11 @@ bool TIBKeyedCursor::WindowsWalkAnIndex() {
   return true;
 }
 
-std::string TIBKeyedCursor::KeyOrderBy(bool Reverse) const {
+std::string TIBKeyedCursor::KeyOrderBy(bool Reverse, size_t Count) const {
   std::string sql;
   const char* separator = " ORDER BY ";
-  for (const TKeyColumn& k : Keys_) {
+  for (size_t i = 0; i < std::min(Count, Keys_.size()); ++i) {
+    const TKeyColumn& k = Keys_[i];
     sql += separator + k.Sql + (k.Descending != Reverse ? " DESC" : "");
     separator = ", ";
   }
@@ -413,18 +414,23 @@ bool TIBKeyedCursor::First() {
 bool TIBKeyedCursor::Last() {
   // The last key, field by field among the rows of the key so far: the greatest value, or
   // where the index sorts the field descending (its Nulls last) Null if there is one, else the
-  // least. The engine answers MAX and MIN from an index that sorts that way and otherwise reads
-  // the rows once; the first row of a descending ORDER BY over an ascending index would have
-  // it sort them all.
+  // least. Probes of the index find it (LastByProbes); where they do not answer, the engine's
+  // MAX and MIN, which it answers from an index that sorts that way and otherwise by reading
+  // the rows once (the first row of a descending ORDER BY over an ascending index would have
+  // it sort them all).
   std::vector<rtl::Variant> last, equal, row;
   std::string where;
-  for (const TKeyColumn& k : Keys_) {
+  for (size_t i = 0; i < Keys_.size(); ++i) {
+    const TKeyColumn& k = Keys_[i];
     std::vector<rtl::Variant> params;
     const std::string from =
         From(params) + (where.empty() ? " WHERE " : " WHERE " + where + " AND ");
     params.insert(params.end(), equal.begin(), equal.end());
+    std::optional<rtl::Variant> probed;
     if (k.Descending && ProbeKey("SELECT FIRST 1 1" + from + k.Sql + " IS NULL", params, row))
       row = {rtl::Null()};
+    else if ((probed = LastByProbes(i, from, params)))
+      row = {*probed};
     else if (!ProbeKey("SELECT " + std::string(k.Descending ? "MIN(" : "MAX(") + k.Sql + ")" +
                            from + "1 = 1",
                        params, row))
@@ -472,23 +478,9 @@ bool TIBKeyedCursor::StartBefore(const std::vector<rtl::Variant>& First, size_t 
   // Integers only: their values step back by a distance the type can hold.
   const TKeyColumn& k = Keys_.front();
   int64_t low = 0, high = 0; // the values the type holds
-  switch (DataSet_.FieldDefs().Items(k.Field).DataType) {
-  case db::TFieldType::ftSmallint:
-    low = INT16_MIN, high = INT16_MAX;
-    break;
-  case db::TFieldType::ftWord:
-    low = 0, high = UINT16_MAX;
-    break;
-  case db::TFieldType::ftInteger:
-    low = INT32_MIN, high = INT32_MAX;
-    break;
-  case db::TFieldType::ftLargeint:
-    low = INT64_MIN, high = INT64_MAX;
-    break;
-  default:
-    return db::IsStringType(DataSet_.FieldDefs().Items(k.Field).DataType) &&
-           PrefixBefore(First, Wanted, Start, Rows);
-  }
+  const db::TFieldType type = DataSet_.FieldDefs().Items(k.Field).DataType;
+  if (!IntegerRange(type, low, high))
+    return db::IsStringType(type) && PrefixBefore(First, Wanted, Start, Rows);
   if (First.front().IsNull())
     return false;
   const int64_t from = First.front().AsInt64();

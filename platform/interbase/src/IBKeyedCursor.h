@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,8 +91,18 @@ private:
   std::string From(std::vector<rtl::Variant>& Params) const;
   // The key columns, separated by commas.
   std::string KeyColumnList() const;
-  // The ORDER BY clause of the key columns, reversed when Reverse.
-  std::string KeyOrderBy(bool Reverse) const;
+  // The ORDER BY clause of the key columns (the first Count of them), reversed when Reverse.
+  std::string KeyOrderBy(bool Reverse, size_t Count = SIZE_MAX) const;
+  // The values a key column of integers of Type holds, Low to High; false for other types.
+  static bool IntegerRange(db::TFieldType Type, int64_t& Low, int64_t& High) noexcept;
+  // The last value of key column Column among the rows From selects (" FROM " and the rows,
+  // "WHERE " and the earlier columns' values, then " AND " or "WHERE "; their parameters
+  // Params), found by probes that each walk a few entries of the index: integers on an index
+  // either way, text on an ascending one (IBLastKey.h). Empty where probes do not answer: a
+  // column of another type, descending text, no value but Null, a probe the engine would sort
+  // or refuses, or text whose search reaches its cap; the caller then asks the engine for it.
+  std::optional<rtl::Variant> LastByProbes(size_t Column, const std::string& From,
+                                           const std::vector<rtl::Variant>& Params);
   // The statement for Sql, prepared once per cursor; dropped with it.
   client::TStatement& Probe(const std::string& Sql);
   // Whether the engine's plan for Sql sorts its rows; asked once per text.

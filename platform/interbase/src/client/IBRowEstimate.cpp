@@ -1,6 +1,7 @@
 // Reading a table's row estimate from the engine's index statistics and a unique key's range.
 #include "IBRowEstimate.h"
 
+#include "IBLastKey.h"
 #include "IBStatement.h"
 
 #include <quorvel/db/Sql.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace ib::client {
@@ -74,21 +76,15 @@ int64_t KeyRange(TConnection& Connection, TTransaction& Transaction, const std::
   beyond.Prepare("SELECT FIRST 1 " + column + from + " WHERE " + column +
                  (Descending ? " <= ?" : " >= ?") + " ORDER BY " + column +
                  (Descending ? " DESC" : ""));
-  // best: a key held (mirrored); top: no key held lies beyond it.
-  int64_t best = mirror(first);
-  int64_t top = Maximum; // the type's last value, or (mirrored) its first
-  while (best < top) {
-    const uint64_t span = static_cast<uint64_t>(top) - static_cast<uint64_t>(best);
-    const auto mid = static_cast<int64_t>(static_cast<uint64_t>(best) + (span - 1) / 2 + 1);
-    beyond.SetParam(0, rtl::Variant(mirror(mid)));
-    beyond.Execute();
-    if (beyond.FetchRow(row)) {
-      best = mirror(row[0].AsInt64());
-      beyond.CloseCursor();
-    } else {
-      top = mid - 1;
-    }
-  }
+  const int64_t best =
+      FarIntegerKey(mirror(first), Maximum, [&](int64_t Guess) -> std::optional<int64_t> {
+        beyond.SetParam(0, rtl::Variant(mirror(Guess)));
+        beyond.Execute();
+        if (!beyond.FetchRow(row))
+          return std::nullopt;
+        beyond.CloseCursor();
+        return mirror(row[0].AsInt64());
+      });
   const int64_t last = mirror(best);
   const uint64_t span =
       static_cast<uint64_t>(std::max(first, last)) - static_cast<uint64_t>(std::min(first, last));
