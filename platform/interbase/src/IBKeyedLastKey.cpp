@@ -70,21 +70,21 @@ std::optional<rtl::Variant> TIBKeyedCursor::LastByProbes(size_t Column, const st
                                 });
       return rtl::Variant(mirror(last));
     }
-    const std::string from = select + " >= ?" + order;
-    const std::string after = select + " > ? AND " + k.Sql + " >= ?" + order;
-    if (WalkSorts(from) || WalkSorts(after))
+    // One bound for each probe, which the engine starts its walk from (of two bounds it would
+    // start from one and read every entry up to the other).
+    const std::string atOrAfter = select + " >= ?" + order;
+    const std::string after = select + " > ?" + order;
+    if (WalkSorts(atOrAfter) || WalkSorts(after))
       return std::nullopt;
     bool text = true; // every key found came as text
-    const std::optional<std::string> last =
-        client::LastTextKey([&](const std::optional<std::string>& Best,
-                                const std::string& Guess) -> std::optional<std::string> {
-          const bool found = Best ? probe(after, {rtl::Variant(*Best), rtl::Variant(Guess)}, row)
-                                  : probe(from, {rtl::Variant(Guess)}, row);
-          if (!found)
+    const std::optional<std::string> last = client::LastTextKey(
+        [&](const std::string& Key, bool After) -> std::optional<std::string> {
+          if (!probe(After ? after : atOrAfter, {rtl::Variant(Key)}, row))
             return std::nullopt;
           text = text && row[0].VarType() == rtl::TVarType::String;
           return text ? std::optional<std::string>(row[0].AsString()) : std::nullopt;
-        });
+        },
+        k.Exact ? client::TTextOrder::CodePoints : client::TTextOrder::Letters);
     if (!last || !text)
       return std::nullopt;
     return rtl::Variant(*last);

@@ -2,6 +2,8 @@
 #include "IBLastKey.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace ib::client {
 
@@ -73,6 +75,83 @@ bool CharacterAt(const std::string& Text, size_t At, uint32_t& Place, size_t& Le
   return true;
 }
 
+// The characters of the letters' alphabet (TTextOrder::Letters): digits, then the Latin
+// letters without case, then the code points from the Greek letters on.
+constexpr uint32_t Digits = 10, Letters = 26, FirstAbove = 0x370;
+constexpr uint32_t MaxLetterPlace = Digits + Letters + (MaxPlace - FirstAbove + 1);
+
+// Text of the character at Place of the alphabet of Order.
+std::string CharacterOf(uint32_t Place, TTextOrder Order) {
+  uint32_t code = 0;
+  if (Order == TTextOrder::CodePoints)
+    code = CodePointAt(Place);
+  else if (Place <= Digits)
+    code = '0' + Place - 1;
+  else if (Place <= Digits + Letters)
+    code = 'a' + Place - Digits - 1;
+  else
+    code = CodePointAt(FirstAbove + Place - Digits - Letters - 1);
+  std::string text;
+  AppendUtf8(text, code);
+  return text;
+}
+
+// The place in the alphabet of Order from which the next character's search may start, for the
+// character of Key at byte At: its own (the letters': a digit's, a Latin letter's of either
+// case), which a key that holds it reaches; 0 where there is none.
+uint32_t SearchPlace(const std::string& Key, size_t At, TTextOrder Order) noexcept {
+  uint32_t place = 0;
+  size_t length = 0;
+  if (!CharacterAt(Key, At, place, length))
+    return 0;
+  if (Order == TTextOrder::CodePoints)
+    return place;
+  if (place >= '0' && place <= '9')
+    return place - '0' + 1;
+  if (place >= 'a' && place <= 'z')
+    return place - 'a' + Digits + 1;
+  if (place >= 'A' && place <= 'Z')
+    return place - 'A' + Digits + 1;
+  return 0;
+}
+
+// The last place of the class of characters (digits, letters of one case; the letters' of
+// either case) of Place in the alphabet of Order; 0 for none.
+uint32_t ClassEnd(uint32_t Place, TTextOrder Order) noexcept {
+  if (Order == TTextOrder::Letters)
+    return Place == 0                  ? 0
+           : Place <= Digits           ? Digits
+           : Place <= Digits + Letters ? Digits + Letters
+                                       : 0;
+  for (const auto& [first, last] :
+       {std::pair<uint32_t, uint32_t>{'0', '9'}, {'A', 'Z'}, {'a', 'z'}})
+    if (Place >= first && Place <= last)
+      return last;
+  return 0;
+}
+
+// The characters of Text, counted.
+size_t Characters(const std::string& Text) noexcept {
+  size_t n = 0;
+  for (const char c : Text)
+    n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+// The first Count characters of Text, in Prefix; false where it has fewer or is not UTF-8.
+bool CharactersOf(const std::string& Text, size_t Count, std::string& Prefix) {
+  size_t at = 0;
+  for (size_t n = 0; n < Count; ++n) {
+    uint32_t place = 0;
+    size_t length = 0;
+    if (!CharacterAt(Text, at, place, length))
+      return false;
+    at += length;
+  }
+  Prefix = Text.substr(0, at);
+  return true;
+}
+
 // The longest prefix of A and B that ends between characters.
 std::string CommonPrefix(const std::string& A, const std::string& B) {
   size_t at = 0;
@@ -101,65 +180,87 @@ int64_t FarIntegerKey(int64_t Best, int64_t Top,
   return Best;
 }
 
-std::optional<std::string>
-LastTextKey(const std::function<std::optional<std::string>(const std::optional<std::string>& Best,
-                                                           const std::string& Guess)>& After) {
-  // Prefix: the characters of the last key known so far, as the code points order them; Best:
-  // the greatest key found, which starts with Prefix. At each place the next character is
-  // searched between Low (Best's there, 0 for none) and High: steps doubling from Low until a
-  // probe finds nothing, then halves. A key found that does not continue Prefix (the
-  // collation orders otherwise) starts the search again from what the two share. A probe that
-  // asks only for a key after Best and finds none is the proof that Best is the last.
+std::optional<std::string> LastTextKey(
+    const std::function<std::optional<std::string>(const std::string& Key, bool After)>& Probe,
+    TTextOrder Order) {
+  // Best: the last key found; Prefix: its first Count characters, those of the last key as far
+  // as the search has come. At each place the next character is searched between Low and High
+  // (places in the order's alphabet): steps doubling from Low until a probe finds nothing, then
+  // halves; the key a probe finds is the new Best, and the place's character is then Best's.
+  // Where Best holds nothing past Prefix but spaces (which the engine pads text with), the
+  // probe asks for a key after Best: none is the proof that Best is the last.
+  const bool codePoints = Order == TTextOrder::CodePoints;
+  const uint32_t top = codePoints ? MaxPlace : MaxLetterPlace;
   std::optional<std::string> best;
   std::string prefix;
-  size_t probes = 0;
+  size_t count = 0, probes = 0;
+  // Starts the search over at the characters Best shares with Prefix.
+  const auto share = [&] {
+    prefix = CommonPrefix(prefix, *best);
+    count = Characters(prefix);
+  };
   while (probes < LastTextKeyProbes) {
-    if (best && best->compare(0, prefix.size(), prefix) != 0)
-      prefix = CommonPrefix(prefix, *best);
-    uint32_t low = 0, high = MaxPlace, step = 1;
-    size_t length = 0;
-    if (best && best->size() > prefix.size() && !CharacterAt(*best, prefix.size(), low, length))
-      return std::nullopt; // not UTF-8: the search cannot guess on
+    uint32_t low = 0, high = top, step = 1;
     bool bounded = false, restart = false;
+    if (best)
+      low = SearchPlace(*best, prefix.size(), Order);
+    // Where Best's character is a digit or a letter, the first guesses are past its class, its
+    // class's last and the next one: in a key of numbers or words the last characters are
+    // mostly the first or the last of their class.
+    const uint32_t edge = ClassEnd(low, Order);
+    const uint32_t planned[] = {edge + 1, edge, low + 1};
+    size_t plan = edge > 0 ? 0 : std::size(planned);
     while (low < high && !restart) {
       if (probes++ == LastTextKeyProbes)
         return std::nullopt;
-      const uint32_t mid =
-          bounded ? low + (high - low + 1) / 2 : std::min<uint64_t>(high, uint64_t{low} + step);
-      step = step > MaxPlace ? step : step * 2;
-      // Where Best is Prefix (and spaces, which the engine pads text with), only after Best:
-      // its proof, or the next key.
-      std::string guess = prefix;
-      if (best && best->find_first_not_of(' ', prefix.size()) == std::string::npos)
-        guess = *best;
-      else
-        AppendUtf8(guess, CodePointAt(mid));
-      const std::optional<std::string> found = After(best, guess);
+      while (plan < std::size(planned) && (planned[plan] <= low || planned[plan] > high))
+        ++plan;
+      uint32_t mid = 0;
+      if (plan < std::size(planned)) {
+        mid = planned[plan++];
+      } else {
+        mid = bounded ? low + (high - low + 1) / 2 : std::min<uint64_t>(high, uint64_t{low} + step);
+        step = step > top ? step : step * 2;
+      }
+      const bool proof = best && best->compare(0, prefix.size(), prefix) == 0 &&
+                         best->find_first_not_of(' ', prefix.size()) == std::string::npos;
+      const std::optional<std::string> found =
+          proof ? Probe(*best, true) : Probe(prefix + CharacterOf(mid, Order), false);
+      if (!found && proof)
+        return best;
       if (!found) {
-        if (best && guess == *best)
-          return best;
         high = mid - 1;
         bounded = true;
         continue;
       }
       best = found;
-      uint32_t place = 0;
-      if (best->compare(0, prefix.size(), prefix) != 0 ||
-          !CharacterAt(*best, prefix.size(), place, length)) {
-        restart = true;
-        continue;
+      if (!codePoints) {
+        low = proof ? low : mid;
+      } else if (best->compare(0, prefix.size(), prefix) != 0) {
+        restart = true; // the collation orders otherwise than the code points
+      } else {
+        low = std::max(SearchPlace(*best, prefix.size(), Order), proof ? low : mid);
       }
-      low = std::max(place, mid);
     }
-    if (restart)
-      continue;
-    if (low == 0) {
-      if (!best)
-        return std::nullopt; // no key at or after the least guess
-      prefix = CommonPrefix(prefix, *best);
+    if (restart) {
+      share();
       continue;
     }
-    AppendUtf8(prefix, CodePointAt(low));
+    std::string longer;
+    if (low > 0 && CharactersOf(*best, count + 1, longer)) {
+      prefix = std::move(longer);
+      ++count;
+      continue;
+    }
+    // No character past Prefix reached a guess: Best is the last, unless a key follows it.
+    if (!best || probes++ == LastTextKeyProbes)
+      return std::nullopt;
+    const std::optional<std::string> after = Probe(*best, true);
+    if (!after)
+      return best;
+    best = after;
+    if (codePoints || !CharactersOf(*best, count, prefix))
+      share();
   }
   return std::nullopt;
 }
