@@ -481,9 +481,16 @@ bool TIBKeyedCursor::StartBefore(const std::vector<rtl::Variant>& First, size_t 
   const db::TFieldType type = DataSet_.FieldDefs().Items(k.Field).DataType;
   if (!IntegerRange(type, low, high))
     return db::IsStringType(type) && PrefixBefore(First, Wanted, Start, Rows);
-  if (First.front().IsNull())
-    return false;
-  const int64_t from = First.front().AsInt64();
+  // From Null on a descending index (its Nulls last), whose rows before it end with the least
+  // value: the steps go back from there.
+  std::optional<rtl::Variant> least;
+  if (First.front().IsNull()) {
+    std::vector<rtl::Variant> params;
+    const std::string from = From(params) + " WHERE ";
+    if (!k.Descending || !(least = LastByProbes(0, from, params)))
+      return false;
+  }
+  const int64_t from = (least ? *least : First.front()).AsInt64();
   // The first row's value in the order, where the steps end: the index walk's first entry.
   std::vector<rtl::Variant> params, row;
   const std::string firstSql = "SELECT FIRST 1 " + k.Sql + From(params) + KeyOrderBy(false);

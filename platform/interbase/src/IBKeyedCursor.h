@@ -118,8 +118,9 @@ private:
   // leading key column of integers: the value a distance Wanted, 2 Wanted, 4 Wanted, ... before
   // First's, until the rows from there to First are at least Wanted (Start that value, Rows
   // their count), or past the first row's (Start empty, Rows -1: from the first row). Each step
-  // counts the rows of its range on the index. Text: PrefixBefore. False for other columns or
-  // a Null key: the caller walks down instead.
+  // counts the rows of its range on the index; from a Null key on a descending index, the
+  // steps go back from the least value. Text: PrefixBefore. False for other columns or another
+  // Null key: the caller walks down instead.
   bool StartBefore(const std::vector<rtl::Variant>& First, size_t Wanted,
                    std::vector<rtl::Variant>& Start, int64_t& Rows);
   // StartBefore for a leading key column of text on an ascending order: a prefix of First's
