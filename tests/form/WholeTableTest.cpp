@@ -38,6 +38,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -415,6 +416,31 @@ TEST_F(InterBaseWholeTableTest, PagingDownRunsNoStatementPerPage) {
     QTest::keyClick(&window.Grid(), Qt::Key_PageDown);
   EXPECT_EQ(table.Table.FieldByName("ID").AsInteger(), 100 * window.PageRows());
   EXPECT_LT(statements - keyRange, 10) << "statements for 100 pages";
+}
+
+// Ctrl+End finds the last key by probes of the index and shows the page before it by steps
+// on the index: the engine walks no row of the table and reads few index rows, and sorts none.
+TEST_F(InterBaseWholeTableTest, ControlEndReadsNoTableRow) {
+  auto& table = static_cast<TFirebirdTable&>(TableOf(TFamily::Firebird));
+  table.Table.First();
+  qvform::TFormWindow window(WidgetSet, table.Table, table.PanelClass(), nullptr);
+  window.show();
+  QTest::qWait(1);
+  std::vector<std::string> plans;
+  table.Table.SetProbePlanHook([&plans](const std::string& Plan) { plans.push_back(Plan); });
+  const rtl::TScopeExit unhook([&table]() noexcept { table.Table.SetProbePlanHook(nullptr); });
+  const int64_t walked = table.RowsWalked();
+  const int64_t read = qvtest::FirebirdIndexReads(table.Database);
+  QTest::keyClick(&window.Grid(), Qt::Key_End, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(table.Table.FieldByName("ID").AsInteger(), Rows - 1);
+  EXPECT_EQ(table.RowsWalked() - walked, 0) << "Ctrl+End walked the table";
+  EXPECT_LT(qvtest::FirebirdIndexReads(table.Database) - read, 1000);
+  EXPECT_FALSE(plans.empty());
+  for (const std::string& plan : plans) {
+    EXPECT_EQ(plan.find("SORT"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("NATURAL"), std::string::npos) << plan;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, WholeTableTest,

@@ -6,6 +6,7 @@ set(QV_IB_CLIENT_TESTS
   client/IBConnectionTest.cpp
   client/IBFetchProgressTest.cpp
   client/IBKeyedCursorTest.cpp
+  client/IBLastKeyTest.cpp
   client/IBQueryTest.cpp
   client/IBRowEstimateTest.cpp
   client/IBSharedEngineTest.cpp
