@@ -132,6 +132,7 @@ void TIBKeyedCursor::SetOrder(std::vector<TKeyColumn> Columns, std::vector<int> 
                        [&](const TKeyColumn& k) { return k.Field == field; }))
         PrimaryFields_.push_back(field);
   Window_.clear();
+  AtLastKey_ = false;
   RowsBefore_ = 0;
   StartRuns();
 }
@@ -185,8 +186,17 @@ std::string TIBKeyedCursor::StatementText() {
   if (RunRows_ > 0)
     WindowParams_ = {rtl::Variant(RunRows_), rtl::Variant(RunSkip_)};
   std::string sql = WindowSelect(RunRows_ > 0) + From(WindowParams_);
-  if (!Window_.empty())
+  if (AtLastKey_) {
+    // The rows of the last key: each column equal to its value.
+    const char* separator = " WHERE ";
+    for (size_t i = 0; i < Window_.size(); ++i, separator = " AND ") {
+      sql += separator + Keys_[i].Sql + (Window_[i].IsNull() ? " IS NULL" : " = ?");
+      if (!Window_[i].IsNull())
+        WindowParams_.push_back(Window_[i]);
+    }
+  } else if (!Window_.empty()) {
     sql += " WHERE " + KeyCondition(Window_, true, WindowParams_);
+  }
   return sql + KeyOrderBy(false);
 }
 
@@ -270,8 +280,9 @@ int64_t TIBKeyedCursor::ProbeCount(const std::string& Sql,
   return row.empty() ? 0 : row[0].AsInt64();
 }
 
-void TIBKeyedCursor::OpenWindow(std::vector<rtl::Variant> Key) {
+void TIBKeyedCursor::OpenWindow(std::vector<rtl::Variant> Key, bool AtLastKey) {
   Window_ = std::move(Key);
+  AtLastKey_ = AtLastKey && Window_.size() > 1;
   RowsBefore_ = Window_.empty() ? 0 : -1;
   OpenedByPrior_ = false;
   StartRuns();
@@ -440,7 +451,7 @@ bool TIBKeyedCursor::Last() {
     if (!row[0].IsNull())
       equal.push_back(row[0]);
   }
-  OpenWindow(std::move(last));
+  OpenWindow(std::move(last), true);
   return DataSet_.TIBCustomDataSet::InternalLast();
 }
 

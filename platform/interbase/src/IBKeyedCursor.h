@@ -130,8 +130,10 @@ private:
   // rows of its range on the index. False for a Null key.
   bool PrefixBefore(const std::vector<rtl::Variant>& First, size_t Wanted,
                     std::vector<rtl::Variant>& Start, int64_t& Rows);
-  // Opens the window from Key (empty: from the first row); the cursor is on no row.
-  void OpenWindow(std::vector<rtl::Variant> Key);
+  // Opens the window from Key (empty: from the first row); the cursor is on no row. AtLastKey:
+  // Key is the last key, so that the window's rows are those equal to it (on a key of several
+  // columns the engine then starts its walk at the key, not at the leading column's value).
+  void OpenWindow(std::vector<rtl::Variant> Key, bool AtLastKey = false);
   // The window's first run starts: bounded in a transaction that reads a snapshot.
   void StartRuns();
   // The values of Fields in buffered row Row.
@@ -188,6 +190,7 @@ private:
   // step back, twice as many each time the walk crosses the start of a window a Prior opened.
   size_t PriorRows_ = 0;
   bool OpenedByPrior_ = false; // the window was opened by a Prior over its start
+  bool AtLastKey_ = false;     // the window was opened on the last key (OpenWindow)
   std::map<std::string, std::unique_ptr<client::TStatement>> Probes_; // by their SQL
   std::map<std::string, bool> WalkSorts_; // whether the engine sorts a probe, by its SQL
 };

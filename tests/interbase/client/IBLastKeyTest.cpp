@@ -133,9 +133,6 @@ struct TKeyCase {
   const char* Index;     // the index's columns, with DESCENDING before them where it runs so
   const char* DescOrder; // the ORDER BY whose first row is the index's last
   bool Bounded;          // the guesses lead there: no row of the table is read
-  // The index rows Last reads at most: its probes, and the window from the last key, which
-  // reads the rows of a compound key's leading value before it.
-  int MaxIndexReads = 200;
 };
 
 class IBLastKeyTest : public ibtest::TIBComponentTest {
@@ -233,7 +230,8 @@ protected:
     if (!Case.Bounded)
       return;
     EXPECT_EQ(walkedByLast, 0) << "Last read the table";
-    EXPECT_LE(readByLast, Case.MaxIndexReads) << "Last read many index rows";
+    // Its probes and the window of the last key's rows.
+    EXPECT_LE(readByLast, 200) << "Last read many index rows";
     EXPECT_EQ(walkedBack, 0) << "the walk back read the table";
     for (const std::string& plan : plans) {
       EXPECT_EQ(plan.find("SORT"), std::string::npos) << plan;
@@ -280,7 +278,7 @@ TEST_P(IBLastKeyTest, LastReadsNoTableRowForKeysTheGuessesLeadTo) {
        "V DESC", true},
       {"integer then text", "V INTEGER, W VARCHAR(24) CHARACTER SET UTF8 COLLATE UNICODE_CI",
        "MOD(:I, 7), 'Wort ' || :I", "6, 'żółw'; 6, 'ŻÓŁW '; 6, NULL", "V, W", "V DESC, W DESC",
-       true, 200 + 2000 / 7},
+       true},
       {"text then integer, Nulls in the second", QV_TEXT("UNICODE"), QV_WORDS,
        "'zz', NULL; 'zz', 7; 'zz', 3; 'zz ', NULL", "V, W", "V DESC, W DESC", true},
       {"an empty table, integers", "V INTEGER, W INTEGER", "", "", "V", "V DESC", true},
