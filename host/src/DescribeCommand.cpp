@@ -3,6 +3,7 @@
 
 #include "HostError.h"
 #include "ModuleSession.h"
+#include "Progress.h"
 #include "SearchCommand.h"
 #include "Suggest.h"
 #include "Terminal.h"
@@ -34,6 +35,7 @@ void RunDescribe(const TDescribeOptions& Options, std::ostream& Out) {
     where = WithSampleDefaults(family, where);
     if (sample)
       where.Index.clear(); // the sample's search index is not needed to describe it
+    TInterruptScope::WatchFor(LoadedFamily(family));
     const std::unique_ptr<TUserDatabase> database = ConnectDatabase(family, where);
     const std::vector<std::string> tables = database->TableNames();
     const auto heading = [&](const std::string& Text) {

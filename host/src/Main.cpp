@@ -168,7 +168,8 @@ int Run(int argc, char** argv) {
     return host::ExitUsage;
   }
   // Ctrl-C or SIGTERM stops a long open at its next batch and closes everything on the way out;
-  // a call waiting for a Firebird server that does not answer fails at once.
+  // a call waiting for a Firebird server that does not answer fails at once (the commands that
+  // reach a family with servers start the watching: see TInterruptScope::WatchFor).
   const host::TInterruptScope interrupt(Qvldata::AbortServerWork);
   const host::TColorMode colorMode = host::ParseColorMode(color);
   const bool colour = host::UseColour(colorMode, STDOUT_FILENO);

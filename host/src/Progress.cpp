@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace host {
@@ -24,6 +23,8 @@ struct sigaction SavedTerminate; // the handling of SIGTERM before the scope
 
 // The scope's watcher's pipe: the handler writes to [1], the watcher reads [0]; -1 without one.
 int WakeFds[2] = {-1, -1};
+// The scope that owns WakeFds; null when there is none.
+TInterruptScope* Current = nullptr;
 
 extern "C" void OnInterrupt(int Signal) {
   if (Interrupted == 0)
@@ -73,27 +74,31 @@ void HandleSignals(struct sigaction* SavedInt, struct sigaction* SavedTerm) noex
 
 } // namespace
 
-TInterruptScope::TInterruptScope(std::function<void()> OnSignal) {
+TInterruptScope::TInterruptScope(std::function<void()> OnSignal) : OnSignal_(std::move(OnSignal)) {
   Interrupted = 0;
-  if (OnSignal && ::pipe2(WakeFds, O_CLOEXEC) == 0) {
-    try {
-      // A byte is a signal; the end of the pipe is the end of the scope.
-      Watcher_ = std::thread([Fd = WakeFds[0], OnSignal = std::move(OnSignal)] {
-        char signal = 0;
-        ssize_t got = 0;
-        while ((got = ::read(Fd, &signal, 1)) < 0 && errno == EINTR) {
-        }
-        if (got == 1)
-          OnSignal();
-      });
-    } catch (const std::system_error&) {
-      // No thread: signals are still recorded, and the work stops at its next check.
-      ::close(WakeFds[0]);
-      ::close(WakeFds[1]);
-      WakeFds[0] = WakeFds[1] = -1;
-    }
-  }
+  // Without a pipe, signals are still recorded, and the work stops at its next check.
+  if (OnSignal_ && ::pipe2(WakeFds, O_CLOEXEC) == 0)
+    Current = this;
   HandleSignals(&SavedInterrupt, &SavedTerminate);
+}
+
+void TInterruptScope::WatchFor(const Qvldata::TDatabaseFamily& Family) noexcept {
+  if (Current == nullptr || Current->Watching_ || Family.AbortServerWork == nullptr)
+    return;
+  // A byte is a signal (one written before is read at once); the end of the pipe is the end
+  // of the scope.
+  Current->Watching_ =
+      ::pthread_create(&Current->Watcher_, nullptr, &TInterruptScope::Watch, Current) == 0;
+}
+
+void* TInterruptScope::Watch(void* Scope) noexcept {
+  char signal = 0;
+  ssize_t got = 0;
+  while ((got = ::read(WakeFds[0], &signal, 1)) < 0 && errno == EINTR) {
+  }
+  if (got == 1)
+    static_cast<TInterruptScope*>(Scope)->OnSignal_();
+  return nullptr;
 }
 
 void TInterruptScope::Reclaim() noexcept {
@@ -105,14 +110,16 @@ void TInterruptScope::Reclaim() noexcept {
 TInterruptScope::~TInterruptScope() {
   ::sigaction(SIGTERM, &SavedTerminate, nullptr);
   ::sigaction(SIGINT, &SavedInterrupt, nullptr);
-  if (Watcher_.joinable()) {
-    const int write = WakeFds[1];
-    WakeFds[1] = -1;
-    ::close(write);
-    Watcher_.join();
-    ::close(WakeFds[0]);
-    WakeFds[0] = -1;
-  }
+  if (Current != this)
+    return;
+  Current = nullptr;
+  const int write = WakeFds[1];
+  WakeFds[1] = -1;
+  ::close(write);
+  if (Watching_)
+    ::pthread_join(Watcher_, nullptr);
+  ::close(WakeFds[0]);
+  WakeFds[0] = -1;
 }
 
 bool TInterruptScope::Requested() noexcept {

@@ -4,11 +4,13 @@
 // where a Ctrl-C is turned into EInterrupted, which closes everything as it passes.
 #pragma once
 
+#include <quorvel/Quorvel7/Qvldata.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <pthread.h>
 #include <string>
-#include <thread>
 
 namespace host {
 
@@ -17,8 +19,9 @@ namespace host {
 // program at once. The previous handling is restored at its end. Not nested.
 class TInterruptScope {
 public:
-  // OnSignal, when given, runs on a thread of the scope's own once the first signal came: for
-  // work a signal handler may not do, such as ending a call that waits for a server.
+  // OnSignal, when given, runs on a thread of the scope's own once the first signal came (see
+  // WatchFor): for work a signal handler may not do, such as ending a call that waits for a
+  // server.
   explicit TInterruptScope(std::function<void()> OnSignal = nullptr);
   ~TInterruptScope();
   TInterruptScope(const TInterruptScope&) = delete;
@@ -35,9 +38,20 @@ public:
   // another thread while this one is still closing what it opened). From then on only the work
   // stops, at its next check, closing everything in order.
   static void Reclaim() noexcept;
+  // Starts the scope's thread that runs its OnSignal, when Family has server work to abort
+  // (Qvldata::TDatabaseFamily::AbortServerWork) and the scope has an OnSignal; a signal that
+  // came before is acted on at once. Work that never waits on a server starts no thread. Does
+  // nothing outside a scope or once the thread runs.
+  static void WatchFor(const Qvldata::TDatabaseFamily& Family) noexcept;
 
 private:
-  std::thread Watcher_; // runs OnSignal; not started without one
+  // Waits on the wake pipe and runs OnSignal_ after a signal; it never allocates, so that the
+  // C library makes it no memory arena of its own.
+  static void* Watch(void* Scope) noexcept;
+
+  std::function<void()> OnSignal_;
+  pthread_t Watcher_{};   // runs OnSignal_; valid only when Watching_
+  bool Watching_ = false; // the watcher was started
 };
 
 class TFetchWatch {

@@ -103,6 +103,7 @@ bool RunSearch(const TSearchOptions& Options, std::ostream& Out) {
     TFetchWatch watch(TFetchWatch::StderrIsTerminal(),
                       "reading " + rtl::Quoted(DatabaseDisplayName(where.Database)));
     where.FetchProgress = [&watch](int64_t Rows) { watch.Told(Rows); };
+    TInterruptScope::WatchFor(LoadedFamily(family));
     const std::unique_ptr<TUserDatabase> database = OpenUserTable(family, where);
     db::TDataSet& dataSet = database->DataSet();
     TSearchResult result;
