@@ -2,13 +2,13 @@
 
 #include "mariadb/Error.h"
 
-#include "provider/EngineLibrary.h"
+#include <quorvel/rtl/LibraryTable.h>
 
 namespace ado::mariadb {
 
 const TLibMariaDb& LibMariaDb() {
   // Initialised on the first call, not at load; a throwing first call leaves it to the next.
-  static const TLibMariaDb table = provider::LoadEngineLibrary<TLibMariaDb>(
+  static const TLibMariaDb table = rtl::LoadLibraryTable<TLibMariaDb>(
       "libmariadb.so.3",
       [](auto& Table, const auto& Resolve) {
 #define QV_RESOLVE(Name) Resolve(Table.Name, #Name);

@@ -2,13 +2,13 @@
 
 #include "odbc/Error.h"
 
-#include "provider/EngineLibrary.h"
+#include <quorvel/rtl/LibraryTable.h>
 
 namespace ado::odbc {
 
 const TLibOdbc& LibOdbc() {
   // Initialised on the first call, not at load; a throwing first call leaves it to the next.
-  static const TLibOdbc table = provider::LoadEngineLibrary<TLibOdbc>(
+  static const TLibOdbc table = rtl::LoadLibraryTable<TLibOdbc>(
       "libodbc.so.2",
       [](auto& Table, const auto& Resolve) {
 #define QV_RESOLVE(Name) Resolve(Table.Name, #Name);

@@ -2,13 +2,13 @@
 
 #include "postgres/Error.h"
 
-#include "provider/EngineLibrary.h"
+#include <quorvel/rtl/LibraryTable.h>
 
 namespace ado::postgres {
 
 const TLibPq& LibPq() {
   // Initialised on the first call, not at load; a throwing first call leaves it to the next.
-  static const TLibPq table = provider::LoadEngineLibrary<TLibPq>(
+  static const TLibPq table = rtl::LoadLibraryTable<TLibPq>(
       "libpq.so.5",
       [](auto& Table, const auto& Resolve) {
 #define QV_RESOLVE(Name) Resolve(Table.Name, #Name);

@@ -1,7 +1,7 @@
-// How a provider loads its engine's client library when its first connection opens instead of
-// with the family's library (see postgres/LibPq.h for why): the library opened with the
-// loader's usual search, one pointer per function the provider calls resolved by name into the
-// provider's table of them, and the library kept for the life of the process once whole.
+// How a library of the platform loads an outside library on its first use instead of at its
+// own start (an engine's client library, ICU): the library opened by its soname with the
+// loader's usual search, one pointer per function the caller uses resolved by name into the
+// caller's table of them, and the library kept for the life of the process once whole.
 #pragma once
 
 #include <quorvel/rtl/Message.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <type_traits>
 
-namespace ado::provider {
+namespace rtl {
 
 // Opens Library (a soname) and answers a table (TTable) whose pointers Fill sets: Fill is
 // called with the table and a function Resolve(Pointer, Name) that sets one pointer to the
@@ -19,8 +19,8 @@ namespace ado::provider {
 // not return, when the library cannot be opened or lacks a function (the library is closed
 // again then).
 template <class TTable, class TFill>
-TTable LoadEngineLibrary(const char* Library, TFill&& Fill,
-                         void (*RaiseNotLoaded)(std::string_view, const std::string&)) {
+TTable LoadLibraryTable(const char* Library, TFill&& Fill,
+                        void (*RaiseNotLoaded)(std::string_view, const std::string&)) {
   void* library = ::dlopen(Library, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* reason = ::dlerror();
@@ -39,4 +39,4 @@ TTable LoadEngineLibrary(const char* Library, TFill&& Fill,
   return table;
 }
 
-} // namespace ado::provider
+} // namespace rtl
