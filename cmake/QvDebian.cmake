@@ -30,6 +30,18 @@ set(QV_DEBIAN_DEV_Qt6 qt6-base-dev)
 set(QV_DEBIAN_RECOMMENDS_interbase firebird3.0-server-core)
 set(QV_DEBIAN_RECOMMENDS_ado libpq5 libmariadb3 libodbc2)
 
+# Sets Out to the packages that the library Target's package depends on because the library
+# loads them at run time without linking them (dpkg-shlibdeps cannot see those): ICU's, which
+# rtl loads on its first text past ASCII, as the version the tree is built with.
+function(qv_debian_loaded_packages target out)
+  set(packages)
+  if(target STREQUAL "rtl")
+    string(REGEX MATCH "^[0-9]+" icu_major "${ICU_VERSION}")
+    list(APPEND packages libicu${icu_major})
+  endif()
+  set(${out} ${packages} PARENT_SCOPE)
+endfunction()
+
 # The package name Debian gives the library Target: its shared-object name, lower case, without
 # ".so", a '-' before the version where the name ends in a digit.
 function(qv_debian_library_package target out)

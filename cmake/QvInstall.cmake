@@ -206,10 +206,12 @@ function(qv_install)
       qv_debian_library_package(${library} package)
       list(APPEND library_packages ${package})
       if(debian)
+        qv_debian_loaded_packages(${library} loads)
         qv_debian_package(COMPONENT ${component} NAME ${package} SECTION libs
           SUMMARY "Quorvel find components: the ${library} library"
           DESCRIPTION "The shared library ${library} of the Quorvel database find components."
-          DEPENDS ${needs} RECOMMENDS ${QV_DEBIAN_RECOMMENDS_${library}})
+          DEPENDS ${needs} OUTSIDE_DEPENDS ${loads}
+          RECOMMENDS ${QV_DEBIAN_RECOMMENDS_${library}})
       endif()
     endif()
     install(TARGETS ${library} EXPORT QuorvelTargets

@@ -10,6 +10,7 @@
 
 #include <quorvel/db/FieldType.h>
 #include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
 
@@ -51,10 +52,10 @@ void RunDescribe(const TDescribeOptions& Options, std::ostream& Out) {
     Out << heading("columns") << "\n";
     size_t width = 0;
     for (const db::TFieldDef& def : dataSet.FieldDefs())
-      width = std::max(width, TextWidth(def.Name));
+      width = std::max(width, rtl::TextWidth(def.Name));
     for (const db::TFieldDef& def : dataSet.FieldDefs())
-      Out << "  " << def.Name << std::string(width - TextWidth(def.Name) + 2, ' ') << TypeText(def)
-          << "\n";
+      Out << "  " << def.Name << std::string(width - rtl::TextWidth(def.Name) + 2, ' ')
+          << TypeText(def) << "\n";
     Out << heading("indexes") << "\n";
     if (database->IndexDefs().Count() == 0)
       Out << "  (none)\n";

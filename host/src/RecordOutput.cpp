@@ -8,6 +8,7 @@
 #include <quorvel/db/DataSet.h>
 #include <quorvel/db/FieldType.h>
 #include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <nlohmann/json.hpp>
 
@@ -178,10 +179,10 @@ void WriteResult(std::ostream& Out, TOutputFormat Format, const TSearchResult& R
   }
   size_t width = 0;
   for (const db::TField* field : Result.Fields)
-    width = std::max(width, TextWidth(field->FieldName()));
+    width = std::max(width, rtl::TextWidth(field->FieldName()));
   for (const db::TField* field : Result.Fields) {
     const std::string& name = field->FieldName();
-    const std::string padding(width - TextWidth(name) + 2, ' ');
+    const std::string padding(width - rtl::TextWidth(name) + 2, ' ');
     Out << (Colour ? "\x1b[1m" + name + "\x1b[0m" : name) << padding
         << (field->IsNull() ? std::string("(null)") : FieldText(*field)) << "\n";
   }

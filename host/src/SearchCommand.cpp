@@ -9,6 +9,7 @@
 
 #include <quorvel/rtl/Class.h>
 #include <quorvel/rtl/Message.h>
+#include <quorvel/rtl/Strings.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -45,7 +46,7 @@ bool Search(const TSearchOptions& Options, Qvlset::TDBCustomFindPanel& Panel,
 std::string EscapedText(const std::string& Text) {
   std::string shown;
   for (size_t at = 0; at < Text.size();) {
-    const size_t bad = InvalidUtf8Offset(Text.substr(at));
+    const size_t bad = rtl::InvalidUtf8Offset(Text.substr(at));
     const size_t end = bad == std::string::npos ? Text.size() : at + bad;
     shown.append(Text, at, end - at);
     if (end == Text.size())
@@ -62,7 +63,7 @@ std::string EscapedText(const std::string& Text) {
 // it where that begins: such a value would be searched as some other text.
 void CheckValuesText(const std::vector<std::string>& Values) {
   for (size_t i = 0; i < Values.size(); ++i) {
-    const size_t at = InvalidUtf8Offset(Values[i]);
+    const size_t at = rtl::InvalidUtf8Offset(Values[i]);
     if (at != std::string::npos)
       throw EUsageError("value " + std::to_string(i + 1) + " " +
                         rtl::Quoted(EscapedText(Values[i])) +

@@ -4,10 +4,6 @@
 #include "HostError.h"
 #include <quorvel/rtl/Message.h>
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -42,53 +38,6 @@ bool UseColour(TColorMode Mode, int Fd) noexcept {
 
 bool StandardInputIsTerminal() noexcept {
   return ::isatty(STDIN_FILENO) == 1;
-}
-
-namespace {
-
-// The columns that the code point C takes on a terminal.
-size_t CharacterWidth(UChar32 C) noexcept {
-  switch (u_charType(C)) {
-  case U_NON_SPACING_MARK:
-  case U_ENCLOSING_MARK:
-  case U_FORMAT_CHAR:
-  case U_CONTROL_CHAR:
-    return 0;
-  default:
-    break;
-  }
-  const int jamo = u_getIntPropertyValue(C, UCHAR_HANGUL_SYLLABLE_TYPE);
-  if (jamo == U_HST_VOWEL_JAMO || jamo == U_HST_TRAILING_JAMO)
-    return 0; // joined to the leading consonant before it
-  const int eastAsian = u_getIntPropertyValue(C, UCHAR_EAST_ASIAN_WIDTH);
-  return eastAsian == U_EA_WIDE || eastAsian == U_EA_FULLWIDTH ? 2 : 1;
-}
-
-} // namespace
-
-size_t TextWidth(const std::string& Text) noexcept {
-  size_t width = 0;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(Text.data());
-  const auto length = static_cast<int32_t>(Text.size());
-  for (int32_t at = 0; at < length;) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, at, length, c);
-    width += c < 0 ? 1 : CharacterWidth(c);
-  }
-  return width;
-}
-
-size_t InvalidUtf8Offset(const std::string& Text) noexcept {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(Text.data());
-  const auto length = static_cast<int32_t>(Text.size());
-  for (int32_t at = 0; at < length;) {
-    const int32_t start = at;
-    UChar32 c = 0;
-    U8_NEXT(bytes, at, length, c);
-    if (c < 0)
-      return static_cast<size_t>(start);
-  }
-  return std::string::npos;
 }
 
 std::string ReadPassword(const std::string& Prompt) {

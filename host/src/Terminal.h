@@ -2,7 +2,6 @@
 // On a pipe or a file it writes plain text only.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 namespace host {
@@ -21,15 +20,6 @@ TColorMode ParseColorMode(const std::string& Text);
 bool UseColour(TColorMode Mode, int Fd) noexcept;
 
 bool StandardInputIsTerminal() noexcept;
-
-// The width of UTF-8 Text in a terminal's columns: 2 for a wide or fullwidth character (East
-// Asian Width), 0 for a combining mark, a format or control character and a Hangul vowel or
-// final consonant, 1 for any other; a byte that is no valid UTF-8 counts as 1.
-size_t TextWidth(const std::string& Text) noexcept;
-
-// The byte offset of the first sequence of Text that is not valid UTF-8, or std::string::npos
-// when all of Text is.
-size_t InvalidUtf8Offset(const std::string& Text) noexcept;
 
 // Writes Prompt to the terminal and reads one line from it with echo off, echo restored on
 // every path. Raises EHostError when there is no terminal to ask on.

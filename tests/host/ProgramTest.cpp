@@ -8,6 +8,7 @@
 
 #include "support/PostgresCluster.h"
 #include "support/TempFolder.h"
+#include <quorvel/rtl/Strings.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -396,8 +398,30 @@ TEST_F(HostProgram, AServerNameIsNeverTakenForALocalFile) {
   }
 }
 
-// --help and --version map no family, no engine and no module: the loader's own account of
-// every file it maps (LD_DEBUG=files) names only the base module and what lies below it.
+// The files the loader maps for Run's own process (its account: LD_DEBUG=files, each line led
+// by the process id), by the names it gives. A child the run starts (a sanitizer's symbolizer)
+// writes its own account to the same stream under its own id.
+std::vector<std::string> MappedFiles(const TRun& Run) {
+  std::vector<std::string> mapped;
+  std::string program; // the id of the first process that speaks
+  std::istringstream lines(Run.Err);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t colon = line.find(':');
+    const size_t file = line.find("file=");
+    if (colon == std::string::npos || file == std::string::npos || file < colon)
+      continue;
+    const std::string id(rtl::TrimSpaces(std::string_view(line).substr(0, colon)));
+    if (program.empty())
+      program = id;
+    if (id == program)
+      mapped.push_back(line.substr(file + 5, line.find_first_of(" \n", file) - file - 5));
+  }
+  return mapped;
+}
+
+// --help and --version map no family, no engine, no module and no ICU: the loader's own
+// account of every file it maps names only the base module and what lies below it. A search
+// whose text is all ASCII maps its family and engine, but not ICU either.
 TEST_F(HostProgram, HelpAndVersionLoadNoFamilyNorEngine) {
   const char* never[] = {"libquorvel-interbase",
                          "libquorvel-ado",
@@ -411,23 +435,32 @@ TEST_F(HostProgram, HelpAndVersionLoadNoFamilyNorEngine) {
                          "libtommath",
                          "libdeflate",
                          "libmariadb",
-                         "libodbc"};
+                         "libodbc",
+                         "libicu"};
+  TRunOptions options;
+  options.Environment["LD_DEBUG"] = "files";
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
-    TRunOptions options;
-    options.Environment["LD_DEBUG"] = "files";
     const TRun run = RunProgram(Host, {option}, options);
     EXPECT_EQ(run.Status, 0) << run.Err;
-    std::vector<std::string> mapped;
-    for (size_t at = run.Err.find("file="); at != std::string::npos;
-         at = run.Err.find("file=", at + 1))
-      mapped.push_back(run.Err.substr(at + 5, run.Err.find_first_of(" \n", at) - at - 5));
+    const std::vector<std::string> mapped = MappedFiles(run);
     EXPECT_TRUE(std::find(mapped.begin(), mapped.end(), "libQuorvel7.so.1.14") != mapped.end())
         << run.Err; // the account is there at all
     for (const std::string& file : mapped)
       for (const char* name : never)
         EXPECT_FALSE(file.starts_with(name)) << file;
   }
+  const TRun search =
+      RunProgram(Host,
+                 {"search", "QuorvelAdo7", "--database", MakeSqliteOrders(Folder), "--table",
+                  OrdersTable, "--index", "BY_CUSTOMER", "--columns", "ID", "bob"},
+                 options);
+  EXPECT_EQ(search.Status, 0) << search.Err;
+  const std::vector<std::string> mapped = MappedFiles(search);
+  EXPECT_TRUE(std::find(mapped.begin(), mapped.end(), "libsqlite3.so.0") != mapped.end())
+      << search.Err;
+  for (const std::string& file : mapped)
+    EXPECT_FALSE(file.starts_with("libicu") || file.find("/libicu") != std::string::npos) << file;
 }
 
 TEST_F(HostProgram, ModulesAndCommandsAreFoundByNameOrSuggested) {

@@ -61,6 +61,16 @@ TEST(Strings, FoldCaseGivesTheFoldedForm) {
   EXPECT_EQ(rtl::FoldCase(std::string("Ä\0B", 4)), std::string("ä\0b", 4));
 }
 
+TEST(Strings, FoldCaseGrowsPastTheTextItFolds) {
+  std::string ligatures;
+  std::string letters;
+  for (int i = 0; i < 200; ++i) {
+    ligatures += "ﬃΐ"; // each folds to three code points
+    letters += "ffi\u03B9\u0308\u0301";
+  }
+  EXPECT_EQ(rtl::FoldCase(ligatures), letters);
+}
+
 TEST(Strings, CompareTextOrdersTheFoldedForms) {
   EXPECT_LT(rtl::CompareText("apple", "Banana"), 0); // bytewise "B" < "a", folded a < b
   EXPECT_GT(rtl::CompareText("Banana", "apple"), 0);
@@ -70,6 +80,41 @@ TEST(Strings, CompareTextOrdersTheFoldedForms) {
   EXPECT_GT(rtl::CompareText("é", "Z"), 0); // by code point after folding
   for (int c : {rtl::CompareText("b", "a"), rtl::CompareText("zz", "a")})
     EXPECT_EQ(c, 1); // a sign, not a distance
+}
+
+struct TWidthCase {
+  const char* Text;
+  size_t Width;
+};
+
+TEST(Strings, TextWidthCountsTerminalColumns) {
+  const TWidthCase cases[] = {
+      {"", 0},
+      {"LAST_NAME", 9},
+      {"a\tb\x7f", 2},           // ASCII's controls take no column
+      {"Müller", 6},             // precomposed
+      {"Mu\u0308ller", 6},       // a combining mark takes none
+      {"東京", 4},               // wide
+      {"ＡＢ", 4},               // fullwidth
+      {"\u1100\u1161\u11A8", 2}, // a Hangul syllable of jamo: the vowel and final join
+      {"a\u200Bb", 2},           // a format character
+      {"\xff\xfe", 2},           // each byte that is no UTF-8 counts as one
+  };
+  for (const TWidthCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(rtl::TextWidth(c.Text), c.Width);
+  }
+}
+
+TEST(Strings, InvalidUtf8OffsetFindsTheFirstBadSequence) {
+  EXPECT_EQ(rtl::InvalidUtf8Offset(""), std::string_view::npos);
+  EXPECT_EQ(rtl::InvalidUtf8Offset("Müller 東京"), std::string_view::npos);
+  EXPECT_EQ(rtl::InvalidUtf8Offset("ab\xff"
+                                   "c"),
+            2u);
+  EXPECT_EQ(rtl::InvalidUtf8Offset("Mü\xc3"), 3u);        // cut short
+  EXPECT_EQ(rtl::InvalidUtf8Offset("a\xc0\xaf"), 1u);     // overlong
+  EXPECT_EQ(rtl::InvalidUtf8Offset("a\xed\xa0\x80"), 1u); // a surrogate
 }
 
 TEST(Strings, AsciiUpperCaseTouchesOnlyAsciiLetters) {
