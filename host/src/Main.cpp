@@ -48,9 +48,9 @@ constexpr const char* ExitCodesText =
 
 const std::vector<std::string> Commands{"palette", "search", "describe", "sample"};
 
-// Raises EUsageError, with suggestions, when the first word of the command line that is no
-// option is not a command.
-void CheckCommand(int argc, char** argv) {
+// The command: the first word of the command line that is no option, empty when there is none.
+// Raises EUsageError, with suggestions, when that word is not a command.
+std::string CommandOf(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     if (word == "--color") {
@@ -62,8 +62,9 @@ void CheckCommand(int argc, char** argv) {
     if (std::find(Commands.begin(), Commands.end(), word) == Commands.end())
       throw host::EUsageError("unknown command " + rtl::Quoted(word) +
                               host::SuggestionText(word, Commands));
-    return;
+    return word;
   }
+  return {};
 }
 
 // The database options that search and describe share.
@@ -85,6 +86,15 @@ void AddDatabaseOptions(CLI::App& Command, host::TDatabaseOptions& Options) {
 }
 
 int Run(int argc, char** argv) {
+  // --version needs no command.
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--version") {
+      host::WriteVersions(std::cout);
+      return host::ExitFound;
+    }
+  // Only the command given gets its options described: the others' are never read, and the
+  // help without a command lists the commands alone.
+  const std::string command = CommandOf(argc, argv);
   CLI::App app{"qvhost: loads the Quorvel add-on modules, shows the palette, and searches and "
                "describes your own databases through them"};
   app.footer(ExitCodesText);
@@ -101,62 +111,65 @@ int Run(int argc, char** argv) {
   host::TPaletteOptions palette;
   CLI::App* paletteCommand = app.add_subcommand(
       "palette", "Load modules, register their components and show the page \"QV Addition\"");
-  paletteCommand->add_option("modules", palette.Modules,
-                             "Module names or files (default: QuorvelIB7 QuorvelAdo7 "
-                             "QuorvelClient7, found through QUORVEL_MODULE_PATH, the installed "
-                             "modules folder, then the build tree)");
-  paletteCommand->add_option("--export", palette.ExportFolder,
-                             "Write each component's picture as a .bmp file into this folder");
+  if (command == "palette") {
+    paletteCommand->add_option("modules", palette.Modules,
+                               "Module names or files (default: QuorvelIB7 QuorvelAdo7 "
+                               "QuorvelClient7, found through QUORVEL_MODULE_PATH, the installed "
+                               "modules folder, then the build tree)");
+    paletteCommand->add_option("--export", palette.ExportFolder,
+                               "Write each component's picture as a .bmp file into this folder");
+  }
 
   host::TSearchOptions search;
   std::string format = "text";
   CLI::App* searchCommand = app.add_subcommand(
       "search", "Search a table through a module's find panel (or dialog) and print the record");
-  searchCommand
-      ->add_option("module", search.Module,
-                   "Module name or file (QuorvelIB7, QuorvelAdo7, QuorvelClient7)")
-      ->required();
-  AddDatabaseOptions(*searchCommand, search.Database);
-  CLI::Option* index = searchCommand->add_option(
-      "--index", search.Database.Index,
-      "The index to search (default: the primary key, else the only index)");
-  searchCommand
-      ->add_option("--index-fields", search.Database.IndexFields,
-                   "Search by these fields instead, \"A;B\"")
-      ->excludes(index);
-  searchCommand->add_option("--columns", search.Columns,
-                            "The columns to print, \"A;B;C\" (default: every column)");
-  searchCommand->add_flag("--dialog", search.Dialog,
-                          "Search through the module's find dialog instead of its panel");
-  searchCommand->add_flag("--nearest", search.Nearest,
-                          "Go to the nearest record instead of searching for an exact one");
-  searchCommand->add_option("--format", format, "Output: text, json or csv")->capture_default_str();
-  searchCommand
-      ->add_option("values", search.Values,
-                   "Key values in index order (-- before a value that starts with '-')")
-      ->required();
+  if (command == "search") {
+    searchCommand
+        ->add_option("module", search.Module,
+                     "Module name or file (QuorvelIB7, QuorvelAdo7, QuorvelClient7)")
+        ->required();
+    AddDatabaseOptions(*searchCommand, search.Database);
+    CLI::Option* index = searchCommand->add_option(
+        "--index", search.Database.Index,
+        "The index to search (default: the primary key, else the only index)");
+    searchCommand
+        ->add_option("--index-fields", search.Database.IndexFields,
+                     "Search by these fields instead, \"A;B\"")
+        ->excludes(index);
+    searchCommand->add_option("--columns", search.Columns,
+                              "The columns to print, \"A;B;C\" (default: every column)");
+    searchCommand->add_flag("--dialog", search.Dialog,
+                            "Search through the module's find dialog instead of its panel");
+    searchCommand->add_flag("--nearest", search.Nearest,
+                            "Go to the nearest record instead of searching for an exact one");
+    searchCommand->add_option("--format", format, "Output: text, json or csv")
+        ->capture_default_str();
+    searchCommand
+        ->add_option("values", search.Values,
+                     "Key values in index order (-- before a value that starts with '-')")
+        ->required();
+  }
 
   host::TDescribeOptions describe;
   CLI::App* describeCommand =
       app.add_subcommand("describe", "Show a database's tables, and a table's columns and indexes");
-  describeCommand
-      ->add_option("module", describe.Module, "Module name or file: says the database's family")
-      ->required();
-  AddDatabaseOptions(*describeCommand, describe.Database);
+  if (command == "describe") {
+    describeCommand
+        ->add_option("module", describe.Module, "Module name or file: says the database's family")
+        ->required();
+    AddDatabaseOptions(*describeCommand, describe.Database);
+  }
 
   std::string sampleFolder;
   CLI::App* sampleCommand = app.add_subcommand(
       "sample", "Make the sample customers: customers.fdb, customers.sqlite, customers.cds");
-  sampleCommand->add_option("folder", sampleFolder,
-                            "Where (default: $XDG_DATA_HOME/quorvel, else ~/.local/share/quorvel)");
+  if (command == "sample") {
+    sampleCommand->add_option(
+        "folder", sampleFolder,
+        "Where (default: $XDG_DATA_HOME/quorvel, else ~/.local/share/quorvel)");
+  }
 
-  // --version needs no command.
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--version") {
-      host::WriteVersions(std::cout);
-      return host::ExitFound;
-    }
-  CheckCommand(argc, argv);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
