@@ -6,6 +6,7 @@
 # "client/..." from src/).
 set(QV_IB_CLIENT_SOURCES
   src/IBBufferedRows.cpp
+  src/IBCollation.cpp
   src/IBColumnDescription.cpp
   src/IBDatabase.cpp
   src/IBKeyedCursor.cpp
@@ -33,4 +34,5 @@ set(QV_IB_CLIENT_SOURCES
 if(NOT TARGET Firebird::fbclient)
   find_package(Firebird REQUIRED GLOBAL)
 endif()
-set(QV_IB_CLIENT_LIBS Firebird::fbclient)
+# ICU's collator compares the buffered rows' text as the engine's Unicode collations do.
+set(QV_IB_CLIENT_LIBS Firebird::fbclient ICU::i18n ICU::uc)

@@ -5,5 +5,6 @@
 set(QV_IB_FIREBIRD_TESTS
   FirebirdFindTest.cpp
   FirebirdCollationFindTest.cpp
+  FirebirdQueryCollationTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/SanitizerHooks.cpp)
 set(QV_IB_FIREBIRD_TEST_LIBS qvtest_servers)

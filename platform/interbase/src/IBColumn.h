@@ -54,17 +54,18 @@ public:
     return TextAt(Row).substr(0, Prefix) == Key && (!Key.empty() || !Nulls_[Row]);
   }
   bool IsText() const noexcept { return Text_; }
-  // Reorders the values: the value at Order[i] moves to row i.
-  void Permute(const std::vector<uint32_t>& Order);
-  void Clear() noexcept;
-
-private:
+  // For a text column: whether the value at Row is Null, and its text (empty for a Null).
+  bool NullAt(size_t Row) const noexcept { return Nulls_[Row]; }
   std::string_view TextAt(size_t Row) const noexcept {
     const uint64_t begin = Row == 0 ? 0 : Ends_[Row - 1];
     const uint64_t end = Ends_[Row];
     return std::string_view(Bytes_.data() + begin, end - begin);
   }
+  // Reorders the values: the value at Order[i] moves to row i.
+  void Permute(const std::vector<uint32_t>& Order);
+  void Clear() noexcept;
 
+private:
   bool Text_;                        // values are text in the arena, not variants
   std::vector<rtl::Variant> Values_; // the values of a column that is not text
   std::vector<uint64_t> Ends_;       // text: where each value ends in Bytes_ (a Null is empty)

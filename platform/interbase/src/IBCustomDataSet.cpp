@@ -109,6 +109,10 @@ bool TIBCustomDataSet::FetchThrough(size_t Row) {
   return true;
 }
 
+const TColumn& TIBCustomDataSet::BufferColumn(size_t Field) const noexcept {
+  return Columns_[Field];
+}
+
 void TIBCustomDataSet::FetchAll() {
   CheckActive();
   while (FetchBatch()) {

@@ -109,6 +109,8 @@ protected:
   void SetCurrentRow(size_t Row) noexcept { Current_ = Row; }
   // Fetches until Row is buffered; answers whether it is.
   bool FetchThrough(size_t Row);
+  // The buffered values of field Field, in [0, FieldDefs().Count()) of the open data set.
+  const TColumn& BufferColumn(size_t Field) const noexcept;
 
   void InternalOpen() override;
   void InternalClose() override;

@@ -1,0 +1,202 @@
+// The InterBase find panel and Locate on a query's text column, for each collation a column of
+// UTF8 may have, on the embedded engine and on a Firebird server: the buffered query and the
+// keyed one land on the same record, and where the column's collation ignores case (UNICODE_CI,
+// UNICODE_CI_AI) and the search does too, on the record the engine itself names for the same
+// question on the same rows (the first equal, starting with or at or after the key, in the
+// query's order). NFC and NFD forms of a name, "ß" and "ss", accents, letter case, trailing
+// blanks and characters of several bytes are among the values and keys.
+#include "interbase/client/IBComponentDatabase.h"
+#include <quorvel/QuorvelIB7/QvlIBSet.h>
+#include <quorvel/interbase/IBQuery.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using rtl::Variant;
+
+const char* const Values[] = {
+    "Bauer",
+    "\u00C9clair",
+    "Ecole",
+    "eclair",
+    "Meyer",
+    "M\u00FCller",
+    "Mueller",
+    "Nowak",
+    "Stra\u00DFe",
+    "strasse",
+    "STRA\u1E9EE",
+    "Zo\u00EB",
+    "Zoe\u0308",
+    "zoe",
+    "\u0141\u00F3d\u017A",
+    "lodz",
+    "\u65E5\u672C",
+    "\u65E5\u672C\u8A9E",
+    "a ",
+    "ab",
+    "\u00C5ngstr\u00F6m",
+    "A\u030Angstro\u0308m",
+    "\u0130stanbul",
+    "istanbul",
+};
+
+const char* const Keys[] = {
+    "Meyer",
+    "meyer",
+    "M\u00DCLLER",
+    "Muller",
+    "mu",
+    "Mz",
+    "A",
+    "a",
+    "a   ",
+    "AB",
+    "Bauer",
+    "Zo\u00EB",
+    "ZOE\u0308",
+    "zoe",
+    "Zz",
+    "STRASSE",
+    "STRA\u1E9EE",
+    "stra\u00DF",
+    "strass",
+    "E\u0301CLAIR",
+    "\u00C9COLE",
+    "ecolf",
+    "LODZ",
+    "\u0142odz",
+    "\u65E5\u672C",
+    "\u65E5",
+    "\u00E5ngstr\u00F6m",
+    "ANGSTROM",
+    "i",
+    "ISTANBUL",
+};
+
+constexpr const char* Collations[] = {"UTF8", "UNICODE", "UNICODE_CI", "UNICODE_CI_AI"};
+
+class FirebirdQueryCollation : public ibtest::TIBComponentTest {
+protected:
+  // The table T_<Collation> of Values, indexed on K, and the query of its rows in K's order on
+  // Query in Mode, searched through Panel as an index that ignores case where the collation does.
+  void Open(const std::string& Collation, ib::TIBQuery& Query, QvlIBSet::TQVIBFindPanel& Panel,
+            ib::TIBCursorMode Mode) {
+    Query.Close();
+    Query.SetDatabase(&Db);
+    Query.SetCursorMode(Mode);
+    Query.SetSQL("SELECT ID, K FROM T_" + Collation + " ORDER BY K");
+    Query.IndexDefs().Clear();
+    db::TIndexOptions options;
+    if (IgnoresCase(Collation))
+      options.Include(db::TIndexOption::ixCaseInsensitive);
+    Query.IndexDefs().Add("BY_K", "K", options);
+    Query.SetIndexName("BY_K");
+    Query.Open();
+    ASSERT_EQ(Query.KeyedCursor(), Mode == ib::TIBCursorMode::cmKeyed) << Collation;
+    Panel.SetDataSet(&Query);
+  }
+  static bool IgnoresCase(const std::string& Collation) {
+    return Collation == "UNICODE_CI" || Collation == "UNICODE_CI_AI";
+  }
+  void MakeTable(const std::string& Collation) {
+    Exec("CREATE TABLE T_" + Collation + " (ID INTEGER NOT NULL PRIMARY KEY, " +
+         "K VARCHAR(20) CHARACTER SET UTF8 COLLATE " + Collation + ")");
+    Exec("CREATE INDEX T_" + Collation + "_K ON T_" + Collation + " (K)");
+    int32_t id = 0;
+    for (const char* value : Values)
+      Exec("INSERT INTO T_" + Collation + " VALUES (:ID, :K)",
+           {{"ID", Variant(++id)}, {"K", Variant(value)}});
+  }
+  // The ID of the first row of T_<Collation>, in K's order, that Condition (on K, with the one
+  // parameter Key) holds for; 0 for none.
+  int32_t EngineFirst(const std::string& Collation, const std::string& Condition,
+                      const std::string& Key) {
+    ib::TIBQuery query(nullptr);
+    query.SetDatabase(&Db);
+    query.SetSQL("SELECT FIRST 1 ID FROM T_" + Collation + " WHERE K " + Condition +
+                 " :KEY ORDER BY K");
+    query.ParamByName("KEY").Value = Variant(Key);
+    query.Open();
+    return query.Eof() ? 0 : query.Fields(0).AsInteger();
+  }
+  static int32_t Id(ib::TIBQuery& Query) { return Query.FieldByName("ID").AsInteger(); }
+  // From the second row, as a user who typed Key into the panel would search.
+  static void Type(ib::TIBQuery& Query, QvlIBSet::TQVIBFindPanel& Panel, const std::string& Key) {
+    Query.First();
+    Query.Next();
+    Panel.ClearKeys();
+    Panel.SetKeyText(0, Key);
+  }
+
+  ib::TIBQuery Keyed{nullptr}, Buffered{nullptr};
+  QvlIBSet::TQVIBFindPanel KeyedPanel{nullptr}, BufferedPanel{nullptr};
+};
+
+TEST_P(FirebirdQueryCollation, TheBufferedQueryFindsAsTheKeyedOneAndTheEngine) {
+  for (const std::string collation : Collations)
+    MakeTable(collation);
+  for (const std::string collation : Collations) {
+    Open(collation, Keyed, KeyedPanel, ib::TIBCursorMode::cmKeyed);
+    Open(collation, Buffered, BufferedPanel, ib::TIBCursorMode::cmBuffered);
+    const int32_t last = static_cast<int32_t>(std::size(Values));
+    for (const std::string key : Keys) {
+      const std::string what = collation + " " + key;
+      // The panel's exact search.
+      Type(Keyed, KeyedPanel, key);
+      Type(Buffered, BufferedPanel, key);
+      const bool found = BufferedPanel.FindKey();
+      EXPECT_EQ(KeyedPanel.FindKey(), found) << what;
+      EXPECT_EQ(Id(Buffered), Id(Keyed)) << what;
+      if (IgnoresCase(collation)) {
+        const int32_t equal = EngineFirst(collation, "=", key);
+        EXPECT_EQ(found, equal != 0) << what;
+        if (equal != 0) {
+          EXPECT_EQ(Id(Buffered), equal) << what;
+        }
+      }
+      // The panel's nearest search: the first starting with the key, else the nearest.
+      Type(Keyed, KeyedPanel, key);
+      Type(Buffered, BufferedPanel, key);
+      BufferedPanel.FindNearest();
+      KeyedPanel.FindNearest();
+      EXPECT_EQ(Id(Buffered), Id(Keyed)) << what << " (nearest)";
+      if (IgnoresCase(collation)) {
+        int32_t engine = EngineFirst(collation, "STARTING WITH", key);
+        if (engine == 0)
+          engine = EngineFirst(collation, ">=", key);
+        EXPECT_EQ(Id(Buffered), engine == 0 ? last : engine) << what << " (nearest)";
+      }
+      // Locate without case and by a prefix, and the nearest search itself.
+      for (const db::TLocateOptions options :
+           {db::TLocateOptions{db::TLocateOption::loCaseInsensitive},
+            db::TLocateOptions{db::TLocateOption::loCaseInsensitive,
+                               db::TLocateOption::loPartialKey}}) {
+        const bool located = Buffered.Locate("K", Variant(key), options);
+        EXPECT_EQ(Keyed.Locate("K", Variant(key), options), located) << what;
+        if (located) {
+          EXPECT_EQ(Id(Buffered), Id(Keyed)) << what;
+        }
+      }
+      if (IgnoresCase(collation)) {
+        // The nearest search alone (the data set's, or else the scan), without the prefix.
+        const Variant values = rtl::VarArrayOf({Variant(key)});
+        KeyedPanel.FindIndex().Qvlset::TQVFindIndex::FindNearest(values);
+        BufferedPanel.FindIndex().Qvlset::TQVFindIndex::FindNearest(values);
+        const int32_t engine = EngineFirst(collation, ">=", key);
+        EXPECT_EQ(Id(Buffered), engine == 0 ? last : engine) << what << " (>=)";
+        EXPECT_EQ(Id(Keyed), Id(Buffered)) << what << " (>=)";
+      }
+    }
+  }
+  Keyed.Close();
+  Buffered.Close();
+}
+
+QV_IB_ON_EVERY_ENGINE(FirebirdQueryCollation);
+
+} // namespace
