@@ -14,6 +14,11 @@
 // so that the partial Locate finds nothing and the nearest search answers);
 // FirebirdNearestFloor/N runs the same keys as one prepared
 // SELECT FIRST 1 ... WHERE NAME >= ? ORDER BY NAME on the same index.
+// IBBufferedQueryFindKey/N searches a buffered TIBQuery of the UNICODE_CI table without case
+// through its find panel (the keys of IBEngineFindNearest; every search scans the buffered rows,
+// which are in no order it knows); CollatedScanFloor/N compares the same names, held in a
+// vector, with the same keys by ICU's root collator at secondary strength, the least such a
+// scan costs.
 // The tables are made once per run in a temporary folder (the UNICODE_CI ones when their
 // cases first run) and removed at exit.
 #include "FirebirdBenchSupport.h"
@@ -25,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ibase.h>
+#include <unicode/ucol.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -144,10 +150,11 @@ TSeekFixture& SeekFixture() {
   return fixture;
 }
 
-// Exact searches of the keys of Rows through Index, one per iteration.
-void FindKeys(benchmark::State& State, Qvlset::TQVFindIndex& Index) {
+// Exact searches of Wanted through Index, one per iteration.
+void FindKeys(benchmark::State& State, Qvlset::TQVFindIndex& Index,
+              const std::vector<std::string>& Wanted) {
   std::vector<rtl::Variant> keys;
-  for (const std::string& k : Keys(State.range(0)))
+  for (const std::string& k : Wanted)
     keys.push_back(rtl::VarArrayOf({rtl::Variant(k)}));
   size_t i = 0, found = 0;
   for (auto _ : State)
@@ -158,11 +165,11 @@ void FindKeys(benchmark::State& State, Qvlset::TQVFindIndex& Index) {
 }
 
 void IBEngineFindKey(benchmark::State& State) {
-  FindKeys(State, SeekFixture().TableFor(State.range(0)).Panel.FindIndex());
+  FindKeys(State, SeekFixture().TableFor(State.range(0)).Panel.FindIndex(), Keys(State.range(0)));
 }
 
 void IBQueryEngineFindKey(benchmark::State& State) {
-  FindKeys(State, SeekFixture().QueryFor(State.range(0)).Panel.FindIndex());
+  FindKeys(State, SeekFixture().QueryFor(State.range(0)).Panel.FindIndex(), Keys(State.range(0)));
 }
 
 // Runs Sql (one parameter of SQL type ParamType, three columns) straight on the client API of
@@ -215,7 +222,10 @@ struct TNearestFixture {
     }
     Base.Attach();
   }
-  ~TNearestFixture() { Tables.clear(); }
+  ~TNearestFixture() {
+    Tables.clear();
+    Queries.clear();
+  }
 
   TSeekFixture::TTable& TableFor(int64_t Rows) {
     auto& slot = Tables[Rows];
@@ -233,8 +243,26 @@ struct TNearestFixture {
     return *slot;
   }
 
+  // A buffered query of every row of the table of Rows rows, searched as an index of the name
+  // that ignores case, with every row fetched.
+  TSeekFixture::TQuery& BufferedQueryFor(int64_t Rows) {
+    auto& slot = Queries[Rows];
+    if (!slot) {
+      slot = std::make_unique<TSeekFixture::TQuery>();
+      slot->Query.SetDatabase(&Base.Db);
+      slot->Query.SetSQL("SELECT ID, NAME, CITY FROM " + TableOf(Rows));
+      slot->Query.IndexDefs().Add("BY_NAME", "NAME", {db::TIndexOption::ixCaseInsensitive});
+      slot->Query.SetIndexName("BY_NAME");
+      slot->Query.Open();
+      slot->Query.FetchAll();
+      slot->Panel.SetDataSet(&slot->Query);
+    }
+    return *slot;
+  }
+
   fbbench::TBenchDatabase Base{"nearest.fdb"};
   std::map<int64_t, std::unique_ptr<TSeekFixture::TTable>> Tables; // closed before the database
+  std::map<int64_t, std::unique_ptr<TSeekFixture::TQuery>> Queries; // likewise
 };
 
 TNearestFixture& NearestFixture() {
@@ -277,6 +305,40 @@ void FirebirdNearestFloor(benchmark::State& State) {
              Param.sqldata = const_cast<char*>(key.data());
              Param.sqllen = static_cast<short>(key.size());
            });
+}
+
+void IBBufferedQueryFindKey(benchmark::State& State) {
+  FindKeys(State, NearestFixture().BufferedQueryFor(State.range(0)).Panel.FindIndex(),
+           NearestKeys(State.range(0)));
+}
+
+void CollatedScanFloor(benchmark::State& State) {
+  const int64_t rows = State.range(0);
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(rows));
+  for (int64_t i = 0; i < rows; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Customer %07lld", static_cast<long long>((i * 7919) % rows));
+    names.push_back(text);
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* collator = ucol_open("", &status);
+  ucol_setStrength(collator, UCOL_SECONDARY);
+  const std::vector<std::string> keys = NearestKeys(rows);
+  size_t i = 0, found = 0;
+  for (auto _ : State) {
+    const std::string& key = keys[i++ % keys.size()];
+    for (const std::string& name : names) {
+      UErrorCode s = U_ZERO_ERROR;
+      if (ucol_strcollUTF8(collator, name.data(), static_cast<int32_t>(name.size()), key.data(),
+                           static_cast<int32_t>(key.size()), &s) == UCOL_EQUAL) {
+        ++found;
+        break;
+      }
+    }
+  }
+  ucol_close(collator);
+  benchmark::DoNotOptimize(found);
 }
 
 // The rows whose previous row is asked: spread over the table, none the first.
@@ -337,3 +399,9 @@ BENCHMARK(FirebirdNearestFloor)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(IBBufferedQueryFindKey)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(CollatedScanFloor)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
