@@ -6,8 +6,8 @@
 // keys of any type, odd array bounds and huge or invalid UTF-8 text. Only platform errors
 // escape; a record found matches the key as the platform compares; a search that finds nothing
 // leaves the cursor where it was; the base module's nearest search lands on the first record
-// not below the key, or on the last record when every one is below. Where a search leads the
-// set's order with N (in UNICODE_CI) without case, N's collation decides: a match of N is one
+// not below the key, or on the last record when every one is below. Where a search compares N
+// (in UNICODE_CI) without case, wherever N stands, N's collation decides: a match of N is one
 // the engine holds equal (or starting with the key), and the nearest record is the engine's
 // first at or after the key in the order.
 #include "FindCheck.h"
@@ -196,24 +196,17 @@ std::vector<Variant> SearchedValues(const Variant& Values) {
   return qvfuzz::KeyValues(Values);
 }
 
-// True when a search over Fields runs on the leading fields of Order (the set's index fields)
-// and its field I is N without case: then N's collation decides that field.
-bool CollationDecides(std::span<const Qvlindex::TIndexFieldDef> Fields,
-                      std::span<const Qvlindex::TIndexFieldDef> Order, size_t I) {
-  if (I >= Fields.size() || Fields.size() > Order.size())
-    return false;
-  for (size_t i = 0; i < Fields.size(); ++i)
-    if (Fields[i].Field != Order[i].Field)
-      return false;
-  return Fields[I].Field->FieldName() == "N" && Fields[I].CaseInsensitive;
+// True when field I of a search over Fields is N without case: then N's collation decides it.
+bool CollationDecides(std::span<const Qvlindex::TIndexFieldDef> Fields, size_t I) {
+  return I < Fields.size() && Fields[I].Field->FieldName() == "N" && Fields[I].CaseInsensitive;
 }
 
 // The engine's answer for N's match on the current record, where its collation decides (a
 // value of N, the last field where Partial); nothing elsewhere.
-qvfuzz::TEngineMatch CollationMatch(std::span<const Qvlindex::TIndexFieldDef> Order) {
-  return [Order](std::span<const Qvlindex::TIndexFieldDef> Fields, size_t I, const Variant& Key,
-                 bool Partial) -> std::optional<bool> {
-    if (!CollationDecides(Fields, Order, I) || Key.IsNull() || Key.IsEmpty() ||
+qvfuzz::TEngineMatch CollationMatch() {
+  return [](std::span<const Qvlindex::TIndexFieldDef> Fields, size_t I, const Variant& Key,
+            bool Partial) -> std::optional<bool> {
+    if (!CollationDecides(Fields, I) || Key.IsNull() || Key.IsEmpty() ||
         (Partial && I + 1 != Fields.size()))
       return std::nullopt;
     db::TDataSet& set = Fields[I].Field->DataSet();
@@ -228,32 +221,55 @@ qvfuzz::TEngineMatch CollationMatch(std::span<const Qvlindex::TIndexFieldDef> Or
   };
 }
 
-// The N and I of the engine's first row at or after Values (of N, then I; Null first) in the
-// order of N and I, or nothing when every row is before; raises as the fields' SearchKey.
+// True when a nearest search over Fields (leading fields of an ascending index) compares N
+// without case and its other fields are ones the engine orders as the platform compares them
+// (I, B): then the engine's order is the search's.
+bool EngineOrdersTheSearch(std::span<const Qvlindex::TIndexFieldDef> Fields) {
+  bool collation = false;
+  for (size_t i = 0; i < Fields.size(); ++i) {
+    const std::string& name = Fields[i].Field->FieldName();
+    if (Fields[i].Descending || (name != "N" && name != "I" && name != "B"))
+      return false;
+    collation = collation || CollationDecides(Fields, i);
+  }
+  return collation;
+}
+
+// The values of Fields of the engine's first row at or after Values (Null first) in the order
+// of Fields, or nothing when every row is before; raises as the fields' SearchKey.
 std::optional<std::vector<Variant>> EngineNearest(std::span<const Qvlindex::TIndexFieldDef> Fields,
                                                   std::span<const Variant> Values) {
   std::vector<Variant> key;
   for (size_t i = 0; i < Fields.size() && i < Values.size(); ++i)
     key.push_back(Fields[i].Field->SearchKey(Values[i]));
-  std::string where = "1 = 1";
-  if (key.size() > 1 && !key[1].IsNull())
-    where = "I >= :I";
-  if (!key.empty() && key.size() == 1)
-    where = key[0].IsNull() ? "1 = 1" : "N >= :N";
-  else if (!key.empty())
-    where = key[0].IsNull() ? "(N IS NOT NULL OR (N IS NULL AND " + where + "))"
-                            : "(N > :N OR (N = :N AND " + where + "))";
+  // Lexicographic: field i after its key, or equal to it and the rest decides; the last field
+  // may equal it.
+  std::string where = "1 = 1", list;
+  for (size_t i = key.size(); i-- > 0;) {
+    const std::string& c = Fields[i].Field->FieldName();
+    const std::string p = ":K" + std::to_string(i);
+    if (i + 1 == key.size())
+      where = key[i].IsNull() ? "1 = 1" : c + " >= " + p;
+    else
+      where = key[i].IsNull()
+                  ? "(" + c + " IS NOT NULL OR (" + c + " IS NULL AND " + where + "))"
+                  : "(" + c + " > " + p + " OR (" + c + " = " + p + " AND " + where + "))";
+  }
+  for (size_t i = 0; i < key.size(); ++i)
+    list += (i == 0 ? "" : ", ") + Fields[i].Field->FieldName();
   ib::TIBQuery query(nullptr);
   query.SetDatabase(&World().Db);
-  query.SetSQL("SELECT FIRST 1 N, I FROM T WHERE " + where + " ORDER BY N, I");
-  if (!key.empty() && !key[0].IsNull())
-    query.ParamByName("N").Value = key[0];
-  if (key.size() > 1 && !key[1].IsNull())
-    query.ParamByName("I").Value = key[1];
+  query.SetSQL("SELECT FIRST 1 " + list + " FROM T WHERE " + where + " ORDER BY " + list);
+  for (size_t i = 0; i < key.size(); ++i)
+    if (!key[i].IsNull())
+      query.ParamByName("K" + std::to_string(i)).Value = key[i];
   query.Open();
   if (query.Eof())
     return std::nullopt;
-  return std::vector<Variant>{query.Fields(0).Value(), query.Fields(1).Value()};
+  std::vector<Variant> values;
+  for (size_t i = 0; i < key.size(); ++i)
+    values.push_back(query.Fields(static_cast<int>(i)).Value());
+  return values;
 }
 
 } // namespace
@@ -269,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const Variant key = in.Value(2);
     Qvlset::TQVFindIndex& index = s.Panel->FindIndex();
     const std::vector<Qvlindex::TIndexFieldDef> fields = qvfuzz::IndexFields(index);
-    const qvfuzz::TEngineMatch collation = CollationMatch(fields);
+    const qvfuzz::TEngineMatch collation = CollationMatch();
 
     switch (how % 3) {
     case 0: { // FindKey: an exact Locate over the index fields
@@ -291,7 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     case 1: {                // FindNearest: a partial Locate, else the base nearest search
       int64_t expected = -2; // -2: the base search refuses the key
-      // Where N's collation decides, the engine's nearest row's N and I (none: the last).
+      // Where N's collation decides, the engine's nearest row's searched fields (none: the last).
       std::optional<std::optional<std::vector<Variant>>> engine;
       try {
         const std::vector<Variant> values = qvfuzz::BaseKeyValues(key, fields.size());
@@ -302,7 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
           const Variant k = searched[i].Field->SearchKey(values[i]);
           within = within && (k.IsNull() || !searched[i].Field->BeyondTheField(k));
         }
-        if (within && CollationDecides(searched, fields, 0))
+        if (within && EngineOrdersTheSearch(searched))
           engine = EngineNearest(searched, values);
         else
           expected = qvfuzz::NearestId(set, fields, values);
@@ -334,11 +350,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       }
       if (partial)
         QVFUZZ_CHECK(qvfuzz::Matches(Searched(fields, key), SearchedValues(key), true, collation));
-      else if (engine && *engine)
-        QVFUZZ_CHECK(!set.Eof() &&
-                     db::CompareValues(set.FieldByName("N").Value(), (**engine)[0], false) == 0 &&
-                     db::CompareValues(set.FieldByName("I").Value(), (**engine)[1], false) == 0);
-      else if (engine)
+      else if (engine && *engine) {
+        QVFUZZ_CHECK(!set.Eof());
+        const std::vector<Qvlindex::TIndexFieldDef> searched =
+            Searched(fields, VarArrayOf(qvfuzz::BaseKeyValues(key, fields.size())));
+        for (size_t i = 0; i < searched.size() && i < (*engine)->size(); ++i)
+          QVFUZZ_CHECK(db::CompareValues(searched[i].Field->Value(), (**engine)[i], false) == 0);
+      } else if (engine)
         QVFUZZ_CHECK(qvfuzz::Where(set) == last);
       else if (expected != -2)
         QVFUZZ_CHECK(qvfuzz::Where(set) == (expected == -1 ? last : expected));

@@ -6,6 +6,7 @@
 # "client/..." from src/).
 set(QV_IB_CLIENT_SOURCES
   src/IBBufferedRows.cpp
+  src/IBCollatedScan.cpp
   src/IBCollation.cpp
   src/IBColumnDescription.cpp
   src/IBDatabase.cpp

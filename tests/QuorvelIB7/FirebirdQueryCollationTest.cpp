@@ -1,10 +1,11 @@
 // The InterBase find panel and Locate on a query's text column, for each collation a column of
 // UTF8 may have, on the embedded engine and on a Firebird server: the buffered query and the
-// keyed one land on the same record, and where the column's collation ignores case (UNICODE_CI,
-// UNICODE_CI_AI) and the search does too, on the record the engine itself names for the same
-// question on the same rows (the first equal, starting with or at or after the key, in the
-// query's order). NFC and NFD forms of a name, "ß" and "ss", accents, letter case, trailing
-// blanks and characters of several bytes are among the values and keys.
+// keyed one land on the same record, and where the column's Unicode collation decides (the
+// search ignores case where UNICODE_CI and UNICODE_CI_AI do, and keeps it where UNICODE does),
+// on the record the engine itself names for the same question on the same rows (the first
+// equal, starting with or at or after the key, in the query's order). NFC and NFD forms of a name,
+// "ß" and "ss", accents, letter case, trailing blanks and characters of several bytes are among the
+// values and keys.
 #include "interbase/client/IBComponentDatabase.h"
 #include <quorvel/QuorvelIB7/QvlIBSet.h>
 #include <quorvel/interbase/IBQuery.h>
@@ -112,14 +113,14 @@ protected:
       Exec("INSERT INTO T_" + Collation + " VALUES (:ID, :K)",
            {{"ID", Variant(++id)}, {"K", Variant(value)}});
   }
-  // The ID of the first row of T_<Collation>, in K's order, that Condition (on K, with the one
-  // parameter Key) holds for; 0 for none.
+  // The ID of the first row of T_<Collation>, in the order of OrderBy, that Condition (on K,
+  // with the one parameter Key) holds for; 0 for none.
   int32_t EngineFirst(const std::string& Collation, const std::string& Condition,
-                      const std::string& Key) {
+                      const std::string& Key, const std::string& OrderBy = "K") {
     ib::TIBQuery query(nullptr);
     query.SetDatabase(&Db);
     query.SetSQL("SELECT FIRST 1 ID FROM T_" + Collation + " WHERE K " + Condition +
-                 " :KEY ORDER BY K");
+                 " :KEY ORDER BY " + OrderBy);
     query.ParamByName("KEY").Value = Variant(Key);
     query.Open();
     return query.Eof() ? 0 : query.Fields(0).AsInteger();
@@ -143,7 +144,11 @@ TEST_P(FirebirdQueryCollation, TheBufferedQueryFindsAsTheKeyedOneAndTheEngine) {
   for (const std::string collation : Collations) {
     Open(collation, Keyed, KeyedPanel, ib::TIBCursorMode::cmKeyed);
     Open(collation, Buffered, BufferedPanel, ib::TIBCursorMode::cmBuffered);
-    const int32_t last = static_cast<int32_t>(std::size(Values));
+    // The collation decides the panel's searches, which ignore case where it does; a binary
+    // one is compared as the platform compares, by bytes.
+    const bool collated = collation != "UTF8";
+    Buffered.Last();
+    const int32_t last = Id(Buffered);
     for (const std::string key : Keys) {
       const std::string what = collation + " " + key;
       // The panel's exact search.
@@ -152,7 +157,7 @@ TEST_P(FirebirdQueryCollation, TheBufferedQueryFindsAsTheKeyedOneAndTheEngine) {
       const bool found = BufferedPanel.FindKey();
       EXPECT_EQ(KeyedPanel.FindKey(), found) << what;
       EXPECT_EQ(Id(Buffered), Id(Keyed)) << what;
-      if (IgnoresCase(collation)) {
+      if (collated) {
         const int32_t equal = EngineFirst(collation, "=", key);
         EXPECT_EQ(found, equal != 0) << what;
         if (equal != 0) {
@@ -165,36 +170,82 @@ TEST_P(FirebirdQueryCollation, TheBufferedQueryFindsAsTheKeyedOneAndTheEngine) {
       BufferedPanel.FindNearest();
       KeyedPanel.FindNearest();
       EXPECT_EQ(Id(Buffered), Id(Keyed)) << what << " (nearest)";
-      if (IgnoresCase(collation)) {
+      if (collated) {
         int32_t engine = EngineFirst(collation, "STARTING WITH", key);
         if (engine == 0)
           engine = EngineFirst(collation, ">=", key);
         EXPECT_EQ(Id(Buffered), engine == 0 ? last : engine) << what << " (nearest)";
       }
-      // Locate without case and by a prefix, and the nearest search itself.
+      // The nearest search alone (the data set's, or else the scan), without the prefix.
+      const Variant values = rtl::VarArrayOf({Variant(key)});
+      KeyedPanel.FindIndex().Qvlset::TQVFindIndex::FindNearest(values);
+      BufferedPanel.FindIndex().Qvlset::TQVFindIndex::FindNearest(values);
+      EXPECT_EQ(Id(Keyed), Id(Buffered)) << what << " (>=)";
+      if (collated) {
+        const int32_t engine = EngineFirst(collation, ">=", key);
+        EXPECT_EQ(Id(Buffered), engine == 0 ? last : engine) << what << " (>=)";
+      }
+      // Locate by case and without it, whole and by a prefix: without case on a collation that
+      // keeps it, both fold case as the platform does.
+      using db::TLocateOption;
       for (const db::TLocateOptions options :
-           {db::TLocateOptions{db::TLocateOption::loCaseInsensitive},
-            db::TLocateOptions{db::TLocateOption::loCaseInsensitive,
-                               db::TLocateOption::loPartialKey}}) {
+           {db::TLocateOptions{}, db::TLocateOptions{TLocateOption::loPartialKey},
+            db::TLocateOptions{TLocateOption::loCaseInsensitive},
+            db::TLocateOptions{TLocateOption::loCaseInsensitive, TLocateOption::loPartialKey}}) {
         const bool located = Buffered.Locate("K", Variant(key), options);
         EXPECT_EQ(Keyed.Locate("K", Variant(key), options), located) << what;
         if (located) {
           EXPECT_EQ(Id(Buffered), Id(Keyed)) << what;
         }
       }
-      if (IgnoresCase(collation)) {
-        // The nearest search alone (the data set's, or else the scan), without the prefix.
-        const Variant values = rtl::VarArrayOf({Variant(key)});
-        KeyedPanel.FindIndex().Qvlset::TQVFindIndex::FindNearest(values);
-        BufferedPanel.FindIndex().Qvlset::TQVFindIndex::FindNearest(values);
-        const int32_t engine = EngineFirst(collation, ">=", key);
-        EXPECT_EQ(Id(Buffered), engine == 0 ? last : engine) << what << " (>=)";
-        EXPECT_EQ(Id(Keyed), Id(Buffered)) << what << " (>=)";
-      }
     }
   }
   Keyed.Close();
   Buffered.Close();
+}
+
+// Locate on K of a query in the order of ID: the keyed cursor scans its rows as the buffered one
+// does, and both compare K by its collation where it decides.
+TEST_P(FirebirdQueryCollation, ALocateOutsideTheOrderComparesByTheCollationToo) {
+  for (const std::string collation : Collations) {
+    MakeTable(collation);
+    for (ib::TIBQuery* query : {&Keyed, &Buffered}) {
+      query->SetDatabase(&Db);
+      query->SetCursorMode(query == &Keyed ? ib::TIBCursorMode::cmKeyed
+                                           : ib::TIBCursorMode::cmBuffered);
+      query->SetSQL("SELECT ID, K FROM T_" + collation + " ORDER BY ID");
+      query->Open();
+    }
+    ASSERT_TRUE(Keyed.KeyedCursor());
+    using db::TLocateOption;
+    for (const bool caseInsensitive : {false, true})
+      for (const bool partial : {false, true})
+        for (const std::string key : Keys) {
+          const std::string what = collation + " " + key +
+                                   (caseInsensitive ? " without case" : "") +
+                                   (partial ? " (prefix)" : "");
+          db::TLocateOptions options;
+          if (caseInsensitive)
+            options.Include(TLocateOption::loCaseInsensitive);
+          if (partial)
+            options.Include(TLocateOption::loPartialKey);
+          Keyed.First();
+          Buffered.First();
+          const bool found = Buffered.Locate("K", Variant(key), options);
+          EXPECT_EQ(Keyed.Locate("K", Variant(key), options), found) << what;
+          EXPECT_EQ(Id(Keyed), Id(Buffered)) << what;
+          if (collation != "UTF8" && caseInsensitive == IgnoresCase(collation)) {
+            const int32_t engine =
+                EngineFirst(collation, partial ? "STARTING WITH" : "=", key, "ID");
+            EXPECT_EQ(found, engine != 0) << what;
+            if (engine != 0) {
+              EXPECT_EQ(Id(Buffered), engine) << what;
+            }
+          }
+        }
+    Keyed.Close();
+    Buffered.Close();
+  }
 }
 
 QV_IB_ON_EVERY_ENGINE(FirebirdQueryCollation);

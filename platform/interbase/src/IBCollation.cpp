@@ -1,4 +1,4 @@
-// The engine's Unicode collations that ignore case, through ICU's collator of the root locale.
+// The engine's Unicode collations, through ICU's collator of the root locale.
 #include "IBCollation.h"
 
 #include <unicode/uchar.h>
@@ -63,14 +63,20 @@ std::vector<UChar32> StartingForm(std::string_view Text, bool IgnoresAccents) {
 
 std::unique_ptr<TIBCollation> TIBCollation::Open(std::string_view Name,
                                                  std::string_view Attributes) {
-  const bool ci = Name == "UNICODE_CI", ai = Name == "UNICODE_CI_AI";
-  if (!ci && !ai)
+  TStrength strength;
+  if (Name == "UNICODE")
+    strength = TStrength::Tertiary;
+  else if (Name == "UNICODE_CI")
+    strength = TStrength::Secondary;
+  else if (Name == "UNICODE_CI_AI")
+    strength = TStrength::Primary;
+  else
     return nullptr;
   UErrorCode status = U_ZERO_ERROR;
   UCollator* collator = ucol_open("", &status);
   if (U_FAILURE(status))
     return nullptr;
-  std::unique_ptr<TIBCollation> collation(new TIBCollation(collator, ai));
+  std::unique_ptr<TIBCollation> collation(new TIBCollation(collator, strength));
   // The engine writes the version of the collator it built the collation with; another
   // version may order some characters otherwise.
   UVersionInfo version;
@@ -79,7 +85,9 @@ std::unique_ptr<TIBCollation> TIBCollation::Open(std::string_view Name,
   u_versionToString(version, text);
   if (Attributes != std::string("COLL-VERSION=") + text)
     return nullptr;
-  ucol_setStrength(collator, ai ? UCOL_PRIMARY : UCOL_SECONDARY);
+  ucol_setStrength(collator, strength == TStrength::Primary     ? UCOL_PRIMARY
+                             : strength == TStrength::Secondary ? UCOL_SECONDARY
+                                                                : UCOL_TERTIARY);
   return collation;
 }
 
@@ -96,8 +104,11 @@ int TIBCollation::Compare(std::string_view A, std::string_view B) const noexcept
 }
 
 bool TIBCollation::StartsWith(std::string_view Value, std::string_view Key) const {
-  const std::vector<UChar32> value = StartingForm(Value, IgnoresAccents_);
-  const std::vector<UChar32> key = StartingForm(Key, IgnoresAccents_);
+  if (Strength_ == TStrength::Tertiary)
+    return Value.starts_with(Key);
+  const bool accents = Strength_ == TStrength::Primary;
+  const std::vector<UChar32> value = StartingForm(Value, accents);
+  const std::vector<UChar32> key = StartingForm(Key, accents);
   return key.size() <= value.size() && std::equal(key.begin(), key.end(), value.begin());
 }
 

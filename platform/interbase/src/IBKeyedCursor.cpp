@@ -61,12 +61,19 @@ bool ExactType(db::TFieldType Type) noexcept {
   }
 }
 
-// True when the engine's answer for part P of a Locate is the match, on a key column whose
-// collation ignores case (IgnoresCase; Last: the last part): text without case, the key text,
-// a prefix only on the last part. Equal and "starts with" are then as that collation says.
-bool CollationAnswers(const db::TKeyMatcher::Part& P, bool IgnoresCase, bool Last) noexcept {
-  return IgnoresCase && P.CaseInsensitive && P.Key.VarType() == rtl::TVarType::String &&
-         (!P.Partial || Last);
+// True when the collation of key column K decides a search of text of it without case
+// (CaseInsensitive) or by case: a Unicode collation that ignores case, or keeps it, alike.
+bool CollationDecides(const TIBKeyedCursor::TKeyColumn& K, bool CaseInsensitive) noexcept {
+  return CaseInsensitive ? K.IgnoresCase : K.KeepsCase;
+}
+
+// True when the engine's answer for part P of a Locate is the match, on key column K (Last:
+// the last part), whose collation decides it (CollationDecides): the key text, a prefix only on
+// the last part. Equal and "starts with" are then as that collation says.
+bool CollationAnswers(const db::TKeyMatcher::Part& P, const TIBKeyedCursor::TKeyColumn& K,
+                      bool Last) noexcept {
+  return CollationDecides(K, P.CaseInsensitive) && db::IsStringType(P.DataType) &&
+         P.Key.VarType() == rtl::TVarType::String && (!P.Partial || Last);
 }
 
 // True when Text is printable ASCII: characters that UNICODE_CI and UNICODE_CI_AI compare as
@@ -75,21 +82,25 @@ bool PrintableAscii(std::string_view Text) noexcept {
   return std::all_of(Text.begin(), Text.end(), [](char C) { return C >= 0x20 && C < 0x7F; });
 }
 
-// For part P, decided by a collation without case (CollationAnswers) with a key of printable
-// ASCII that does not end with a space, and Value, the first value the engine holds at or after
-// the key in an ascending order: 1 when Value matches P as the collation says, 0 when no value
-// does, -1 when the platform cannot tell (Value is Null or not printable ASCII). A value that
-// the collation holds equal to the key, or starting with it, comes before every value that
-// differs from the key within the key's length, so the first value decides.
+// For part P, decided by a collation (CollationAnswers) with a key of printable ASCII that does
+// not end with a space, a prefix only without case, and Value, the first value the engine holds
+// at or after the key in an ascending order: 1 when Value matches P as the collation says, 0
+// when no value does, -1 when the platform cannot tell (Value is Null or not printable ASCII).
+// A value that the collation holds equal to the key, or (without case) starting with it, comes
+// before every value that differs from the key within the key's length, so the first value
+// decides.
 int FirstValueMatches(const db::TKeyMatcher::Part& P, const rtl::Variant& Value) {
   if (Value.VarType() != rtl::TVarType::String || !PrintableAscii(Value.StringView()))
     return -1;
-  std::string value = rtl::FoldCase(Value.StringView());
+  // By case, printable ASCII is equal as the collation says only where its bytes are.
+  std::string value =
+      P.CaseInsensitive ? rtl::FoldCase(Value.StringView()) : std::string(Value.StringView());
+  const std::string_view key = P.CaseInsensitive ? P.FoldedKey : P.Key.StringView();
   if (P.Partial)
-    return value.starts_with(P.FoldedKey) ? 1 : 0;
+    return value.starts_with(key) ? 1 : 0;
   // The engine pads with spaces where it compares.
   value.erase(value.find_last_not_of(' ') + 1);
-  return value == P.FoldedKey ? 1 : 0;
+  return value == key ? 1 : 0;
 }
 
 // True when Plan (the engine's, as it writes it) sorts rows: "SORT (" somewhere in it.
@@ -118,7 +129,11 @@ constexpr int64_t FirstRunRows = 32;
 
 TIBKeyedCursor::TIBKeyedCursor(TIBStatementDataSet& DataSet, std::string Source,
                                std::vector<rtl::Variant> SourceParams)
-    : DataSet_(DataSet), Source_(std::move(Source)), SourceParams_(std::move(SourceParams)) {}
+    : DataSet_(DataSet), Source_(std::move(Source)), SourceParams_(std::move(SourceParams)),
+      Scan_(DataSet) {
+  // The columns the fields come from, while the statement is the data set's own.
+  Scan_.DescribeFields();
+}
 
 TIBKeyedCursor::~TIBKeyedCursor() = default;
 
@@ -168,10 +183,11 @@ TIBKeyedCursor::TKeyColumn
 TIBKeyedCursor::MakeKeyColumn(std::string Sql, int Field, bool Descending,
                               const TIBStatementDataSet::TColumnFacts* Facts) {
   const db::TFieldType type = DataSet_.FieldDefs().Items(Field).DataType;
-  TKeyColumn key{std::move(Sql), Field, Descending, ExactType(type), false};
+  TKeyColumn key{std::move(Sql), Field, Descending, ExactType(type), false, false};
   if (type == db::TFieldType::ftString && Facts != nullptr) {
     key.Exact = Facts->ExactText;
     key.IgnoresCase = !Facts->CaseCollation.empty();
+    key.KeepsCase = Facts->Collation == "UNICODE";
   }
   return key;
 }
@@ -378,9 +394,9 @@ bool TIBKeyedCursor::MatchCondition(const db::TKeyMatcher& Matcher, std::string&
     const TKeyColumn& k = Keys_[i];
     const bool text = db::IsStringType(p.DataType);
     std::string condition;
-    if (CollationAnswers(p, k.IgnoresCase, i + 1 == parts.size())) {
-      // Without case on a collation that ignores it: the collation's equal values, or those
-      // that start with the key, are the matches.
+    if (CollationAnswers(p, k, i + 1 == parts.size())) {
+      // Without case on a collation that ignores it, or by case on one that keeps it: the
+      // collation's equal values, or those that start with the key, are the matches.
       condition = k.Sql + (p.Partial ? " STARTING WITH ?" : " = ?");
       Params.push_back(p.Key);
       Decided[i] = true;
@@ -756,6 +772,17 @@ bool TIBKeyedCursor::GotoBookmark(const db::TBookmark& Bookmark) {
 }
 
 bool TIBKeyedCursor::LocateNearest(const std::vector<TNearestKey>& Wanted) {
+  if (EngineNearest(Wanted))
+    return true;
+  // The engine cannot answer: where a collation decides a field, the scan of every row from
+  // the first compares it so; elsewhere the caller scans as the platform compares.
+  if (Wanted.empty() || !Scan_.Decides(Wanted))
+    return false;
+  OpenWindow({});
+  return Scan_.Nearest(Wanted);
+}
+
+bool TIBKeyedCursor::EngineNearest(const std::vector<TNearestKey>& Wanted) {
   if (Wanted.empty() || Wanted.size() > Keys_.size())
     return false;
   DataSet_.CheckBrowseMode();
@@ -774,11 +801,12 @@ bool TIBKeyedCursor::LocateNearest(const std::vector<TNearestKey>& Wanted) {
     if (beyond)
       break;
   }
-  // Text without case on a collation that ignores case is in the collation's order, which the
-  // rows are shown in: the nearest record is the first the engine holds at or after the key
-  // in the index order, for keys it holds as written on the index's leading fields.
+  // Text without case on a collation that ignores case (or by case on one that keeps it) is in
+  // the collation's order, which the rows are shown in: the nearest record is the first the
+  // engine holds at or after the key in the index order, for keys it holds as written on the
+  // index's leading fields.
   const auto byCollation = [&](size_t I) {
-    return Wanted[I].CaseInsensitive && Keys_[I].IgnoresCase &&
+    return CollationDecides(Keys_[I], Wanted[I].CaseInsensitive) &&
            Wanted[I].Field->DataType() == db::TFieldType::ftString;
   };
   bool collation = false;
@@ -958,9 +986,12 @@ bool TIBKeyedCursor::Locate(const db::TKeyMatcher& Matcher) {
     const bool collation =
         std::find(byCollation.begin(), byCollation.end(), true) != byCollation.end();
     // One text key of printable ASCII on an ascending index: the window from the key, whose
-    // first row mostly decides (FirstValueMatches), in one statement.
+    // first row mostly decides (FirstValueMatches), in one statement. Not for a prefix by case:
+    // the values that start with it byte for byte need not come first in the collation's order
+    // (an "A" and a combining ring after it come after "ab").
     bool moved = false;
     if (collation && parts.size() == 1 && !Keys_[0].Descending &&
+        (parts[0].CaseInsensitive || !parts[0].Partial) &&
         PrintableAscii(parts[0].Key.StringView()) && PadsAsThePlatform(parts[0].Key.StringView())) {
       OpenWindow({parts[0].Key});
       moved = true;
@@ -1019,14 +1050,15 @@ bool TIBKeyedCursor::Locate(const db::TKeyMatcher& Matcher) {
         return true;
     } else if (found) {
       OpenWindow(std::move(key));
-      if (DataSet_.TIBCustomDataSet::InternalLocate(Matcher))
+      if (Scan_.Locate(Matcher))
         return true;
     }
   } else {
-    // The engine would not answer as the platform does: scan from the first row.
+    // The engine would not answer as the platform does: scan from the first row (text as its
+    // collation says where one decides).
     if (!Window_.empty())
       OpenWindow({});
-    if (DataSet_.TIBCustomDataSet::InternalLocate(Matcher))
+    if (Scan_.Locate(Matcher))
       return true;
   }
   if (!start.IsEmpty())

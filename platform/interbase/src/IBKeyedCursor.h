@@ -8,6 +8,7 @@
 // the descendant that makes the cursor.
 #pragma once
 
+#include "IBCollatedScan.h"
 #include "IBRecordSource.h"
 
 #include <quorvel/rtl/Variant.h>
@@ -30,6 +31,7 @@ public:
     bool Descending;  // the order sorts it descending
     bool Exact;       // the engine compares its values exactly as the platform does
     bool IgnoresCase; // its collation ignores case, in Unicode
+    bool KeepsCase;   // its collation is Unicode's that keeps case (UNICODE)
   };
 
   // A cursor over the rows written Source after FROM (a table, or a derived table), whose
@@ -158,6 +160,9 @@ private:
   std::string Between(const std::vector<rtl::Variant>& Start,
                       const std::vector<rtl::Variant>& First,
                       std::vector<rtl::Variant>& Params) const;
+  // The nearest search answered by the engine where it can (LocateNearest's cases); false
+  // where it cannot.
+  bool EngineNearest(const std::vector<TNearestKey>& Wanted);
   // True when the engine holds every value the platform matches with Matcher's parts equal to
   // its key and orders the rest as the platform does: exact keys (numbers, dates, times, Null,
   // text compared by its bytes that the engine pads as the platform reads it) on the leading
@@ -193,6 +198,7 @@ private:
   bool AtLastKey_ = false;     // the window was opened on the last key (OpenWindow)
   std::map<std::string, std::unique_ptr<client::TStatement>> Probes_; // by their SQL
   std::map<std::string, bool> WalkSorts_; // whether the engine sorts a probe, by its SQL
+  TIBCollatedScan Scan_; // where the engine does not answer: the scans by the collations
 };
 
 } // namespace ib

@@ -19,7 +19,8 @@ namespace {
 
 // Each column's name, and whether its text compares by bytes: the default collation of a
 // character set whose byte order is the order of its characters as the platform reads them;
-// its case-insensitive Unicode collation, if any, with that collation's specific attributes.
+// its case-insensitive Unicode collation, if any; its Unicode collation, if any, with that
+// collation's specific attributes.
 constexpr const char* ColumnFactsSql =
     "SELECT TRIM(rf.RDB$FIELD_NAME),"
     " IIF(TRIM(c.RDB$COLLATION_NAME) = TRIM(cs.RDB$CHARACTER_SET_NAME) AND"
@@ -29,7 +30,10 @@ constexpr const char* ColumnFactsSql =
     "  TRIM(c.RDB$COLLATION_NAME) IN ('UNICODE_CI', 'UNICODE_CI_AI'), TRIM(c.RDB$COLLATION_NAME), "
     "''),"
     " IIF(TRIM(cs.RDB$CHARACTER_SET_NAME) = 'UTF8' AND"
-    "  TRIM(c.RDB$COLLATION_NAME) IN ('UNICODE_CI', 'UNICODE_CI_AI'),"
+    "  TRIM(c.RDB$COLLATION_NAME) IN ('UNICODE', 'UNICODE_CI', 'UNICODE_CI_AI'),"
+    "  TRIM(c.RDB$COLLATION_NAME), ''),"
+    " IIF(TRIM(cs.RDB$CHARACTER_SET_NAME) = 'UTF8' AND"
+    "  TRIM(c.RDB$COLLATION_NAME) IN ('UNICODE', 'UNICODE_CI', 'UNICODE_CI_AI'),"
     "  COALESCE(CAST(c.RDB$SPECIFIC_ATTRIBUTES AS VARCHAR(200)), ''), '')"
     " FROM RDB$RELATION_FIELDS rf"
     " JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
@@ -241,8 +245,8 @@ TIBStatementDataSet::ReadColumnFacts(const std::string& Relation) {
   std::vector<TColumnFacts> facts;
   std::vector<rtl::Variant> row;
   while (columns.FetchRow(row))
-    facts.push_back(
-        {row[0].AsString(), row[1].AsInteger() != 0, row[2].AsString(), row[3].AsString()});
+    facts.push_back({row[0].AsString(), row[1].AsInteger() != 0, row[2].AsString(),
+                     row[3].AsString(), row[4].AsString()});
   return facts;
 }
 

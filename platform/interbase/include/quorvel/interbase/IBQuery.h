@@ -147,7 +147,8 @@ protected:
     std::string Name;          // as stored
     bool ExactText;            // text compared by its bytes: a binary collation
     std::string CaseCollation; // its case-insensitive collation of UTF8, or empty
-    std::string CaseCollationAttributes; // that collation's specific attributes, or empty
+    std::string Collation;     // its Unicode collation of UTF8 (with case or without), or empty
+    std::string CollationAttributes; // that collation's specific attributes, or empty
   };
   // The columns of Relation (a table or view, as stored) in their order; none for a relation
   // the database lacks. The transaction is started when it is not active; raises as
@@ -197,6 +198,7 @@ private:
   // The record sources reach the buffer and the statement through the data set.
   friend class TIBBufferedRows;
   friend class TIBKeyedCursor;
+  friend class TIBCollatedScan;
 
   TIBDatabase* Database_ = nullptr;               // where statements run; not owned
   TIBTransaction* Transaction_ = nullptr;         // named transaction, or null; not owned
@@ -270,9 +272,10 @@ private:
 // The buffered cursor is the default because it runs the SQL once, as written: the keyed one is
 // for large ordered results whose SQL reads the same rows each time it runs, chosen knowingly.
 // On the buffered cursor too, text searched without case in a column of UNICODE_CI or
-// UNICODE_CI_AI compares as the engine's collation does (Locate's equal and, for the last
-// located field, STARTING WITH; the nearest search's order), through a collator of the same
-// version as the engine's (one of another version leaves such text to the platform's folding).
+// UNICODE_CI_AI, and text searched by case in one of UNICODE, compares as the engine's
+// collation does (Locate's equal and, for the last located field, STARTING WITH; the nearest
+// search's order), through a collator of the same version as the engine's (one of another
+// version leaves such text to the platform's comparison).
 class QV_IB_EXPORT TIBQuery : public TIBStatementDataSet {
   QV_CLASS(TIBQuery)
 public:

@@ -18,10 +18,11 @@
 //    and times, and text of a binary collation (the default one of UTF8, ASCII, NONE,
 //    OCTETS, UNICODE_FSS), matched exactly (equal and of the same byte length) or, for the
 //    last located field, by a prefix (STARTING WITH); Null keys match IS NULL. Without case
-//    on UNICODE_CI or UNICODE_CI_AI text, the rows are in that collation's order and the
-//    collation decides the match: equal (or, for the last located field, starting with the
-//    key) as the engine compares, so that "ß" is not "ss" and an accent composed or
-//    decomposed is the same; the engine's first such row in the index order is the match.
+//    on UNICODE_CI or UNICODE_CI_AI text (or by case on UNICODE text), the rows are in that
+//    collation's order and the collation decides the match: equal (or, for the last located
+//    field, starting with the key) as the engine compares, so that "ß" is not "ss" and an
+//    accent composed or decomposed is the same; the engine's first such row in the index
+//    order is the match.
 //    Everywhere else (other keys without case, other collations, fields in another order) the
 //    window is opened from the first row and Locate scans, as the buffered cursor does.
 //  - The nearest search (LocateNearest) asks the engine for the first row whose index key is
@@ -35,10 +36,10 @@
 //    compares as not above it (one more probe, on the index). The platform picks the nearest
 //    among the engine's first rows; where more than a batch of them leaves it undecided, the
 //    scan answers.
-//    Where a located field is text without case on UNICODE_CI or UNICODE_CI_AI, the order is
-//    that collation's, which the rows are shown in: the engine's first row at or after the key
-//    (SELECT FIRST 1, on the index) is the nearest, for keys each field holds (a longer one is
-//    left to the scan).
+//    Where a located field is text without case on UNICODE_CI or UNICODE_CI_AI (or by case on
+//    UNICODE), the order is that collation's, which the rows are shown in: the engine's first
+//    row at or after the key (SELECT FIRST 1, on the index) is the nearest, for keys each field
+//    holds (a longer one is left to the scan).
 //  - A window holds every row from its starting key on, so rows of equal index keys are never
 //    split between windows: walking on, or back over a window's start, neither skips nor
 //    repeats them, however many share a key.
