@@ -37,8 +37,9 @@ public:
   virtual db::TBookmark Bookmark() = 0;
   virtual bool GotoBookmark(const db::TBookmark& Bookmark) = 0;
   virtual bool Locate(const db::TKeyMatcher& Matcher) = 0;
-  // The nearest search answered by the engine, on the open data set; false where it cannot
-  // answer as the platform compares (see TIBStatementDataSet::LocateNearest).
+  // The nearest search answered by the engine or by a collation's scan, on the open data set;
+  // false where the caller scans as the platform compares (see
+  // TIBStatementDataSet::LocateNearest).
   virtual bool LocateNearest(const std::vector<TNearestKey>& Keys) = 0;
 };
 

@@ -94,10 +94,11 @@ public:
   using TProbePlanHook = std::function<void(const std::string& Plan)>;
   void SetProbePlanHook(TProbePlanHook Value) { ProbePlanHook_ = std::move(Value); }
 
-  // The nearest search answered by the engine (db::TDataSet::LocateNearest): false where the
-  // engine cannot answer as the platform compares (no keyed cursor, fields that are not the
-  // leading fields of the order, a collation that orders otherwise), so that the caller scans.
-  // See IBTable.h for where the keyed cursor answers it.
+  // The nearest search answered by the engine (db::TDataSet::LocateNearest), or where a Unicode
+  // collation orders a text field (see TIBQuery), by a scan of the rows in that collation's
+  // order: false elsewhere where the engine cannot answer as the platform compares (no keyed
+  // cursor, fields that are not the leading fields of the order, a collation that orders
+  // otherwise), so that the caller scans. See IBTable.h for where the keyed cursor answers it.
   bool LocateNearest(const std::vector<TNearestKey>& Keys) override;
 
 protected:
