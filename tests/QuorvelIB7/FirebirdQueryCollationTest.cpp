@@ -248,6 +248,34 @@ TEST_P(FirebirdQueryCollation, ALocateOutsideTheOrderComparesByTheCollationToo) 
   }
 }
 
+// A collation of the database's own, derived from UNICODE_CI with attributes of its own, is
+// none whose comparison the client can match exactly: both cursors fold case as the platform
+// does ("ß" folds to "ss"), where UNICODE_CI itself holds "STRASSE" and "Straße" apart.
+TEST_P(FirebirdQueryCollation, ACollationOfItsOwnComparesAsThePlatformFolds) {
+  ExecBlock("CREATE COLLATION NUMBERS_CI FOR UTF8 FROM UNICODE CASE INSENSITIVE 'NUMERIC-SORT=1'");
+  for (const char* collation : {"NUMBERS_CI", "UNICODE_CI"}) {
+    const std::string table = std::string("OWN_") + collation;
+    Exec("CREATE TABLE " + table + " (ID INTEGER NOT NULL PRIMARY KEY, " +
+         "K VARCHAR(20) CHARACTER SET UTF8 COLLATE " + collation + ")");
+    Exec("INSERT INTO " + table + " VALUES (1, 'Zo\u00EB')");
+    Exec("INSERT INTO " + table + " VALUES (2, 'Stra\u00DFe')");
+    for (ib::TIBQuery* query : {&Keyed, &Buffered}) {
+      query->SetDatabase(&Db);
+      query->SetCursorMode(query == &Keyed ? ib::TIBCursorMode::cmKeyed
+                                           : ib::TIBCursorMode::cmBuffered);
+      query->SetSQL("SELECT ID, K FROM " + table + " ORDER BY ID");
+      query->Open();
+      query->First();
+      const bool folds = std::string(collation) == "NUMBERS_CI";
+      EXPECT_EQ(query->Locate("K", Variant("STRASSE"), {db::TLocateOption::loCaseInsensitive}),
+                folds)
+          << collation << (query == &Keyed ? " (keyed)" : "");
+      EXPECT_EQ(Id(*query), folds ? 2 : 1) << collation;
+      query->Close();
+    }
+  }
+}
+
 QV_IB_ON_EVERY_ENGINE(FirebirdQueryCollation);
 
 } // namespace
