@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +48,21 @@ protected:
 
   static std::vector<Variant> Column(db::TDataSet& DataSet, const std::string& Field) {
     return qvtest::FieldValues(DataSet, Field);
+  }
+
+  // How many times the server has read Table through, as its statistics say once this
+  // session's are sent.
+  int64_t SeqScans(const std::string& Table) {
+    Connection.Execute("SELECT pg_stat_force_next_flush()");
+    Connection.Execute("SELECT 1"); // the statistics go out when the session is idle after it
+    ado::TADOConnection reader(nullptr);
+    reader.SetConnectionString(Cluster->ConnectionString());
+    ado::TADOQuery query(nullptr);
+    query.SetConnection(&reader);
+    query.SetSQL("SELECT seq_scan FROM pg_stat_user_tables WHERE relname = :name");
+    query.Parameters().SetValue("name", Variant(Table));
+    query.Open();
+    return query.FieldByName("seq_scan").Value().AsInt64();
   }
 
   qvtest::TPostgresCluster* Cluster = nullptr;
@@ -280,6 +296,67 @@ TEST_F(AdoPostgres, IndexDefsComeFromTheCatalog) {
     EXPECT_THROW(table->SetIndexName(refused), db::EDatabaseError) << refused;
 }
 
+// Every kind of column and every collation an index may compare with, the server's own ones and
+// one made after initdb: the field and index definitions say what the catalog says, and every
+// index's lookups compare as it does, so that the server answers them from it.
+TEST_F(AdoPostgres, DefinitionsAndLookupsKeepEachIndexsCollation) {
+  Connection.Execute(R"(
+    CREATE COLLATION IF NOT EXISTS nocase (provider = icu, locale = 'und-u-ks-level2',
+      deterministic = false);
+    CREATE TABLE kinds (id integer PRIMARY KEY, big bigint NOT NULL, small smallint,
+      pay numeric(10, 2), name varchar(30) NOT NULL, code char(5), note text,
+      c_text text COLLATE "C", p_text varchar(20) COLLATE "POSIX", ci text COLLATE nocase,
+      born date, seen timestamp, ok boolean, ratio double precision, raw bytea, tag uuid);
+    INSERT INTO kinds SELECT g, g, g % 100, g / 7.0, 'name ' || (g % 997), 'c' || (g % 10),
+      'note', 'C' || g, 'P' || g, 'Ci ' || g, date '2020-01-01' + g % 400,
+      timestamp '2020-01-01' + g * interval '1 minute', g % 2 = 0, g / 3.0, NULL, NULL
+      FROM generate_series(1, 20000) g;
+    CREATE INDEX "name in C" ON kinds (name COLLATE "C");
+    CREATE INDEX "C text by default" ON kinds (c_text COLLATE "default");
+    CREATE INDEX "posix text" ON kinds (p_text);
+    CREATE INDEX "name without case" ON kinds (name COLLATE nocase, id);
+    CREATE INDEX "mixed" ON kinds (small DESC, c_text, ci COLLATE "C");
+    CREATE UNIQUE INDEX "unique ci" ON kinds (ci);
+    ANALYZE kinds)");
+  auto table = OpenTable("kinds", "");
+  std::string fields;
+  for (const db::TFieldDef& def : table->FieldDefs())
+    fields += def.Name + ":" + std::to_string(static_cast<int>(def.DataType)) + ":" +
+              std::to_string(def.Size) + (def.Required ? ":required" : "") + " ";
+  std::string indexes;
+  for (const db::TIndexDef& def : table->IndexDefs()) {
+    indexes += def.Name + "[" + def.Fields + "]";
+    for (const IO option : {IO::ixPrimary, IO::ixUnique, IO::ixDescending, IO::ixCaseInsensitive,
+                            IO::ixExpression, IO::ixNonMaintained})
+      indexes += def.Options.Contains(option) ? std::to_string(static_cast<int>(option)) : "";
+    indexes += "{" + def.CaseInsFields + "}{" + def.DescFields + "} ";
+  }
+  EXPECT_EQ(fields, "id:6:0:required big:7:0:required small:5:0 pay:12:2 name:1:30:required "
+                    "code:2:5 note:1:0 c_text:1:0 p_text:1:20 ci:1:0 born:13:0 seen:15:0 ok:9:0 "
+                    "ratio:10:0 raw:16:0 tag:1:0 ");
+  EXPECT_EQ(indexes, "kinds_pkey[id]01{}{} name in C[name]{}{} C text by default[c_text]{}{} "
+                     "posix text[p_text]{}{} name without case[name;id]{name}{} "
+                     "mixed[small;c_text;ci]{}{small} unique ci[ci]13{}{} ");
+
+  const std::pair<const char*, Variant> seeks[] = {{"name in C", Variant("name 500")},
+                                                   {"C text by default", Variant("C777")},
+                                                   {"posix text", Variant("P4242")},
+                                                   {"name without case", Variant("NAME 12")},
+                                                   {"unique ci", Variant("ci 9")}};
+  for (const auto& [index, key] : seeks) {
+    SCOPED_TRACE(index);
+    auto ordered = OpenTable("kinds", index);
+    const int64_t before = SeqScans("kinds");
+    EXPECT_TRUE(ordered->Seek(key, TSeekOption::soFirstEQ));
+    ordered->Next();
+    ordered->Prior();
+    EXPECT_TRUE(ordered->Seek(key, TSeekOption::soAfter));
+    ordered->Last();
+    ordered->Prior();
+    EXPECT_EQ(SeqScans("kinds"), before);
+  }
+}
+
 // ---- the server cursor (its contract on every provider: tests/ado/ServerCursorTest.cpp)
 
 // The cursor's lookups are answered from the index: the server scans the table not once while
@@ -290,21 +367,11 @@ TEST_P(AdoPostgresOnProviders, MovesAndSeeksNeverScanTheTable) {
                      "FROM generate_series(1, 20000) g;"
                      "CREATE INDEX big_name ON big (name); CREATE INDEX big_n ON big (n);"
                      "ANALYZE big");
-  const auto scans = [&] {
-    Connection.Execute("SELECT pg_stat_force_next_flush()");
-    Connection.Execute("SELECT 1"); // the statistics go out when the session is idle after it
-    ado::TADOQuery query(nullptr);
-    ado::TADOConnection reader(nullptr);
-    reader.SetConnectionString(Cluster->ConnectionString());
-    query.SetConnection(&reader);
-    query.SetSQL("SELECT seq_scan FROM pg_stat_user_tables WHERE relname = 'big'");
-    query.Open();
-    return query.FieldByName("seq_scan").Value().AsInt64();
-  };
+
   for (const char* index : {"big_name", "big_n", "big_pkey"}) {
     SCOPED_TRACE(index);
     auto table = OpenTable("big", index);
-    const int64_t before = scans();
+    const int64_t before = SeqScans("big");
     for (int i = 0; i < 20; ++i) {
       const Variant key = std::string(index) == "big_n" ? Variant(i % 17)
                           : std::string(index) == "big_pkey"
@@ -317,7 +384,7 @@ TEST_P(AdoPostgresOnProviders, MovesAndSeeksNeverScanTheTable) {
     }
     table->Last();
     table->Prior();
-    EXPECT_EQ(scans(), before);
+    EXPECT_EQ(SeqScans("big"), before);
   }
 }
 

@@ -266,8 +266,9 @@ TEST(HostSearchOnServers, TheAdoModuleSearchesAndDescribesThroughOdbc) {
 
 // A search waits for the server as few times as it can: its connection's start (SSL refused,
 // startup, two SCRAM messages), one round trip per step of the search: the table list, the
-// table's structure (its name, columns, indexes and collations together; read once, by the
-// host, and handed on to the data set's open), the first row, the row at the key; and its end. Each
+// table's structure (its name, columns and indexes together, its indexes' collations with no
+// round trip of their own when they are the server's own ones; read once, by the host, and
+// handed on to the data set's open), the first row, the row at the key; and its end. Each
 // statement is prepared and run together, never one round trip to prepare and another to run.
 TEST(HostSearchOnServers, APostgreSQLSearchWaitsForTheServerAFixedNumberOfTimes) {
   qvtest::TPostgresCluster& cluster = qvtest::SharedPostgresCluster();

@@ -45,10 +45,10 @@ constexpr std::string_view NamedTables =
 
 // The statements that read a table's structure, each taking the table's name as $1, so that
 // all of them go to the server together: the table itself (the two best matches, to tell an
-// ambiguous name), then its columns, its usable indexes and their collations, all of the table
-// the first match names.
+// ambiguous name), then its columns and its usable indexes, all of the table the first match
+// names.
 struct TStructureSql {
-  std::string Table, Columns, Indexes, Collations;
+  std::string Table, Columns, Indexes;
 };
 
 TStructureSql StructureSql() {
@@ -67,19 +67,53 @@ TStructureSql StructureSql() {
           "WHERE i.indrelid = " +
               oid +
               " AND ic.relam = (SELECT am.oid FROM pg_catalog.pg_am am WHERE am.amname = 'btree') "
-              "AND i.indisvalid ORDER BY i.indisprimary DESC, ic.oid",
-          "SELECT co.oid, (SELECT cn.nspname FROM pg_catalog.pg_namespace cn "
-          "WHERE cn.oid = co.collnamespace), co.collname, co.collisdeterministic "
-          "FROM pg_catalog.pg_collation co "
-          "WHERE co.oid IN (SELECT unnest(i.indcollation::pg_catalog.oid[]) "
-          "FROM pg_catalog.pg_index i WHERE i.indrelid = " +
-              oid + ")"};
+              "AND i.indisvalid ORDER BY i.indisprimary DESC, ic.oid"};
 }
+
+// The collations of the OIDs in $1 (an oid[]): their schema, name and whether they are
+// deterministic.
+constexpr std::string_view CollationsSql =
+    "SELECT co.oid, (SELECT cn.nspname FROM pg_catalog.pg_namespace cn "
+    "WHERE cn.oid = co.collnamespace), co.collname, co.collisdeterministic "
+    "FROM pg_catalog.pg_collation co WHERE co.oid = ANY ($1::pg_catalog.oid[])";
 
 struct TCollation {
   std::string Sql; // " COLLATE "schema"."name""
   bool Deterministic = true;
 };
+
+TCollation CollationOf(std::string_view Schema, std::string_view Name, bool Deterministic) {
+  return {" COLLATE " + db::QuoteIdentifier(Schema) + "." + db::QuoteIdentifier(Name),
+          Deterministic};
+}
+
+// The collations every server makes at initdb under OIDs fixed in its own headers, all of
+// them deterministic: an index on them alone needs no read of pg_collation.
+std::map<int64_t, TCollation> BuiltInCollations() {
+  return {{100, CollationOf("pg_catalog", "default", true)},
+          {950, CollationOf("pg_catalog", "C", true)},
+          {951, CollationOf("pg_catalog", "POSIX", true)}};
+}
+
+// The collations of Oids: the built-in ones as they are, the others read from the catalog in
+// one statement (none when there are no others).
+std::map<int64_t, TCollation> ReadCollations(TConnection& Connection,
+                                             const std::vector<int64_t>& Oids,
+                                             std::string_view Context) {
+  std::map<int64_t, TCollation> collations = BuiltInCollations();
+  std::string others;
+  for (const int64_t oid : Oids)
+    if (oid != 0 && !collations.contains(oid))
+      others += (others.empty() ? "{" : ",") + std::to_string(oid);
+  if (others.empty())
+    return collations;
+  const TParam oids[] = {Text(others + "}")};
+  const TResult rows = Connection.QueryPrepared(std::string(CollationsSql), oids, Context);
+  for (int r = 0; r < rows.Rows(); ++r)
+    collations[std::stoll(std::string(rows.Text(r, 0)))] =
+        CollationOf(rows.Text(r, 1), rows.Text(r, 2), rows.Text(r, 3) == "t");
+  return collations;
+}
 
 } // namespace
 
@@ -97,11 +131,12 @@ const TIndexInfo* TCatalogTable::PrimaryKey() const noexcept {
 
 TCatalogTable ReadCatalogTable(TConnection& Connection, std::string_view Name) {
   const std::string context = provider::StructureContext(Name, Connection.Describe());
-  // The table, its columns, indexes and their collations in one round trip.
+  // The table, its columns and indexes in one round trip; the collations of its indexes are
+  // known without one unless some index compares with a collation made after initdb.
   const TStructureSql sql = StructureSql();
   const TParam name[] = {Text(std::string(Name))};
   const TConnection::TStatement statements[] = {
-      {sql.Table, name}, {sql.Columns, name}, {sql.Indexes, name}, {sql.Collations, name}};
+      {sql.Table, name}, {sql.Columns, name}, {sql.Indexes, name}};
   std::vector<TResult> results = Connection.QueryPrepared(statements, context);
   TCatalogTable table;
   {
@@ -132,15 +167,12 @@ TCatalogTable ReadCatalogTable(TConnection& Connection, std::string_view Name) {
     }
   }
   const TResult& indexes = results[2];
-  std::map<int64_t, TCollation> collations;
-  {
-    const TResult& rows = results[3];
-    for (int r = 0; r < rows.Rows(); ++r)
-      collations[std::stoll(std::string(rows.Text(r, 0)))] = {
-          " COLLATE " + db::QuoteIdentifier(rows.Text(r, 1)) + "." +
-              db::QuoteIdentifier(rows.Text(r, 2)),
-          rows.Text(r, 3) == "t"};
-  }
+  std::vector<int64_t> indexCollations;
+  for (int r = 0; r < indexes.Rows(); ++r)
+    for (const int64_t oid : Numbers(indexes.Text(r, 8)))
+      indexCollations.push_back(oid);
+  const std::map<int64_t, TCollation> collations =
+      ReadCollations(Connection, indexCollations, context);
   for (int r = 0; r < indexes.Rows(); ++r) {
     TIndexInfo index;
     index.Name = indexes.Text(r, 0);
