@@ -46,7 +46,8 @@ constexpr std::string_view NamedTables =
 // The statements that read a table's structure, each taking the table's name as $1, so that
 // all of them go to the server together: the table itself (the two best matches, to tell an
 // ambiguous name), then its columns and its usable indexes, all of the table the first match
-// names.
+// names. The btree access method is the one under the OID fixed in the server's own headers
+// (403), so that no read of pg_am is planned.
 struct TStructureSql {
   std::string Table, Columns, Indexes;
 };
@@ -66,7 +67,7 @@ TStructureSql StructureSql() {
           "FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid "
           "WHERE i.indrelid = " +
               oid +
-              " AND ic.relam = (SELECT am.oid FROM pg_catalog.pg_am am WHERE am.amname = 'btree') "
+              " AND ic.relam = 403 "
               "AND i.indisvalid ORDER BY i.indisprimary DESC, ic.oid"};
 }
 
