@@ -75,6 +75,26 @@ std::vector<TSearch> SearchesAndOneByFields() {
   return searches;
 }
 
+// Runs each of SearchesAndOneByFields through a relay in front of the server at Port (the
+// string Text names it), expecting its answer and between Least (the relay saw the session)
+// and Most turns of the server.
+void ExpectTurnsOfEachSearch(const qvtest::TTempFolder& Folder, const std::string& Text, int Port,
+                             int Least, int Most) {
+  const std::string port = "Port=" + std::to_string(Port);
+  for (const TSearch& s : SearchesAndOneByFields()) {
+    qvtest::TTurnCounter relay(Port);
+    std::string text = Text;
+    text.replace(text.find(port), port.size(), "Port=" + std::to_string(relay.Port()));
+    std::vector<std::string> args = {"search", "QuorvelAdo7", "--database", text};
+    args.insert(args.end(), s.Args.begin(), s.Args.end());
+    const TRun run = RunHost(Folder, args);
+    EXPECT_EQ(run.Status, s.Status) << run.Output;
+    EXPECT_NE(run.Output.find(s.Shows), std::string::npos) << run.Output;
+    EXPECT_LE(relay.Turns(), Most) << s.Args.back();
+    EXPECT_GE(relay.Turns(), Least) << s.Args.back();
+  }
+}
+
 TEST(HostSearchOnServers, TheInterBaseModuleSearchesAFirebirdServer) {
   qvtest::TFirebirdServer& server = qvtest::SharedFirebirdServer();
   qvtest::TTempFolder folder;
@@ -274,32 +294,23 @@ TEST(HostSearchOnServers, APostgreSQLSearchWaitsForTheServerAFixedNumberOfTimes)
   qvtest::TPostgresCluster& cluster = qvtest::SharedPostgresCluster();
   qvtest::TTempFolder folder;
   MakePostgresCustomers(cluster);
-  for (const TSearch& s : SearchesAndOneByFields()) {
-    qvtest::TTurnCounter relay(cluster.Port());
-    std::string text = cluster.ConnectionString();
-    const std::string port = "Port=" + std::to_string(cluster.Port());
-    text.replace(text.find(port), port.size(), "Port=" + std::to_string(relay.Port()));
-    std::vector<std::string> args = {"search", "QuorvelAdo7", "--database", text};
-    args.insert(args.end(), s.Args.begin(), s.Args.end());
-    const TRun run = RunHost(folder, args);
-    EXPECT_EQ(run.Status, s.Status) << run.Output;
-    EXPECT_NE(run.Output.find(s.Shows), std::string::npos) << run.Output;
-    EXPECT_LE(relay.Turns(), 9) << s.Args.back();
-    EXPECT_GE(relay.Turns(), 5) << s.Args.back(); // the relay saw the session
-  }
+  ExpectTurnsOfEachSearch(folder, cluster.ConnectionString(), cluster.Port(), 5, 9);
 }
 
 // Passwords as people write them in a connection string: spaces around '=', either quote,
 // doubled quotes, ';' inside quotes, keys in any case, and passwords made of the mask's own
 // letters. Whether the server takes the password or not, no output of qvhost shows it, and
-// every run ends.
+// every run ends. The table is named and the roles are granted the schema, as other tests of
+// the same cluster make their own tables and make the schema anew (without the cluster's grant
+// to everyone).
 TEST(HostSearchOnServers, NoPostgreSQLPasswordShowsInAnyOutputHoweverItIsWritten) {
   qvtest::TPostgresCluster& cluster = qvtest::SharedPostgresCluster();
   qvtest::TTempFolder folder;
   cluster.Execute("DROP ROLE IF EXISTS qv_odd; CREATE ROLE qv_odd LOGIN PASSWORD "
                   "'Ab;c\"d''e Zq81'; DROP ROLE IF EXISTS qv_plain; CREATE ROLE qv_plain LOGIN "
                   "PASSWORD 'PgPw5519zk'; DROP TABLE IF EXISTS \"ODD\"; CREATE TABLE \"ODD\" "
-                  "(\"ID\" integer PRIMARY KEY); GRANT SELECT ON \"ODD\" TO qv_odd, qv_plain");
+                  "(\"ID\" integer PRIMARY KEY); GRANT SELECT ON \"ODD\" TO qv_odd, qv_plain; "
+                  "GRANT USAGE ON SCHEMA public TO qv_odd, qv_plain");
   const std::string server =
       "Provider=PostgreSQL;Host=127.0.0.1;Port=" + std::to_string(cluster.Port()) +
       ";Database=qv_test;";
@@ -321,7 +332,8 @@ TEST(HostSearchOnServers, NoPostgreSQLPasswordShowsInAnyOutputHoweverItIsWritten
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Login);
     const std::string database = server + c.Login;
-    const TRun described = RunHost(folder, {"describe", "QuorvelAdo7", "--database", database});
+    const TRun described =
+        RunHost(folder, {"describe", "QuorvelAdo7", "--database", database, "--table", "ODD"});
     const TRun missing =
         RunHost(folder, {"describe", "QuorvelAdo7", "--database", database, "--table", "NOPE"});
     EXPECT_EQ(described.Status, c.Status) << described.Output;
@@ -393,19 +405,7 @@ TEST(HostSearchOnServers, AMariaDbSearchWaitsForTheServerAFixedNumberOfTimes) {
   qvtest::TMariaDbServer& server = qvtest::SharedMariaDbServer();
   qvtest::TTempFolder folder;
   MakeMariaDbCustomers(server);
-  for (const TSearch& s : SearchesAndOneByFields()) {
-    qvtest::TTurnCounter relay(server.Port());
-    std::string text = server.ConnectionString();
-    const std::string port = "Port=" + std::to_string(server.Port());
-    text.replace(text.find(port), port.size(), "Port=" + std::to_string(relay.Port()));
-    std::vector<std::string> args = {"search", "QuorvelAdo7", "--database", text};
-    args.insert(args.end(), s.Args.begin(), s.Args.end());
-    const TRun run = RunHost(folder, args);
-    EXPECT_EQ(run.Status, s.Status) << run.Output;
-    EXPECT_NE(run.Output.find(s.Shows), std::string::npos) << run.Output;
-    EXPECT_LE(relay.Turns(), 7) << s.Args.back();
-    EXPECT_GE(relay.Turns(), 3) << s.Args.back(); // the relay saw the session
-  }
+  ExpectTurnsOfEachSearch(folder, server.ConnectionString(), server.Port(), 3, 7);
 }
 
 // qvform opens the same string: the window on the table's index (its picture saved, then the
