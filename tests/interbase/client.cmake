@@ -5,6 +5,7 @@
 set(QV_IB_CLIENT_TESTS
   client/IBConnectionTest.cpp
   client/IBFetchProgressTest.cpp
+  client/IBKeyedCompoundTest.cpp
   client/IBKeyedCursorTest.cpp
   client/IBLastKeyTest.cpp
   client/IBQueryTest.cpp

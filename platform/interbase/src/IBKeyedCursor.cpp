@@ -115,6 +115,29 @@ bool PlanSorts(std::string_view Plan) noexcept {
   return false;
 }
 
+// SQL for Bound on the column written C, whose parameter (if any) is the key's value; Inclusive:
+// the key's value itself in (a bound becomes >= or <=, after Null come Null and the values).
+std::string BoundSql(const std::string& C, db::TKeyBound Bound, bool Inclusive) {
+  switch (Bound) {
+  case db::TKeyBound::Greater:
+    return C + (Inclusive ? " >= ?" : " > ?");
+  case db::TKeyBound::Less:
+    return C + (Inclusive ? " <= ?" : " < ?");
+  case db::TKeyBound::IsNull:
+    return C + " IS NULL";
+  case db::TKeyBound::NotNull:
+    return Inclusive ? "1 = 1" : C + " IS NOT NULL";
+  case db::TKeyBound::None:
+    break;
+  }
+  return "1 = 1";
+}
+
+// True when Bound compares the column with the key's value (a parameter).
+bool BoundTakesTheKey(db::TKeyBound Bound) noexcept {
+  return Bound == db::TKeyBound::Greater || Bound == db::TKeyBound::Less;
+}
+
 // The rows a batch of the data set's buffer holds.
 constexpr size_t BatchSize = TIBCustomDataSet::BatchSize;
 // The rows a first Prior over a window's start opens the window before it: one step back costs
@@ -148,6 +171,7 @@ void TIBKeyedCursor::SetOrder(std::vector<TKeyColumn> Columns, std::vector<int> 
         PrimaryFields_.push_back(field);
   Window_.clear();
   AtLastKey_ = false;
+  Ranges_.clear();
   RowsBefore_ = 0;
   StartRuns();
 }
@@ -163,17 +187,28 @@ std::string TIBKeyedCursor::WindowSelect(bool Runs) {
 void TIBKeyedCursor::StartRuns() {
   RunRows_ = WindowsRunIn(DataSet_.ActiveTransaction()) ? FirstRunRows : 0;
   RunSkip_ = 0;
+  Range_ = 0;
+  RangeStart_ = 0;
 }
 
 bool TIBKeyedCursor::RowsGoOn() {
-  // A run that gave fewer rows than it asked for was the last; in one snapshot the next run
-  // starts exactly where the last one ended.
+  // A run that gave fewer rows than it asked for was its range's last; in one snapshot the next
+  // run starts exactly where the last one ended, and the next range where the last one did.
   const int64_t fetched = DataSet_.FetchedCount();
-  if (RunRows_ == 0 || fetched - RunSkip_ < RunRows_)
+  const int64_t inRange = fetched - RangeStart_;
+  if (RunRows_ > 0 && inRange - RunSkip_ >= RunRows_) {
+    // A walk on past the first run: the rest, which the engine reads ahead as it sends them.
+    RunSkip_ = inRange;
+    RunRows_ = INT32_MAX;
+  } else if (Range_ + 1 < Ranges_.size()) {
+    // The next range, asked for what the first run still lacks, or the rest.
+    ++Range_;
+    RangeStart_ = fetched;
+    RunSkip_ = 0;
+    RunRows_ = fetched < FirstRunRows ? FirstRunRows - fetched : INT32_MAX;
+  } else {
     return false;
-  // A walk on past the first run: the rest, which the engine reads ahead as it sends them.
-  RunSkip_ = fetched;
-  RunRows_ = INT32_MAX;
+  }
   if (DataSet_.StatementHook_)
     DataSet_.StatementHook_();
   return true;
@@ -210,6 +245,10 @@ std::string TIBKeyedCursor::StatementText() {
       if (!Window_[i].IsNull())
         WindowParams_.push_back(Window_[i]);
     }
+  } else if (!Ranges_.empty()) {
+    const TKeyRange& range = Ranges_[Range_];
+    sql += " WHERE " + range.Sql;
+    WindowParams_.insert(WindowParams_.end(), range.Params.begin(), range.Params.end());
   } else if (!Window_.empty()) {
     sql += " WHERE " + KeyCondition(Window_, true, WindowParams_);
   }
@@ -302,9 +341,93 @@ void TIBKeyedCursor::OpenWindow(std::vector<rtl::Variant> Key, bool AtLastKey) {
   RowsBefore_ = Window_.empty() ? 0 : -1;
   OpenedByPrior_ = false;
   StartRuns();
+  // In a snapshot the window comes range by range; where others' commits would show between
+  // statements (a row moved from a range read to one to come), in one statement.
+  Ranges_.clear();
+  if (!AtLastKey_ && RunRows_ > 0)
+    Ranges_ = WalkedRanges(Window_);
   if (DataSet_.StatementHook_)
     DataSet_.StatementHook_();
   DataSet_.ReopenCursor();
+}
+
+std::vector<TIBKeyedCursor::TKeyRange>
+TIBKeyedCursor::WalkedRanges(const std::vector<rtl::Variant>& Key) {
+  std::vector<TKeyRange> ranges = RangesFrom(Key);
+  for (const TKeyRange& range : ranges) {
+    std::vector<rtl::Variant> params;
+    const std::string sql =
+        WindowSelect(true) + From(params) + " WHERE " + range.Sql + KeyOrderBy(false);
+    bool sorts = true;
+    try {
+      sorts = WalkSorts(sql);
+    } catch (const EIBInterBaseError&) {
+    }
+    if (sorts)
+      return {};
+  }
+  return ranges;
+}
+
+std::vector<TIBKeyedCursor::TKeyRange>
+TIBKeyedCursor::RangesFrom(const std::vector<rtl::Variant>& Key) const {
+  // Column by column from the last, the rows that share every column before it with Key and
+  // follow in it (the last: at or after its value), each part the keyset rule names one range.
+  // Before a later column, the engine reads "beyond the value" on the index from the value
+  // itself, fetching every row that holds it, so there the bound is the next value, inclusive:
+  // integers only (beyond the type's end, nothing). Nulls are one range by themselves.
+  std::vector<TKeyRange> ranges;
+  const size_t n = std::min(Key.size(), Keys_.size());
+  if (n < 2)
+    return ranges;
+  for (size_t j = n; j-- > 0;) {
+    const bool inclusive = j + 1 == n;
+    const TKeyColumn& k = Keys_[j];
+    const db::TKeysetColumn column{k.Descending, !k.Descending, false};
+    db::TKeyBound parts[2];
+    int count = db::KeysetSegments(column, Key[j].IsNull(), false, parts);
+    if (count == 0 && inclusive)
+      parts[count++] = db::TKeyBound::IsNull; // nothing follows Null: at or after it, the Nulls
+    int64_t low = 0, high = 0;
+    const bool integers = IntegerRange(DataSet_.FieldDefs().Items(k.Field).DataType, low, high);
+    for (int p = 0; p < count; ++p) {
+      TKeyRange range;
+      for (size_t i = 0; i < j; ++i) {
+        range.Sql += Keys_[i].Sql + (Key[i].IsNull() ? " IS NULL AND " : " = ? AND ");
+        if (!Key[i].IsNull())
+          range.Params.push_back(Key[i]);
+      }
+      const db::TKeyBound bound = parts[p];
+      if (inclusive || (bound != db::TKeyBound::Greater && bound != db::TKeyBound::Less &&
+                        (bound != db::TKeyBound::NotNull || !integers))) {
+        const std::string sql = BoundSql(k.Sql, bound, inclusive);
+        if (sql == "1 = 1" && j > 0)
+          range.Sql.resize(range.Sql.size() - 5); // the prefix alone: no " AND "
+        else
+          range.Sql += sql;
+        if (BoundTakesTheKey(bound))
+          range.Params.push_back(Key[j]);
+      } else if (!integers) {
+        return {}; // no bound the engine starts from: the window is one statement
+      } else {
+        // Beyond the value (after Null, ascending: from the least), inclusive.
+        const bool up = bound != db::TKeyBound::Less;
+        int64_t from = low;
+        if (bound != db::TKeyBound::NotNull) {
+          const int64_t value = Key[j].AsInt64();
+          if (db::CompareValues(rtl::Variant(value), Key[j], false) != 0)
+            return {}; // not a whole number: the window is one statement
+          if (value == (up ? high : low))
+            continue; // nothing beyond the type's end
+          from = up ? value + 1 : value - 1;
+        }
+        range.Sql += k.Sql + (up ? " >= ?" : " <= ?");
+        range.Params.push_back(rtl::Variant(from));
+      }
+      ranges.push_back(std::move(range));
+    }
+  }
+  return ranges;
 }
 
 std::string TIBKeyedCursor::KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
@@ -333,27 +456,8 @@ std::string TIBKeyedCursor::KeyCondition(const std::vector<rtl::Variant>& Key, b
     // Null), one comparison the engine can start its index walk from.
     const bool inclusive = last && AtOrAfter;
     std::string beyond;
-    for (int p = 0; p < count; ++p) {
-      std::string part;
-      switch (parts[p]) {
-      case db::TKeyBound::Greater:
-        part = c + (inclusive ? " >= ?" : " > ?");
-        break;
-      case db::TKeyBound::Less:
-        part = c + (inclusive ? " <= ?" : " < ?");
-        break;
-      case db::TKeyBound::IsNull:
-        part = c + " IS NULL";
-        break;
-      case db::TKeyBound::NotNull:
-        part = inclusive ? "1 = 1" : c + " IS NOT NULL";
-        break;
-      case db::TKeyBound::None:
-        part = "1 = 1";
-        break;
-      }
-      beyond += (p == 0 ? "" : " OR ") + part;
-    }
+    for (int p = 0; p < count; ++p)
+      beyond += (p == 0 ? "" : " OR ") + BoundSql(c, parts[p], inclusive);
     if (count == 0)
       beyond = inclusive ? c + " IS NULL" : "1 = 0";
     else if (count > 1)
@@ -794,12 +898,11 @@ bool TIBKeyedCursor::EngineNearest(const std::vector<TNearestKey>& Wanted) {
   // it ends the key: every row at or after Key (as written) is at or after the bound, and the
   // rows the bound lets in besides are below Key, which the platform passes over below.
   std::vector<rtl::Variant> engineKey;
-  for (size_t i = 0; i < key.size(); ++i) {
+  bool cut = false; // a bound within a field stands for its key
+  for (size_t i = 0; i < key.size() && !cut; ++i) {
     const db::TField& field = *Wanted[i].Field;
-    const bool beyond = !key[i].IsNull() && field.BeyondTheField(key[i]);
-    engineKey.push_back(beyond ? field.BoundWithinTheField(key[i], !Wanted[i].Descending) : key[i]);
-    if (beyond)
-      break;
+    cut = !key[i].IsNull() && field.BeyondTheField(key[i]);
+    engineKey.push_back(cut ? field.BoundWithinTheField(key[i], !Wanted[i].Descending) : key[i]);
   }
   // Text without case on a collation that ignores case (or by case on one that keeps it) is in
   // the collation's order, which the rows are shown in: the nearest record is the first the
@@ -878,14 +981,16 @@ bool TIBKeyedCursor::EngineNearest(const std::vector<TNearestKey>& Wanted) {
     if (ProbeKey(sql, params, row))
       return false;
   }
-  // The engine's rows at or after the key in the index order; the platform keeps the least of
-  // them (the earlier of equals). Once the one kept is text the engine pads as the platform
-  // does, no later row can come before it.
-  std::vector<rtl::Variant> params;
-  std::string sql = "SELECT " + KeyColumnList() + From(params);
-  sql += " WHERE " + KeyCondition(engineKey, true, params) + KeyOrderBy(false);
-  client::TStatement& probe = Probe(sql);
-  RunProbe(probe, params);
+  // The engine's rows at or after the key in the index order, range by range (each read on the
+  // index from its start); the platform keeps the least of them (the earlier of equals). Once
+  // the one kept is text the engine pads as the platform does, no later row can come before
+  // it; without text, and with no bound standing for a key, the first row is the one.
+  std::vector<TKeyRange> ranges = WalkedRanges(engineKey);
+  if (ranges.empty()) {
+    ranges.emplace_back();
+    ranges.back().Sql = KeyCondition(engineKey, true, ranges.back().Params);
+  }
+  const bool firstDecides = text == key.size() && !cut;
   const auto order = [&](const std::vector<rtl::Variant>& A, const std::vector<rtl::Variant>& B) {
     for (size_t i = 0; i < key.size(); ++i)
       if (const int c = db::CompareValues(A[i], B[i], false))
@@ -894,18 +999,30 @@ bool TIBKeyedCursor::EngineNearest(const std::vector<TNearestKey>& Wanted) {
   };
   std::vector<rtl::Variant> row, best;
   bool settled = false, exhausted = false;
-  for (size_t read = 0; !settled && read < BatchSize; ++read) {
-    if (!probe.FetchRow(row)) {
-      exhausted = true;
-      break;
+  size_t read = 0;
+  for (const TKeyRange& range : ranges) {
+    std::vector<rtl::Variant> params;
+    std::string sql = "SELECT " + std::string(firstDecides ? "FIRST 1 " : "") + KeyColumnList() +
+                      From(params) + " WHERE " + range.Sql + KeyOrderBy(false);
+    params.insert(params.end(), range.Params.begin(), range.Params.end());
+    client::TStatement& probe = Probe(sql);
+    RunProbe(probe, params);
+    exhausted = false;
+    for (; !settled && read < BatchSize; ++read) {
+      if (!probe.FetchRow(row)) {
+        exhausted = true;
+        break;
+      }
+      if (order(row, key) < 0 || (!best.empty() && order(row, best) >= 0))
+        continue;
+      best = row;
+      settled =
+          text == key.size() || best[text].IsNull() || PadsAsThePlatform(best[text].StringView());
     }
-    if (order(row, key) < 0 || (!best.empty() && order(row, best) >= 0))
-      continue;
-    best = row;
-    settled =
-        text == key.size() || best[text].IsNull() || PadsAsThePlatform(best[text].StringView());
+    probe.CloseCursor();
+    if (settled || !exhausted)
+      break;
   }
-  probe.CloseCursor();
   if (!settled && !exhausted)
     return false; // undecided within a batch: the scan answers
   if (best.empty()) {

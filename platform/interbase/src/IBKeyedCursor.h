@@ -73,10 +73,13 @@ public:
   // transaction that reads a snapshot the window comes in two runs of that statement, the
   // first of 32 rows (FIRST 32), the second of the rest (SKIP 32), so that the engine reads no
   // rows ahead for a window opened for a search or a screen of rows; in one that reads
-  // committed rows, where others' changes would move the rows between runs, in one run.
+  // committed rows, where others' changes would move the rows between runs, in one run. In a
+  // snapshot, a window from a key of several columns is also read range by range of the index
+  // (RangesFrom), each in such runs, so that the engine starts each walk at the key and reads
+  // no row before it; where the ranges cannot be bounded so, in one statement.
   std::string StatementText() override;
   void BindParams(client::TStatement& Statement) override;
-  // The first run gave all its rows: the second.
+  // The first run gave all its rows: the second; a range gave all its rows: the next.
   bool RowsGoOn() override;
   bool First() override;
   bool Last() override;
@@ -152,6 +155,21 @@ private:
   // the engine finds in no index (for a condition that only filters the rows of a range).
   std::string KeyCondition(const std::vector<rtl::Variant>& Key, bool AtOrAfter,
                            std::vector<rtl::Variant>& Params, bool OffIndex = false) const;
+  // One range of the index in the order: the condition that selects its rows, its parameters.
+  struct TKeyRange {
+    std::string Sql;
+    std::vector<rtl::Variant> Params;
+  };
+  // The rows at or after Key in the order as ranges of the index whose rows follow each other,
+  // nearest first: those that share Key's values but the last and are at or after it there,
+  // then those that share all but the last two and follow in the one before, and so on (the
+  // keyset rule's parts for each column, quorvel/db/Keyset.h). Each is an equality prefix and
+  // one bound, which the engine reads on the index from its start. Empty for a key of fewer
+  // than two columns, whose condition is one range already.
+  std::vector<TKeyRange> RangesFrom(const std::vector<rtl::Variant>& Key) const;
+  // RangesFrom(Key) where the engine walks an index for each (its plan holds no SORT); empty
+  // where it would sort one or refuses it, and the caller keeps to one condition.
+  std::vector<TKeyRange> WalkedRanges(const std::vector<rtl::Variant>& Key);
   // Key's column as an expression of the same value that no index serves.
   std::string OffIndexColumn(const TKeyColumn& Key) const;
   // SQL for "at or after Start (empty: from the first row) and before First", appending the
@@ -196,6 +214,11 @@ private:
   size_t PriorRows_ = 0;
   bool OpenedByPrior_ = false; // the window was opened by a Prior over its start
   bool AtLastKey_ = false;     // the window was opened on the last key (OpenWindow)
+  // The window's ranges (RangesFrom) in a transaction that reads a snapshot, each read in runs
+  // of its own; empty: the window is one statement.
+  std::vector<TKeyRange> Ranges_;
+  size_t Range_ = 0;                                                  // the current one
+  int64_t RangeStart_ = 0;                                            // the window's rows before it
   std::map<std::string, std::unique_ptr<client::TStatement>> Probes_; // by their SQL
   std::map<std::string, bool> WalkSorts_; // whether the engine sorts a probe, by its SQL
   TIBCollatedScan Scan_; // where the engine does not answer: the scans by the collations
