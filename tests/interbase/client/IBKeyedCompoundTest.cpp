@@ -28,10 +28,13 @@ protected:
   void SetUp() override {
     TIBComponentTest::SetUp();
     // K: groups 1 to 4 and a group whose G is Null (a few rows); K1: one group; KT: K's
-    // groups named by text.
-    for (const char* table : {"K", "K1", "KT"}) {
-      Exec(std::string("CREATE TABLE ") + table + " (ID INTEGER NOT NULL PRIMARY KEY, G " +
-           (table[1] == 'T' ? "VARCHAR(8) CHARACTER SET UTF8" : "INTEGER") + ", N INTEGER)");
+    // groups named by text; KE: groups at the ends of their type.
+    for (const char* table : {"K", "K1", "KT", "KE"}) {
+      const std::string type = table[1] == 'T'   ? "VARCHAR(8) CHARACTER SET UTF8"
+                               : table[1] == 'E' ? "SMALLINT"
+                                                 : "INTEGER";
+      Exec(std::string("CREATE TABLE ") + table + " (ID INTEGER NOT NULL PRIMARY KEY, G " + type +
+           ", N INTEGER)");
       Exec(std::string("CREATE INDEX ") + table + "_A ON " + table + " (G, N)");
       Exec(std::string("CREATE DESCENDING INDEX ") + table + "_D ON " + table + " (G, N)");
     }
@@ -47,6 +50,8 @@ protected:
               "I = 0; WHILE (I < " +
               rows + ") DO BEGIN INSERT INTO K1 VALUES (:I, 7, :I); I = I + 1; END END");
     Exec("INSERT INTO KT SELECT ID, 'c' || G, N FROM K");
+    Exec("INSERT INTO KE SELECT ID, DECODE(G, 1, -32768, 2, 0, 32767), N FROM K "
+         "WHERE G IN (1, 2, 3) AND N < 100");
     Exec("SET STATISTICS INDEX K_A");
   }
 
@@ -109,6 +114,8 @@ TEST_P(IBKeyedCompoundTest, ALandingInAGroupReadsFromItsKeyOnly) {
       {"before the first group", "K", Variant(0), Variant(5), false, true},
       {"one group only, its end", "K1", Variant(7), Variant(GroupRows - 1), true, true},
       {"one group only, its middle", "K1", Variant(7), Variant(GroupRows / 2), true, true},
+      {"the top of the type, its last", "KE", Variant(32767), Variant(99), true, true},
+      {"the bottom of the type, its last", "KE", Variant(-32768), Variant(99), true, true},
       // Beyond a text value the engine reads every row of it: the window is one statement.
       {"text groups, the last of one", "KT", Variant("c2"), Variant(GroupRows - 1), true, false},
       {"text groups, between two", "KT", Variant("c2"), Variant(GroupRows + 1), false, false},
