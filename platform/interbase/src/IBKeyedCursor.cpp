@@ -16,6 +16,7 @@
 #include <quorvel/rtl/Strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -369,13 +370,48 @@ TIBKeyedCursor::WalkedRanges(const std::vector<rtl::Variant>& Key) {
   return ranges;
 }
 
+int TIBKeyedCursor::StepBeyond(db::TFieldType Type, const rtl::Variant* Value, bool Up,
+                               rtl::Variant& Next) {
+  if (Type == db::TFieldType::ftDate) {
+    // The engine's dates: the years 1 to 9999.
+    const rtl::TDateTime first = rtl::EncodeDateTime(1, 1, 1);
+    const rtl::TDateTime last = rtl::EncodeDateTime(9999, 12, 31);
+    if (Value == nullptr) {
+      Next = rtl::Variant::FromDateTime(first);
+      return 1;
+    }
+    const rtl::TDateTime day = Value->AsDateTime();
+    if (day != std::floor(day) || day < first || day > last)
+      return -1;
+    if (day == (Up ? last : first))
+      return 0;
+    Next = rtl::Variant::FromDateTime(Up ? day + 1 : day - 1);
+    return 1;
+  }
+  int64_t low = 0, high = 0;
+  if (!IntegerRange(Type, low, high))
+    return -1;
+  if (Value == nullptr) {
+    Next = rtl::Variant(low);
+    return 1;
+  }
+  const int64_t value = Value->AsInt64();
+  if (db::CompareValues(rtl::Variant(value), *Value, false) != 0)
+    return -1; // not a whole number
+  if (value == (Up ? high : low))
+    return 0;
+  Next = rtl::Variant(Up ? value + 1 : value - 1);
+  return 1;
+}
+
 std::vector<TIBKeyedCursor::TKeyRange>
 TIBKeyedCursor::RangesFrom(const std::vector<rtl::Variant>& Key) const {
   // Column by column from the last, the rows that share every column before it with Key and
   // follow in it (the last: at or after its value), each part the keyset rule names one range.
   // Before a later column, the engine reads "beyond the value" on the index from the value
   // itself, fetching every row that holds it, so there the bound is the next value, inclusive:
-  // integers only (beyond the type's end, nothing). Nulls are one range by themselves.
+  // integers and dates only (StepBeyond; beyond the type's end, nothing). Nulls are one range
+  // by themselves.
   std::vector<TKeyRange> ranges;
   const size_t n = std::min(Key.size(), Keys_.size());
   if (n < 2)
@@ -388,8 +424,9 @@ TIBKeyedCursor::RangesFrom(const std::vector<rtl::Variant>& Key) const {
     int count = db::KeysetSegments(column, Key[j].IsNull(), false, parts);
     if (count == 0 && inclusive)
       parts[count++] = db::TKeyBound::IsNull; // nothing follows Null: at or after it, the Nulls
-    int64_t low = 0, high = 0;
-    const bool integers = IntegerRange(DataSet_.FieldDefs().Items(k.Field).DataType, low, high);
+    const db::TFieldType type = DataSet_.FieldDefs().Items(k.Field).DataType;
+    rtl::Variant least;
+    const bool steps = StepBeyond(type, nullptr, true, least) == 1;
     for (int p = 0; p < count; ++p) {
       TKeyRange range;
       for (size_t i = 0; i < j; ++i) {
@@ -399,7 +436,7 @@ TIBKeyedCursor::RangesFrom(const std::vector<rtl::Variant>& Key) const {
       }
       const db::TKeyBound bound = parts[p];
       if (inclusive || (bound != db::TKeyBound::Greater && bound != db::TKeyBound::Less &&
-                        (bound != db::TKeyBound::NotNull || !integers))) {
+                        (bound != db::TKeyBound::NotNull || !steps))) {
         const std::string sql = BoundSql(k.Sql, bound, inclusive);
         if (sql == "1 = 1" && j > 0)
           range.Sql.resize(range.Sql.size() - 5); // the prefix alone: no " AND "
@@ -407,22 +444,17 @@ TIBKeyedCursor::RangesFrom(const std::vector<rtl::Variant>& Key) const {
           range.Sql += sql;
         if (BoundTakesTheKey(bound))
           range.Params.push_back(Key[j]);
-      } else if (!integers) {
-        return {}; // no bound the engine starts from: the window is one statement
       } else {
         // Beyond the value (after Null, ascending: from the least), inclusive.
         const bool up = bound != db::TKeyBound::Less;
-        int64_t from = low;
-        if (bound != db::TKeyBound::NotNull) {
-          const int64_t value = Key[j].AsInt64();
-          if (db::CompareValues(rtl::Variant(value), Key[j], false) != 0)
-            return {}; // not a whole number: the window is one statement
-          if (value == (up ? high : low))
-            continue; // nothing beyond the type's end
-          from = up ? value + 1 : value - 1;
-        }
+        rtl::Variant from = least;
+        const int step = bound == db::TKeyBound::NotNull ? 1 : StepBeyond(type, &Key[j], up, from);
+        if (step < 0)
+          return {}; // no bound the engine starts from: the window is one statement
+        if (step == 0)
+          continue; // nothing beyond the type's end
         range.Sql += k.Sql + (up ? " >= ?" : " <= ?");
-        range.Params.push_back(rtl::Variant(from));
+        range.Params.push_back(std::move(from));
       }
       ranges.push_back(std::move(range));
     }

@@ -100,6 +100,12 @@ private:
   std::string KeyOrderBy(bool Reverse, size_t Count = SIZE_MAX) const;
   // The values a key column of integers of Type holds, Low to High; false for other types.
   static bool IntegerRange(db::TFieldType Type, int64_t& Low, int64_t& High) noexcept;
+  // Where the values of a key column of Type come in whole steps (integers; dates, by the day),
+  // the value a step beyond Value (Up: above it, else below), or with Value null the type's
+  // least: 1 with it in Next, 0 where Value is the type's end; -1 where the type does not step
+  // so or Value is no whole step of it.
+  static int StepBeyond(db::TFieldType Type, const rtl::Variant* Value, bool Up,
+                        rtl::Variant& Next);
   // The last value of key column Column among the rows From selects (" FROM " and the rows,
   // "WHERE " and the earlier columns' values, then " AND " or "WHERE "; their parameters
   // Params), found by probes that each walk a few entries of the index: integers on an index

@@ -28,9 +28,10 @@ protected:
   void SetUp() override {
     TIBComponentTest::SetUp();
     // K: groups 1 to 4 and a group whose G is Null (a few rows); K1: one group; KT: K's
-    // groups named by text; KE: groups at the ends of their type.
-    for (const char* table : {"K", "K1", "KT", "KE"}) {
+    // groups named by text; KD: by dates; KE: groups at the ends of their type.
+    for (const char* table : {"K", "K1", "KT", "KD", "KE"}) {
       const std::string type = table[1] == 'T'   ? "VARCHAR(8) CHARACTER SET UTF8"
+                               : table[1] == 'D' ? "DATE"
                                : table[1] == 'E' ? "SMALLINT"
                                                  : "INTEGER";
       Exec(std::string("CREATE TABLE ") + table + " (ID INTEGER NOT NULL PRIMARY KEY, G " + type +
@@ -50,6 +51,7 @@ protected:
               "I = 0; WHILE (I < " +
               rows + ") DO BEGIN INSERT INTO K1 VALUES (:I, 7, :I); I = I + 1; END END");
     Exec("INSERT INTO KT SELECT ID, 'c' || G, N FROM K");
+    Exec("INSERT INTO KD SELECT ID, DATEADD(G DAY TO DATE '2020-01-01'), N FROM K");
     Exec("INSERT INTO KE SELECT ID, DECODE(G, 1, -32768, 2, 0, 32767), N FROM K "
          "WHERE G IN (1, 2, 3) AND N < 100");
     Exec("SET STATISTICS INDEX K_A");
@@ -92,6 +94,11 @@ protected:
 };
 QV_IB_ON_EVERY_ENGINE(IBKeyedCompoundTest);
 
+// The date of group G in KD.
+Variant Day(int G) {
+  return Variant::FromDateTime(rtl::EncodeDateTime(2020, 1, 1) + G);
+}
+
 TEST_P(IBKeyedCompoundTest, ALandingInAGroupReadsFromItsKeyOnly) {
   struct TCase {
     const char* Why;
@@ -116,6 +123,9 @@ TEST_P(IBKeyedCompoundTest, ALandingInAGroupReadsFromItsKeyOnly) {
       {"one group only, its middle", "K1", Variant(7), Variant(GroupRows / 2), true, true},
       {"the top of the type, its last", "KE", Variant(32767), Variant(99), true, true},
       {"the bottom of the type, its last", "KE", Variant(-32768), Variant(99), true, true},
+      {"date groups, the last of one", "KD", Day(3), Variant(GroupRows - 1), true, true},
+      {"date groups, between two", "KD", Day(3), Variant(GroupRows + 1), false, true},
+      {"date groups, a Null group", "KD", null, Variant(9), true, true},
       // Beyond a text value the engine reads every row of it: the window is one statement.
       {"text groups, the last of one", "KT", Variant("c2"), Variant(GroupRows - 1), true, false},
       {"text groups, between two", "KT", Variant("c2"), Variant(GroupRows + 1), false, false},
