@@ -10,7 +10,7 @@
 # on a free loopback port (and stops on every path), logging in as SYSDBA with the server's
 # random password in ISC_PASSWORD.
 # Reports the medians of wall-clock time and of peak resident memory. Targets: within 1.5x of
-# isql-fb's time and 2x its memory.
+# isql-fb's time (1.15x for the exact search on the server) and 2x its memory.
 #
 #   bash bench/FirebirdSearch.sh [BUILD_FOLDER] [ROWS] [RUNS]
 #
@@ -83,10 +83,11 @@ fi
 
 # The last key of the index.
 last="$(printf 'Name %07d' $((rows - 1)))"
-# exact_rows ENGINE DATABASE [QVHOST_OPTION...]: the exact search beside isql-fb.
+# exact_rows ENGINE TARGET DATABASE [QVHOST_OPTION...]: the exact search beside isql-fb, within
+# TARGET times its time.
 exact_rows() {
-  local engine="$1" db="$2"
-  shift 2
+  local engine="$1" target="$2" db="$3"
+  shift 3
   search=("$qvhost" search QuorvelIB7 --database "$db" "$@" "$last" Jan)
   cat >"$work/select.sql" <<SQL
 SELECT FIRST 1 "ID", "LAST_NAME", "FIRST_NAME", "CITY" FROM "CUSTOMERS"
@@ -96,9 +97,9 @@ SQL
   "${search[@]}"
   "${floor[@]}"
   echo "exact search, last key, $engine"
-  paired_runs "$work" isql-fb "$rows" "$runs" 1.5 2
+  paired_runs "$work" isql-fb "$rows" "$runs" "$target" 2
 }
-exact_rows embedded "$file"
+exact_rows embedded 1.5 "$file"
 
 # The nearest keys, in lower case: the middle one, the last one, one between two names.
 declare -A nearest=(
@@ -151,5 +152,5 @@ done
 export ISC_USER=SYSDBA ISC_PASSWORD="$password"
 # A copy of its own, which no embedded engine of another run opens meanwhile.
 cp "$file" "$work/customers.fdb"
-exact_rows server "localhost/$port:$work/customers.fdb" --user SYSDBA
+exact_rows server 1.15 "localhost/$port:$work/customers.fdb" --user SYSDBA
 nearest_rows server "localhost/$port:$work/customers.fdb" --user SYSDBA
