@@ -435,6 +435,8 @@ void TClientIndex::CheckOrder(const TRecordStore& Store, const std::vector<uint3
     return CompareFoldedText(Store.Text(A, field), Store.Text(B, field));
   };
   constexpr size_t ahead = 32;
+  // A small order's rows lie in the cache already: fetching them ahead only costs.
+  const size_t fetchEnd = count < FetchAheadFrom ? 0 : Last;
   const uint32_t* rows = Rows.data();
   // The row before the range is compared with its first; the range that holds it checks that
   // it is a row at all.
@@ -445,7 +447,7 @@ void TClientIndex::CheckOrder(const TRecordStore& Store, const std::vector<uint3
   }
   uint64_t previous = First > 0 ? SummaryOfRow(before) : 0; // its summary
   for (size_t p = First; p < Last; ++p) {
-    if (p + ahead < Last)
+    if (p + ahead < fetchEnd)
       Fetch(std::min(rows[p + ahead], count - 1));
     const uint32_t row = rows[p];
     if (row >= count || ((seen[row >> 6] >> (row & 63)) & 1)) {
