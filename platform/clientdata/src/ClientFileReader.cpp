@@ -459,7 +459,7 @@ const char* AdoptionFault(TClientIndex::TAdoption Result) noexcept {
 class TSectionWalker {
 public:
   TSectionWalker(TFileReader& In, TClientFile& File, uint32_t Version, TCrew& Crew)
-      : In_(In), File_(File), Version_(Version), Crew_(Crew), Buffers_(Crew.Threads()) {}
+      : In_(In), File_(File), Version_(Version), Crew_(Crew) {}
 
   // Reads the sections from Pos to the end section, which closes the file.
   void Walk(size_t Pos) {
@@ -509,6 +509,8 @@ private:
   void ReadDeferred() {
     const std::vector<TPendingRecords> batch = std::move(Pending_);
     Pending_.clear();
+    // A batch of one runs on this thread alone, without asking how many the crew has.
+    Buffers_.resize(std::max(Buffers_.size(), batch.size() > 1 ? Crew_.Threads() : 1));
     Crew_.Run(batch.size(), [&](size_t I, size_t Thread) {
       const TPendingRecords& s = batch[I];
       const size_t bytes = FrameBytes + size_t{s.Length};
@@ -608,7 +610,8 @@ private:
   TCrew& Crew_;
   std::vector<TStoredOrder> Orders_;
   std::vector<TPendingRecords> Pending_;      // deferred records sections, in file order
-  std::vector<std::vector<uint8_t>> Buffers_; // per crew thread, for sections read aside
+  std::vector<std::vector<uint8_t>> Buffers_; // per crew thread, for sections read aside;
+                                              // as many as the batches so far have used
   TRecordStore::TLoader::TGroup Group_;       // the loaders of the deferred sections
   uint64_t Total_ = 0;                        // records read or deferred so far
   size_t StructureAt_ = 0;                    // where the structure section began

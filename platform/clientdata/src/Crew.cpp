@@ -23,9 +23,12 @@ size_t UsableProcessors() noexcept {
 
 } // namespace
 
-TCrew::TCrew(size_t Helpers) noexcept {
-  const size_t processors = UsableProcessors();
-  Wanted_ = processors == 0 ? Helpers : std::min(Helpers, processors - 1);
+size_t TCrew::Wanted() const noexcept {
+  if (Wanted_ == SIZE_MAX) {
+    const size_t processors = UsableProcessors();
+    Wanted_ = processors == 0 ? Asked_ : std::min(Asked_, processors - 1);
+  }
+  return Wanted_;
 }
 
 TCrew::~TCrew() {
@@ -41,7 +44,7 @@ TCrew::~TCrew() {
 void TCrew::Start() noexcept {
   Tried_ = true;
   try {
-    Helpers_.reserve(Wanted_); // so that adding one cannot fail once it runs
+    Helpers_.reserve(Wanted()); // so that adding one cannot fail once it runs
   } catch (const std::bad_alloc&) {
     return;
   }

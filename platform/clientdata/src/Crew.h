@@ -29,8 +29,9 @@ namespace cds {
 class QV_CDS_EXPORT TCrew {
 public:
   // A crew of at most Helpers helpers, fewer where the process may run on fewer other
-  // processors. None is started yet.
-  explicit TCrew(size_t Helpers) noexcept;
+  // processors (asked of the system only once a batch or Threads needs to know). None is
+  // started yet.
+  explicit TCrew(size_t Helpers) noexcept : Asked_(Helpers) {}
   // Stops and joins the helpers.
   ~TCrew();
   TCrew(const TCrew&) = delete;
@@ -48,12 +49,14 @@ public:
   }
 
   // The most threads a batch runs on: the owner and the helpers there may be.
-  size_t Threads() const noexcept { return Wanted_ + 1; }
+  size_t Threads() const noexcept { return Wanted() + 1; }
   // The helpers that started, once a batch of more than one item has run; 0 before.
   size_t Started() const noexcept { return Helpers_.size(); }
 
 private:
   using TCall = void (*)(const void*, size_t, size_t);
+  // The helpers to start: those asked for, as many as the other processors allow.
+  size_t Wanted() const noexcept;
   void RunBatch(size_t Count, const void* Work, TCall Call);
   // Starts the helpers, as many as can be.
   void Start() noexcept;
@@ -62,7 +65,9 @@ private:
   // Runs the batch's items on Thread until none is left unclaimed.
   void Take(size_t Thread) noexcept;
 
-  size_t Wanted_;                    // helpers to start
+  size_t Asked_;                     // helpers asked for
+  mutable size_t Wanted_ = SIZE_MAX; // helpers to start, once known (by the owner, before
+                                     // any helper starts)
   std::vector<std::thread> Helpers_; // those that started
   bool Tried_ = false;               // Start has run
 
