@@ -172,6 +172,39 @@ TEST_P(FirebirdCollationFind, ExactSearch) {
   }
 }
 
+// A prefix search without case that finds nothing leaves the cursor on its record with the one
+// statement of the search: the rows it was among are kept, not read again, and walking on from
+// there (into rows not yet fetched, past the window's first run) gives the same rows as before.
+TEST_P(FirebirdCollationFind, AFailedPrefixSearchKeepsTheRowsItLeft) {
+  Open(ib::TIBCursorMode::cmKeyed);
+  std::vector<std::string> names;
+  for (Table.First(); !Table.Eof(); Table.Next())
+    names.push_back(Current());
+  const db::TLocateOptions options{db::TLocateOption::loCaseInsensitive,
+                                   db::TLocateOption::loPartialKey};
+  for (const size_t at : {size_t{1}, size_t{30}, size_t{31}, size_t{32}, size_t{40}}) {
+    Open(ib::TIBCursorMode::cmKeyed);
+    Table.First();
+    for (size_t i = 0; i < at; ++i)
+      Table.Next();
+    ASSERT_EQ(Current(), names[at]) << at;
+    Statements = 0;
+    EXPECT_FALSE(Table.Locate("NAME", Variant("MZ"), options)) << at;
+    EXPECT_EQ(Statements, 1) << at;
+    EXPECT_EQ(Current(), names[at]) << at;
+    EXPECT_EQ(Table.RecNo(), static_cast<int64_t>(at) + 1) << at;
+    Table.Prior();
+    EXPECT_EQ(Current(), names[at - 1]) << at;
+    Table.Next();
+    std::vector<std::string> after;
+    for (; !Table.Eof(); Table.Next())
+      after.push_back(Current());
+    EXPECT_EQ(after, std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(at),
+                                              names.end()))
+        << at;
+  }
+}
+
 QV_IB_ON_EVERY_ENGINE(FirebirdCollationFind);
 
 } // namespace

@@ -102,6 +102,26 @@ void TIBCustomDataSet::RestartBuffer() noexcept {
   NextBatch_ = FirstWindowBatch;
 }
 
+TIBCustomDataSet::TBufferedRows TIBCustomDataSet::TakeBuffer() {
+  std::vector<TColumn> empty;
+  empty.reserve(Columns_.size());
+  for (const TColumn& column : Columns_)
+    empty.emplace_back(column.IsText());
+  TBufferedRows rows{std::move(Columns_), Count_, Current_, NextBatch_, AllFetched_};
+  Columns_ = std::move(empty);
+  Count_ = 0;
+  Current_ = 0;
+  return rows;
+}
+
+void TIBCustomDataSet::PutBuffer(TBufferedRows&& Rows) noexcept {
+  Columns_ = std::move(Rows.Columns);
+  Count_ = Rows.Count;
+  Current_ = Rows.Current;
+  NextBatch_ = Rows.NextBatch;
+  AllFetched_ = Rows.AllFetched;
+}
+
 bool TIBCustomDataSet::FetchThrough(size_t Row) {
   while (Row >= Count_)
     if (!FetchBatch())

@@ -5,6 +5,8 @@
 // given when it makes the cursor: the source, its parameters and the order (SetOrder).
 #include "IBKeyedCursor.h"
 
+#include "IBColumn.h"
+
 #include "client/IBStatement.h"
 #include <quorvel/interbase/IBDatabase.h>
 #include <quorvel/interbase/IBError.h>
@@ -350,6 +352,44 @@ void TIBKeyedCursor::OpenWindow(std::vector<rtl::Variant> Key, bool AtLastKey) {
   if (DataSet_.StatementHook_)
     DataSet_.StatementHook_();
   DataSet_.ReopenCursor();
+}
+
+std::optional<TIBKeyedCursor::TParkedWindow> TIBKeyedCursor::ParkWindow() {
+  if (DataSet_.FetchedCount() == 0)
+    return std::nullopt;
+  TIBCustomDataSet::TBufferedRows rows = DataSet_.TakeBuffer();
+  if (RunRows_ == 0 && !rows.AllFetched) {
+    DataSet_.PutBuffer(std::move(rows));
+    return std::nullopt;
+  }
+  return TParkedWindow{std::move(rows), Window_,     Ranges_, RunRows_,       RunSkip_,
+                       RowsBefore_,     RangeStart_, Range_,  OpenedByPrior_, AtLastKey_};
+}
+
+void TIBKeyedCursor::ResumeWindow(TParkedWindow&& Parked) {
+  if (DataSet_.Statement_ != nullptr)
+    DataSet_.Statement_->CloseCursor();
+  Window_ = std::move(Parked.Window);
+  Ranges_ = std::move(Parked.Ranges);
+  RunRows_ = Parked.RunRows;
+  RunSkip_ = Parked.RunSkip;
+  RowsBefore_ = Parked.RowsBefore;
+  RangeStart_ = Parked.RangeStart;
+  Range_ = Parked.Range;
+  OpenedByPrior_ = Parked.OpenedByPrior;
+  AtLastKey_ = Parked.AtLastKey;
+  const bool allFetched = Parked.Rows.AllFetched;
+  DataSet_.PutBuffer(std::move(Parked.Rows));
+  DataSet_.RunPending_ = false;
+  if (allFetched)
+    return;
+  // The current run again, from the first row of it not yet buffered: in one snapshot the
+  // engine gives the same rows in the same order.
+  const int64_t inRange = DataSet_.FetchedCount() - RangeStart_;
+  const int64_t read = inRange - RunSkip_; // of the current run
+  RunRows_ = RunRows_ == INT32_MAX || read >= RunRows_ ? INT32_MAX : RunRows_ - read;
+  RunSkip_ = inRange;
+  DataSet_.RunPending_ = true;
 }
 
 std::vector<TIBKeyedCursor::TKeyRange>
@@ -1142,6 +1182,8 @@ bool TIBKeyedCursor::Locate(const db::TKeyMatcher& Matcher) {
     if (collation && parts.size() == 1 && !Keys_[0].Descending &&
         (parts[0].CaseInsensitive || !parts[0].Partial) &&
         PrintableAscii(parts[0].Key.StringView()) && PadsAsThePlatform(parts[0].Key.StringView())) {
+      // The window left stays at hand: where the key is absent, the cursor goes back to it.
+      std::optional<TParkedWindow> left = ParkWindow();
       OpenWindow({parts[0].Key});
       moved = true;
       DataSet_.SetCurrentRow(0);
@@ -1152,7 +1194,9 @@ bool TIBKeyedCursor::Locate(const db::TKeyMatcher& Matcher) {
       if (first == 1)
         return true;
       if (first == 0) {
-        if (!start.IsEmpty())
+        if (left)
+          ResumeWindow(std::move(*left));
+        else if (!start.IsEmpty())
           GotoBookmark(start);
         return false;
       }

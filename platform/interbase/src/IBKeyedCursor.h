@@ -205,6 +205,23 @@ private:
                       std::vector<rtl::Variant>& Params, size_t& Equal,
                       std::vector<bool>& Decided) const;
 
+  // A window left for another, with what going back to it as it was takes.
+  struct TParkedWindow {
+    TIBCustomDataSet::TBufferedRows Rows;
+    std::vector<rtl::Variant> Window;
+    std::vector<TKeyRange> Ranges;
+    int64_t RunRows = 0, RunSkip = 0, RowsBefore = 0, RangeStart = 0;
+    size_t Range = 0;
+    bool OpenedByPrior = false, AtLastKey = false;
+  };
+  // Takes the window's rows out before another window opens, where it can be gone back to
+  // without reading them again: its rows are all buffered, or it reads a snapshot in runs (the
+  // current one resumed where it stopped); nothing where it cannot.
+  std::optional<TParkedWindow> ParkWindow();
+  // Back to a parked window: its rows and the row under the cursor as they were; the engine is
+  // asked for the rest of its current run only when a row past them is read.
+  void ResumeWindow(TParkedWindow&& Parked);
+
   TIBStatementDataSet& DataSet_;                 // whose buffer the windows fill
   const std::string Source_;                     // the rows, as written after FROM
   const std::vector<rtl::Variant> SourceParams_; // their parameters' values

@@ -104,6 +104,18 @@ protected:
   // drops the buffered rows and fetches anew from the cursor, which the descendant has opened
   // again; the known order stays.
   void RestartBuffer() noexcept;
+  // The buffered rows and the place in them, taken out whole (the buffer is left empty) and put
+  // back as they were: a descendant that opens another window and then goes back to the one it
+  // left keeps that window's rows instead of fetching them again.
+  struct TBufferedRows {
+    std::vector<TColumn> Columns;
+    size_t Count = 0;
+    size_t Current = 0;
+    size_t NextBatch = 0;
+    bool AllFetched = true;
+  };
+  TBufferedRows TakeBuffer();
+  void PutBuffer(TBufferedRows&& Rows) noexcept;
   // The buffered row under the cursor (0-based), and moving it to Row < FetchedCount().
   size_t CurrentRow() const noexcept { return Current_; }
   void SetCurrentRow(size_t Row) noexcept { Current_ = Row; }
