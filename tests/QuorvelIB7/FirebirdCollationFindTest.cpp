@@ -9,6 +9,7 @@
 #include "interbase/client/IBComponentDatabase.h"
 #include "support/FirebirdRowsWalked.h"
 #include <quorvel/QuorvelIB7/QvlIBSet.h>
+#include <quorvel/interbase/IBQuery.h>
 #include <quorvel/interbase/IBTable.h>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,30 @@ TEST_P(FirebirdCollationFind, AFailedPrefixSearchKeepsTheRowsItLeft) {
                                               names.end()))
         << at;
   }
+}
+
+// The find panel's nearest search on an absent key runs a prefix search first: the window it
+// read at the key serves the nearest search, which then asks the engine for nothing, unless a
+// statement ran in the transaction since (a row added there is found).
+TEST_P(FirebirdCollationFind, TheNearestSearchTakesTheWindowAFailedPrefixSearchRead) {
+  Open(ib::TIBCursorMode::cmKeyed);
+  Type("MZ");
+  Panel.FindNearest();
+  EXPECT_EQ(Current(), "Nowak");
+  EXPECT_EQ(Statements, 1);
+  Type("MZ");
+  EXPECT_FALSE(
+      Table.Locate("NAME", Variant("MZ"),
+                   {db::TLocateOption::loCaseInsensitive, db::TLocateOption::loPartialKey}));
+  ib::TIBQuery insert(nullptr); // in the table's transaction, not committed
+  insert.SetDatabase(&Db);
+  insert.SetSQL("INSERT INTO NAMES VALUES (99, 'Mza')");
+  insert.ExecSQL();
+  Statements = 0;
+  std::vector<db::TNearestKey> key{{&Table.FieldByName("NAME"), Variant("MZ"), true, false}};
+  EXPECT_TRUE(Table.LocateNearest(key));
+  EXPECT_EQ(Current(), "Mza");
+  EXPECT_EQ(Statements, 1);
 }
 
 QV_IB_ON_EVERY_ENGINE(FirebirdCollationFind);

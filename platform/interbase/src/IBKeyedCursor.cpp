@@ -8,6 +8,7 @@
 #include "IBColumn.h"
 
 #include "client/IBStatement.h"
+#include "client/IBTransaction.h"
 #include <quorvel/interbase/IBDatabase.h>
 #include <quorvel/interbase/IBError.h>
 
@@ -45,6 +46,17 @@ bool SameValues(const std::vector<rtl::Variant>& A, const std::vector<rtl::Varia
 }
 
 // The types whose values the engine orders and compares as the platform does.
+// True when A and B hold values of the same types, equal byte for byte where text.
+bool SameTypedValues(const std::vector<rtl::Variant>& A, const std::vector<rtl::Variant>& B) {
+  if (A.size() != B.size())
+    return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i].VarType() != B[i].VarType() || db::CompareValues(A[i], B[i], false) != 0 ||
+        (A[i].VarType() == rtl::TVarType::String && A[i].StringView() != B[i].StringView()))
+      return false;
+  return true;
+}
+
 bool ExactType(db::TFieldType Type) noexcept {
   using T = db::TFieldType;
   switch (Type) {
@@ -165,6 +177,7 @@ TIBKeyedCursor::~TIBKeyedCursor() = default;
 
 void TIBKeyedCursor::SetOrder(std::vector<TKeyColumn> Columns, std::vector<int> PrimaryFields) {
   Keys_ = std::move(Columns);
+  Left_.reset();
   // The primary key's fields the key columns lack; none where the data set lacks one of them.
   PrimaryFields_.clear();
   if (std::find(PrimaryFields.begin(), PrimaryFields.end(), -1) == PrimaryFields.end())
@@ -339,6 +352,7 @@ int64_t TIBKeyedCursor::ProbeCount(const std::string& Sql,
 }
 
 void TIBKeyedCursor::OpenWindow(std::vector<rtl::Variant> Key, bool AtLastKey) {
+  Left_.reset();
   Window_ = std::move(Key);
   AtLastKey_ = AtLastKey && Window_.size() > 1;
   RowsBefore_ = Window_.empty() ? 0 : -1;
@@ -390,6 +404,11 @@ void TIBKeyedCursor::ResumeWindow(TParkedWindow&& Parked) {
   RunRows_ = RunRows_ == INT32_MAX || read >= RunRows_ ? INT32_MAX : RunRows_ - read;
   RunSkip_ = inRange;
   DataSet_.RunPending_ = true;
+}
+
+std::pair<uint64_t, uint64_t> TIBKeyedCursor::ReadState() {
+  TIBTransaction& transaction = DataSet_.ActiveTransaction();
+  return {transaction.Stamp(), transaction.Handle().Executions()};
 }
 
 std::vector<TIBKeyedCursor::TKeyRange>
@@ -998,8 +1017,15 @@ bool TIBKeyedCursor::EngineNearest(const std::vector<TNearestKey>& Wanted) {
           (!key[i].IsNull() && Wanted[i].Field->BeyondTheField(key[i])))
         return false;
     }
-    // The window from the key: its first row, if any, is the one.
-    OpenWindow(std::move(key));
+    // The window from the key: its first row, if any, is the one. A prefix search from the
+    // same key may have just read it.
+    if (Left_ && !Left_->AtLastKey && SameTypedValues(Left_->Window, key) &&
+        LeftRead_ == ReadState()) {
+      ResumeWindow(std::move(*Left_));
+      Left_.reset();
+    } else {
+      OpenWindow(std::move(key));
+    }
     if (!DataSet_.FetchThrough(0)) {
       DataSet_.Last(); // every record is before the key
       return true;
@@ -1194,10 +1220,16 @@ bool TIBKeyedCursor::Locate(const db::TKeyMatcher& Matcher) {
       if (first == 1)
         return true;
       if (first == 0) {
-        if (left)
+        if (left) {
+          std::optional<TParkedWindow> atKey = ParkWindow();
           ResumeWindow(std::move(*left));
-        else if (!start.IsEmpty())
+          if (atKey && atKey->RunRows > 0) {
+            Left_ = std::move(atKey);
+            LeftRead_ = ReadState();
+          }
+        } else if (!start.IsEmpty()) {
           GotoBookmark(start);
+        }
         return false;
       }
     }

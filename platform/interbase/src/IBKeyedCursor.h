@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ib {
@@ -221,6 +222,9 @@ private:
   // Back to a parked window: its rows and the row under the cursor as they were; the engine is
   // asked for the rest of its current run only when a row past them is read.
   void ResumeWindow(TParkedWindow&& Parked);
+  // The transaction's state that a window's rows were read in: while it is the same, a snapshot
+  // gives the same rows again.
+  std::pair<uint64_t, uint64_t> ReadState();
 
   TIBStatementDataSet& DataSet_;                 // whose buffer the windows fill
   const std::string Source_;                     // the rows, as written after FROM
@@ -245,6 +249,11 @@ private:
   std::map<std::string, std::unique_ptr<client::TStatement>> Probes_; // by their SQL
   std::map<std::string, bool> WalkSorts_; // whether the engine sorts a probe, by its SQL
   TIBCollatedScan Scan_; // where the engine does not answer: the scans by the collations
+  // The window a prefix search opened at its key and left, the key being absent, with the
+  // ReadState it was read in: the nearest search from the same key takes it instead of
+  // reading it again. Any other window opened drops it.
+  std::optional<TParkedWindow> Left_;
+  std::pair<uint64_t, uint64_t> LeftRead_;
 };
 
 } // namespace ib

@@ -127,6 +127,7 @@ void TStatement::Execute() {
   Transaction_->RequireActive("execute a statement");
   CloseCursor();
   Params_.Marshal(Blobs());
+  Transaction_->CountExecution();
   XSQLDA* params = Params_.Count() > 0 ? Params_.Get() : nullptr;
   TStatusVector status;
   const bool singleton = !HasCursor(Type_) && Columns_.Count() > 0;

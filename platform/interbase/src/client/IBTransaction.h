@@ -10,6 +10,7 @@
 
 #include <ibase.h>
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,8 +52,15 @@ public:
   // Raises db::EDatabaseError "Cannot <Action>: the transaction is not active" when not active.
   void RequireActive(std::string_view Action) const;
 
+  // The statements executed in this transaction so far (counted up by each execute, whether
+  // the engine accepts it or not): in a snapshot, what the transaction sees is the same while
+  // the count is.
+  uint64_t Executions() const noexcept { return Executions_; }
+  void CountExecution() noexcept { ++Executions_; }
+
 private:
   TTransactionHandle Handle_; // the engine's transaction, empty when not active
+  uint64_t Executions_ = 0;   // see Executions
 };
 
 // The transaction parameter block for Params as Start reads them (version byte first). Raises
