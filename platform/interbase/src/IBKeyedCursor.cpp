@@ -371,7 +371,7 @@ void TIBKeyedCursor::OpenWindow(std::vector<rtl::Variant> Key, bool AtLastKey) {
 std::optional<TIBKeyedCursor::TParkedWindow> TIBKeyedCursor::ParkWindow() {
   if (DataSet_.FetchedCount() == 0)
     return std::nullopt;
-  TIBCustomDataSet::TBufferedRows rows = DataSet_.TakeBuffer();
+  TIBStatementDataSet::TBufferedRows rows = DataSet_.TakeBuffer();
   if (RunRows_ == 0 && !rows.AllFetched) {
     DataSet_.PutBuffer(std::move(rows));
     return std::nullopt;

@@ -208,7 +208,7 @@ private:
 
   // A window left for another, with what going back to it as it was takes.
   struct TParkedWindow {
-    TIBCustomDataSet::TBufferedRows Rows;
+    TIBStatementDataSet::TBufferedRows Rows;
     std::vector<rtl::Variant> Window;
     std::vector<TKeyRange> Ranges;
     int64_t RunRows = 0, RunSkip = 0, RowsBefore = 0, RangeStart = 0;
