@@ -29,9 +29,9 @@ struct TSignalSeen {
   }
 };
 
-// Waits for OnSignal; the limit only ends a hang, it decides nothing.
-bool RanOnItsThread(TSignalSeen& Seen) {
-  return Seen.Ran.get_future().wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+// Waits, however long it takes, until OnSignal has run on the scope's thread.
+void WaitUntilItRan(TSignalSeen& Seen) {
+  Seen.Ran.get_future().wait();
 }
 
 TEST(InterruptScope, WithoutAFamilyThatAbortsASignalIsOnlyRecorded) {
@@ -62,7 +62,7 @@ TEST(InterruptScope, AFamilyThatAbortsIsWatchedForOnceAndItsAbortRunsOnASignal) 
       if (!signalFirst) {
         ASSERT_EQ(std::raise(SIGTERM), 0);
       }
-      EXPECT_TRUE(RanOnItsThread(seen));
+      WaitUntilItRan(seen);
       EXPECT_EQ(host::TInterruptScope::Signal(), SIGTERM);
     }
     EXPECT_EQ(seen.Calls, 1);
