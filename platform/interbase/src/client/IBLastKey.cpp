@@ -1,6 +1,8 @@
 // The far end of an index's keys by probes: integers by halves, text character by character.
 #include "IBLastKey.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -25,53 +27,25 @@ uint32_t CodePointAt(uint32_t Place) noexcept {
 }
 
 void AppendUtf8(std::string& Text, uint32_t CodePoint) {
-  const auto byte = [&](uint32_t B) { Text.push_back(static_cast<char>(B)); };
-  if (CodePoint < 0x80) {
-    byte(CodePoint);
-  } else if (CodePoint < 0x800) {
-    byte(0xC0 | (CodePoint >> 6));
-    byte(0x80 | (CodePoint & 0x3F));
-  } else if (CodePoint < 0x10000) {
-    byte(0xE0 | (CodePoint >> 12));
-    byte(0x80 | ((CodePoint >> 6) & 0x3F));
-    byte(0x80 | (CodePoint & 0x3F));
-  } else {
-    byte(0xF0 | (CodePoint >> 18));
-    byte(0x80 | ((CodePoint >> 12) & 0x3F));
-    byte(0x80 | ((CodePoint >> 6) & 0x3F));
-    byte(0x80 | (CodePoint & 0x3F));
-  }
+  char bytes[U8_MAX_LENGTH];
+  int32_t length = 0;
+  U8_APPEND_UNSAFE(bytes, length, CodePoint);
+  Text.append(bytes, static_cast<size_t>(length));
 }
 
 // The place of the character of Text that starts at byte At and its length in bytes; false
-// where no character starts there (the text ends, or its bytes are not UTF-8).
+// where no character starts there (the text ends, or its bytes are not UTF-8) or it is NUL.
 bool CharacterAt(const std::string& Text, size_t At, uint32_t& Place, size_t& Length) noexcept {
   if (At >= Text.size())
     return false;
-  const auto b = static_cast<unsigned char>(Text[At]);
-  uint32_t code = 0;
-  if (b < 0x80)
-    code = b, Length = 1;
-  else if ((b & 0xE0) == 0xC0)
-    code = b & 0x1F, Length = 2;
-  else if ((b & 0xF0) == 0xE0)
-    code = b & 0x0F, Length = 3;
-  else if ((b & 0xF8) == 0xF0)
-    code = b & 0x07, Length = 4;
-  else
+  const auto* bytes = reinterpret_cast<const uint8_t*>(Text.data());
+  auto next = static_cast<int32_t>(At);
+  UChar32 code = 0;
+  U8_NEXT(bytes, next, static_cast<int32_t>(Text.size()), code);
+  if (code <= 0)
     return false;
-  if (At + Length > Text.size())
-    return false;
-  for (size_t i = 1; i < Length; ++i) {
-    const auto c = static_cast<unsigned char>(Text[At + i]);
-    if ((c & 0xC0) != 0x80)
-      return false;
-    code = (code << 6) | (c & 0x3F);
-  }
-  if (code == 0 || code > 0x10FFFF ||
-      (code >= SurrogateFirst && code < SurrogateFirst + Surrogates))
-    return false;
-  Place = PlaceOf(code);
+  Place = PlaceOf(static_cast<uint32_t>(code));
+  Length = static_cast<size_t>(next) - At;
   return true;
 }
 
